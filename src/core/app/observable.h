@@ -1,0 +1,207 @@
+#pragma once
+
+// Observable state, the way controllers and records expose it to screens.
+//
+// - An observable *value* is a Q_PROPERTY with a NOTIFY signal on the owning QObject: reading
+//   it from QML subscribes the binding, assigning a different value emits the signal, and
+//   "refreshing" is emitting the signal without a change. A value that holds a record holds a
+//   shared pointer; the property hands QML the raw pointer and QML never owns it.
+// - An observable *list* is ObservableList<T>, a QAbstractListModel. Every mutation (append,
+//   insert, remove, replace all, sort, refresh) goes through the model's signals, so views and
+//   C++ readers see each change; `count` and `changed()` serve readers that want the list as a
+//   whole (a badge, a re-sort).
+// - An observable *map* is ObservableMap: integer keys to integer values with one change
+//   signal (the unread counters).
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSharedPointer>
+#include <algorithm>
+#include <functional>
+#include <type_traits>
+
+class ObservableListBase : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Roles { ItemRole = Qt::UserRole + 1 };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : count(); }
+    QHash<int, QByteArray> roleNames() const override { return {{ItemRole, "item"}, {Qt::DisplayRole, "modelData"}}; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= count() || (role != ItemRole && role != Qt::DisplayRole))
+            return {};
+        return itemVariant(index.row());
+    }
+    virtual int count() const = 0;
+    Q_INVOKABLE QVariant get(int row) const { return row >= 0 && row < count() ? itemVariant(row) : QVariant(); }
+
+    // Tells every reader that the contents may have changed in place (an inner field of an
+    // element that the list itself does not watch).
+    void refresh()
+    {
+        if (count() > 0)
+            Q_EMIT dataChanged(index(0), index(count() - 1));
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void countChanged();
+    // Any mutation, including a refresh: for readers of the list as a whole.
+    void changed();
+
+protected:
+    virtual QVariant itemVariant(int row) const = 0;
+};
+
+// T is either a QSharedPointer to a QObject record (exposed to QML as the object) or a value
+// type such as a Q_GADGET record (exposed as a QVariant of it).
+template<typename T>
+class ObservableList : public ObservableListBase
+{
+public:
+    using ObservableListBase::ObservableListBase;
+
+    int count() const override { return static_cast<int>(m_items.size()); }
+    int size() const { return count(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    const QList<T> &items() const { return m_items; }
+    const T &at(int i) const { return m_items.at(i); }
+    auto begin() const { return m_items.cbegin(); }
+    auto end() const { return m_items.cend(); }
+
+    void append(const T &item) { insert(count(), item); }
+    void insert(int row, const T &item)
+    {
+        row = std::clamp(row, 0, count());
+        beginInsertRows({}, row, row);
+        m_items.insert(row, item);
+        endInsertRows();
+        notifyChanged(true);
+    }
+    void removeAt(int row)
+    {
+        if (row < 0 || row >= count())
+            return;
+        beginRemoveRows({}, row, row);
+        m_items.removeAt(row);
+        endRemoveRows();
+        notifyChanged(true);
+    }
+    // Removes every element for which pred is true; returns how many went.
+    int removeIf(const std::function<bool(const T &)> &pred)
+    {
+        int removed = 0;
+        for (int i = count() - 1; i >= 0; --i) {
+            if (pred(m_items.at(i))) {
+                beginRemoveRows({}, i, i);
+                m_items.removeAt(i);
+                endRemoveRows();
+                ++removed;
+            }
+        }
+        if (removed)
+            notifyChanged(true);
+        return removed;
+    }
+    void replace(int row, const T &item)
+    {
+        if (row < 0 || row >= count())
+            return;
+        m_items[row] = item;
+        Q_EMIT dataChanged(index(row), index(row));
+        Q_EMIT changed();
+    }
+    void setItems(QList<T> items)
+    {
+        const bool sizeChanged = items.size() != m_items.size();
+        beginResetModel();
+        m_items = std::move(items);
+        endResetModel();
+        notifyChanged(sizeChanged);
+    }
+    void clear() { setItems({}); }
+    // Stable sort; readers see a layout change, elements keep their identity.
+    template<typename Less>
+    void sort(Less less)
+    {
+        Q_EMIT layoutAboutToBeChanged();
+        std::stable_sort(m_items.begin(), m_items.end(), less);
+        Q_EMIT layoutChanged();
+        Q_EMIT changed();
+    }
+    int indexOf(const std::function<bool(const T &)> &pred) const
+    {
+        for (int i = 0; i < count(); ++i)
+            if (pred(m_items.at(i)))
+                return i;
+        return -1;
+    }
+
+protected:
+    QVariant itemVariant(int row) const override
+    {
+        const T &item = m_items.at(row);
+        if constexpr (requires { item.data(); typename T::Type; }) {
+            if constexpr (std::is_base_of_v<QObject, typename T::Type>)
+                return QVariant::fromValue(static_cast<QObject *>(item.data()));
+            else
+                return QVariant::fromValue(*item);
+        } else {
+            return QVariant::fromValue(item);
+        }
+    }
+
+private:
+    void notifyChanged(bool sizeChanged)
+    {
+        if (sizeChanged)
+            Q_EMIT countChanged();
+        Q_EMIT changed();
+    }
+    QList<T> m_items;
+};
+
+// Integer keys to integer values, with one change signal; absent keys count as 0.
+class ObservableMap : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE int count(qint64 key) const { return m_values.value(key, 0); }
+    bool contains(qint64 key) const { return m_values.contains(key); }
+    const QHash<qint64, int> &values() const { return m_values; }
+    void set(qint64 key, int value)
+    {
+        auto it = m_values.find(key);
+        if (it != m_values.end() && *it == value)
+            return;
+        m_values.insert(key, value);
+        Q_EMIT changed(key);
+    }
+    void remove(qint64 key)
+    {
+        if (m_values.remove(key))
+            Q_EMIT changed(key);
+    }
+    void clear()
+    {
+        if (m_values.isEmpty())
+            return;
+        m_values.clear();
+        Q_EMIT changed(-1);
+    }
+    int size() const { return static_cast<int>(m_values.size()); }
+
+Q_SIGNALS:
+    // key is -1 when the whole map changed.
+    void changed(qint64 key);
+
+private:
+    QHash<qint64, int> m_values;
+};

@@ -1,0 +1,189 @@
+#include "app/settings.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+#include <functional>
+
+namespace {
+
+enum class Kind { Text, HttpUrl, Port, Bool, PositiveInt };
+
+struct Field
+{
+    const char *name;
+    Kind kind;
+    std::function<void(Settings &, const QString &)> assign;
+};
+
+const QList<Field> &fields()
+{
+    static const QList<Field> all = [] {
+        QList<Field> f;
+        auto text = [&f](const char *name, QString Settings::*member, Kind kind = Kind::Text) {
+            f.append({name, kind, [member](Settings &s, const QString &v) { s.*member = v; }});
+        };
+        text("server_url", &Settings::serverUrl, Kind::HttpUrl);
+        text("realtime_key", &Settings::realtimeKey);
+        text("realtime_host", &Settings::realtimeHost);
+        f.append({"realtime_port", Kind::Port, [](Settings &s, const QString &v) { s.realtimePort = v.toInt(); }});
+        f.append({"realtime_tls", Kind::Bool, [](Settings &s, const QString &v) {
+                      const QString l = v.trimmed().toLower();
+                      s.realtimeTls = l == QLatin1String("true") || l == QLatin1String("1") || l == QLatin1String("yes")
+                                      || l == QLatin1String("on");
+                  }});
+        text("realtime_cluster", &Settings::realtimeCluster);
+        text("asset_url", &Settings::assetUrl, Kind::HttpUrl);
+        text("maps_url", &Settings::mapsUrl, Kind::HttpUrl);
+        text("static_map_client", &Settings::staticMapClient);
+        text("static_map_signature", &Settings::staticMapSignature);
+        text("push_api_key", &Settings::pushApiKey);
+        text("push_app_id", &Settings::pushAppId);
+        text("push_sender_id", &Settings::pushSenderId);
+        text("push_project_id", &Settings::pushProjectId);
+        text("push_auth_domain", &Settings::pushAuthDomain);
+        text("push_storage_bucket", &Settings::pushStorageBucket);
+        text("push_measurement_id", &Settings::pushMeasurementId);
+        f.append({"stall_timeout", Kind::PositiveInt,
+                  [](Settings &s, const QString &v) { s.stallTimeout = v.toInt(); }});
+        return f;
+    }();
+    return all;
+}
+
+// Returns an error text, or an empty text when the value is acceptable (and normalised).
+QString validate(const Field &field, QString &value)
+{
+    switch (field.kind) {
+    case Kind::Text:
+        return {};
+    case Kind::HttpUrl: {
+        while (value.endsWith(QLatin1Char('/')))
+            value.chop(1);
+        const QUrl url(value, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            || url.host().isEmpty())
+            return QStringLiteral("is not an absolute http(s) URL");
+        return {};
+    }
+    case Kind::Port: {
+        bool ok = false;
+        const int port = value.trimmed().toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return QStringLiteral("is not a port number (1-65535)");
+        value = QString::number(port);
+        return {};
+    }
+    case Kind::Bool: {
+        static const QStringList accepted = {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("1"),
+                                             QStringLiteral("0"), QStringLiteral("yes"), QStringLiteral("no"),
+                                             QStringLiteral("on"), QStringLiteral("off")};
+        if (!accepted.contains(value.trimmed().toLower()))
+            return QStringLiteral("is not true or false");
+        return {};
+    }
+    case Kind::PositiveInt: {
+        bool ok = false;
+        const int n = value.trimmed().toInt(&ok);
+        if (!ok || n < 1)
+            return QStringLiteral("is not a positive whole number");
+        value = QString::number(n);
+        return {};
+    }
+    }
+    return {};
+}
+
+QString optionName(const char *name)
+{
+    return QString::fromLatin1(name).replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+QString envName(const char *name)
+{
+    return QStringLiteral("ZARVI_") + QString::fromLatin1(name).toUpper();
+}
+
+} // namespace
+
+QStringList Settings::names()
+{
+    QStringList n;
+    for (const Field &f : fields())
+        n << QString::fromLatin1(f.name);
+    return n;
+}
+
+QString Settings::defaultConfigPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Zarvi/zarvi.ini");
+}
+
+Settings::Result Settings::load(const QStringList &args, const QProcessEnvironment &env)
+{
+    Result result;
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("INI file with settings"),
+                                          QStringLiteral("path"));
+    parser.addOption(configOption);
+    QList<QCommandLineOption> options;
+    for (const Field &f : fields()) {
+        options.append(QCommandLineOption(optionName(f.name), QString(), QStringLiteral("value")));
+        parser.addOption(options.last());
+    }
+    if (!parser.parse(QStringList{QStringLiteral("zarvi")} + args)) {
+        result.error = parser.errorText();
+        return result;
+    }
+
+    // Gather the winning raw value of each setting, remembering where it came from.
+    QHash<QString, QPair<QString, QString>> raw; // name -> (value, source)
+    QString configPath = parser.isSet(configOption) ? parser.value(configOption) : defaultConfigPath();
+    const bool explicitConfig = parser.isSet(configOption);
+    if (QFileInfo::exists(configPath)) {
+        QSettings ini(configPath, QSettings::IniFormat);
+        if (ini.status() != QSettings::NoError) {
+            result.error = QStringLiteral("config file %1 cannot be read").arg(configPath);
+            return result;
+        }
+        result.configPath = configPath;
+        for (const Field &f : fields()) {
+            const QString key = QString::fromLatin1(f.name);
+            if (ini.contains(key))
+                raw.insert(key, {ini.value(key).toString(), QStringLiteral("config file")});
+        }
+    } else if (explicitConfig) {
+        result.error = QStringLiteral("config file %1 does not exist").arg(configPath);
+        return result;
+    }
+    for (const Field &f : fields()) {
+        const QString key = QString::fromLatin1(f.name);
+        if (env.contains(envName(f.name)))
+            raw.insert(key, {env.value(envName(f.name)), envName(f.name)});
+    }
+    for (int i = 0; i < fields().size(); ++i) {
+        if (parser.isSet(options.at(i)))
+            raw.insert(QString::fromLatin1(fields().at(i).name),
+                       {parser.value(options.at(i)), QStringLiteral("--") + optionName(fields().at(i).name)});
+    }
+
+    for (const Field &f : fields()) {
+        const QString key = QString::fromLatin1(f.name);
+        if (!raw.contains(key))
+            continue; // built-in defaults are valid as they stand
+        QString value = raw.value(key).first;
+        const QString source = raw.value(key).second;
+        const QString problem = validate(f, value);
+        if (!problem.isEmpty()) {
+            result.error = QStringLiteral("invalid setting %1 (from %2): \"%3\" %4").arg(key, source, value, problem);
+            return result;
+        }
+        f.assign(result.settings, value);
+    }
+    return result;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// ISO 8601 date-times as the server writes them: a date, optionally "T" or a space and a time
+// with optional fractional seconds (any number of digits; kept to milliseconds), optionally
+// "Z" or an offset (+hh, +hhmm, +hh:mm). Without a zone the text is local time.
+// The result is always converted to local time; nullopt for anything else.
+std::optional<QDateTime> parseIsoDateTime(const QString &text);
+
+// Local date-time written as year-month-day "T" hh:mm:ss.zzz with no zone.
+QString toIsoLocalString(const QDateTime &dt);
