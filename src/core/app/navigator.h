@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The page stack and the overlay stack of the window. Pages are reached by route name;
+// overlays are the titled notice, dialogs and sheets. A notice always stands above dialogs
+// and sheets, which stand above pages, so one step back closes a notice first, then the top
+// dialog or sheet, then the page. The QML shell mirrors these signals; it never keeps a
+// stack of its own.
+class Navigator : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY currentRouteChanged)
+    Q_PROPERTY(int depth READ depth NOTIFY currentRouteChanged)
+    Q_PROPERTY(int overlayCount READ overlayCount NOTIFY overlaysChanged)
+public:
+    enum OverlayKind { Notice, Dialog, Sheet };
+    Q_ENUM(OverlayKind)
+
+    struct Page
+    {
+        int id;
+        QString route;
+        QVariantMap arguments;
+    };
+    struct Overlay
+    {
+        int id;
+        OverlayKind kind;
+        QString name;
+        QVariantMap properties;
+    };
+
+    explicit Navigator(QObject *parent = nullptr);
+
+    static const QStringList &routes();
+
+    QString currentRoute() const;
+    QVariantMap currentArguments() const;
+    int currentPageId() const;
+    int depth() const { return static_cast<int>(m_pages.size()); }
+    const QList<Page> &pages() const { return m_pages; }
+    const QList<Overlay> &overlays() const { return m_overlays; }
+    int overlayCount() const { return static_cast<int>(m_overlays.size()); }
+
+    // Unknown routes throw ZarviError: a route name is a programming contract.
+    Q_INVOKABLE void push(const QString &route, const QVariantMap &arguments = {});
+    Q_INVOKABLE void replace(const QString &route, const QVariantMap &arguments = {});
+    Q_INVOKABLE void clearAndOpen(const QString &route, const QVariantMap &arguments = {});
+    // One step back; false when there was nothing to close (a lone page stays).
+    Q_INVOKABLE bool back();
+
+    Q_INVOKABLE int openOverlay(OverlayKind kind, const QString &name, const QVariantMap &properties = {});
+    Q_INVOKABLE void closeOverlay(int id);
+    Q_INVOKABLE void closeAllOverlays();
+
+Q_SIGNALS:
+    void pagePushed(int pageId, const QString &route, const QVariantMap &arguments);
+    // A page left the stack (popped, replaced or cleared); route-bound services go with it.
+    void pageRemoved(int pageId, const QString &route);
+    void currentRouteChanged();
+    void overlayOpened(int id, Navigator::OverlayKind kind, const QString &name, const QVariantMap &properties);
+    void overlayClosed(int id);
+    void overlaysChanged();
+
+private:
+    static void checkRoute(const QString &route);
+    void removeTopPage();
+    int m_nextId = 1;
+    QList<Page> m_pages;
+    QList<Overlay> m_overlays;
+};

@@ -1,0 +1,49 @@
+// Diagnostic lines never carry a token, an authorization header or a channel signature.
+
+#include "app/logging.h"
+
+#include <QtTest>
+
+class TestLogging : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void redaction_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("bearer") << QStringLiteral("headers: authorization: Bearer 12|AbCdEf")
+                                << QStringLiteral("12|AbCdEf") << QStringLiteral("headers:");
+        QTest::newRow("bearer in json") << QStringLiteral(R"({"Authorization":"Bearer xyz123"})")
+                                        << QStringLiteral("xyz123") << QStringLiteral("Authorization");
+        QTest::newRow("bare authorization") << QStringLiteral("Authorization=tok-99; path=/")
+                                            << QStringLiteral("tok-99") << QStringLiteral("path=/");
+        const QString sig = QStringLiteral("zarvisandbox00000001:") + QString(64, QLatin1Char('a'));
+        QTest::newRow("channel signature") << QStringLiteral(R"({"auth":"%1"})").arg(sig)
+                                           << QString(64, QLatin1Char('a')) << QStringLiteral("zarvisandbox00000001");
+    }
+
+    void redaction()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, secret);
+        QFETCH(QString, kept);
+        const QString out = Logging::redact(line);
+        QVERIFY2(!out.contains(secret), qPrintable(out));
+        QVERIFY2(out.contains(kept), qPrintable(out));
+        QVERIFY(out.contains(QLatin1String("[redacted]")));
+    }
+
+    void registeredSecretsAnywhere()
+    {
+        Logging::addSecret(QStringLiteral("77|stored-token"));
+        QCOMPARE(Logging::redact(QStringLiteral("token=77|stored-token end")), QStringLiteral("token=[redacted] end"));
+        Logging::clearSecrets();
+        QCOMPARE(Logging::redact(QStringLiteral("plain line")), QStringLiteral("plain line"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogging)
+#include "test_logging.moc"

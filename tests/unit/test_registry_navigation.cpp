@@ -1,0 +1,195 @@
+// Service registry lifecycle, route binding, the page and overlay stacks, and the observable
+// list and map.
+
+#include "app/navigator.h"
+#include "app/observable.h"
+#include "app/service_registry.h"
+
+#include <QPointer>
+#include <QtTest>
+
+namespace {
+
+int g_inits = 0;
+int g_closes = 0;
+
+class AccountController : public QObject, public Service
+{
+    Q_OBJECT
+public:
+    int inits = 0;
+    void onInit() override { ++inits, ++g_inits; }
+    void onClose() override { ++g_closes; }
+};
+
+class RealtimeController : public QObject, public Service
+{
+    Q_OBJECT
+public:
+    int inits = 0;
+    void onInit() override { ++inits, ++g_inits; }
+    void onClose() override { ++g_closes; }
+};
+
+class NeverRegistered : public QObject
+{
+    Q_OBJECT
+};
+
+} // namespace
+
+class TestRegistryNavigation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { g_inits = g_closes = 0; }
+
+    void registerKeepsTheFirstInstance()
+    {
+        ServiceRegistry registry;
+        auto *first = new AccountController;
+        QPointer<AccountController> second = new AccountController;
+        QCOMPARE(registry.put(first), first);
+        QCOMPARE(first->inits, 1); // registering performs the first look-up
+        QCOMPARE(registry.put(second.data()), first);
+        QVERIFY(second.isNull()); // dropped, its start hook never ran
+        QCOMPARE(g_inits, 1);
+        QCOMPARE(registry.find<AccountController>(), first);
+        QCOMPARE(first->inits, 1);
+    }
+
+    void unknownTypeNamesTheType()
+    {
+        ServiceRegistry registry;
+        try {
+            registry.find<NeverRegistered>();
+            QFAIL("look-up of an unregistered type must fail");
+        } catch (const ZarviError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("NeverRegistered")), qPrintable(e.message()));
+        }
+    }
+
+    void routeBoundInstancesLeaveWithTheirPage()
+    {
+        Navigator nav;
+        ServiceRegistry registry;
+        registry.setNavigator(&nav);
+        registry.put(new AccountController); // before any page: lives for the run
+
+        nav.clearAndOpen(QStringLiteral("/"));
+        QPointer<RealtimeController> realtime = registry.put(new RealtimeController);
+        nav.push(QStringLiteral("/chat"));
+        nav.back(); // leaving "/chat" must not touch what "/" owns
+        QVERIFY(registry.has<RealtimeController>());
+
+        nav.clearAndOpen(QStringLiteral("/login")); // a logout
+        QVERIFY(!registry.has<RealtimeController>());
+        QVERIFY(registry.has<AccountController>());
+        QCOMPARE(g_closes, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(realtime.isNull());
+
+        // The next main page gets a fresh instance with its own start hook.
+        nav.clearAndOpen(QStringLiteral("/"));
+        auto *again = registry.put(new RealtimeController);
+        QCOMPARE(again->inits, 1);
+        QCOMPARE(g_inits, 3);
+    }
+
+    void navigationOperations()
+    {
+        Navigator nav;
+        QSignalSpy removed(&nav, &Navigator::pageRemoved);
+        nav.push(QStringLiteral("/"));
+        nav.push(QStringLiteral("/chat"), {{QStringLiteral("session"), 42}});
+        QCOMPARE(nav.currentRoute(), QStringLiteral("/chat"));
+        QCOMPARE(nav.currentArguments().value(QStringLiteral("session")).toInt(), 42);
+        nav.replace(QStringLiteral("/search"));
+        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(nav.currentRoute(), QStringLiteral("/search"));
+        QVERIFY(nav.back());
+        QCOMPARE(nav.currentRoute(), QStringLiteral("/"));
+        QVERIFY(!nav.back()); // the last page stays
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(removed.count(), 2);
+        QVERIFY_THROWS_EXCEPTION(ZarviError, nav.push(QStringLiteral("/nowhere")));
+        QCOMPARE(nav.depth(), 1);
+    }
+
+    void oneStepBackClosesNoticeThenDialogThenPage()
+    {
+        Navigator nav;
+        nav.push(QStringLiteral("/"));
+        nav.push(QStringLiteral("/chat"));
+        const int dialog = nav.openOverlay(Navigator::Dialog, QStringLiteral("TransferChatDialogWidget"));
+        const int notice = nav.openOverlay(Navigator::Notice, QStringLiteral("Sucesso"));
+        const int sheet = nav.openOverlay(Navigator::Sheet, QStringLiteral("Anexos")); // opened after the notice
+        QSignalSpy closed(&nav, &Navigator::overlayClosed);
+
+        QVERIFY(nav.back());
+        QCOMPARE(closed.takeFirst().at(0).toInt(), notice); // the notice first, though the sheet is newer
+        QVERIFY(nav.back());
+        QCOMPARE(closed.takeFirst().at(0).toInt(), sheet);
+        QVERIFY(nav.back());
+        QCOMPARE(closed.takeFirst().at(0).toInt(), dialog);
+        QCOMPARE(nav.currentRoute(), QStringLiteral("/chat"));
+        QVERIFY(nav.back());
+        QCOMPARE(nav.currentRoute(), QStringLiteral("/"));
+
+        nav.openOverlay(Navigator::Dialog, QStringLiteral("x"));
+        nav.clearAndOpen(QStringLiteral("/login"));
+        QCOMPARE(nav.overlayCount(), 0);
+    }
+
+    void observableListNotifies()
+    {
+        ObservableList<int> list;
+        QSignalSpy count(&list, &ObservableListBase::countChanged);
+        QSignalSpy changed(&list, &ObservableListBase::changed);
+        QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+        QSignalSpy layout(&list, &QAbstractItemModel::layoutChanged);
+        list.append(3);
+        list.append(1);
+        list.insert(0, 2);
+        QCOMPARE(list.items(), (QList<int>{2, 3, 1}));
+        QCOMPARE(inserted.count(), 3);
+        list.sort([](int a, int b) { return a < b; });
+        QCOMPARE(list.items(), (QList<int>{1, 2, 3}));
+        QCOMPARE(layout.count(), 1);
+        QCOMPARE(list.removeIf([](int v) { return v != 2; }), 2);
+        list.setItems({7}); // same size: no count change
+        list.refresh();
+        QCOMPARE(count.count(), 4);
+        QCOMPARE(changed.count(), 7);
+        QCOMPARE(list.data(list.index(0), ObservableListBase::ItemRole).toInt(), 7);
+        QVERIFY(!list.get(5).isValid());
+    }
+
+    void observableListExposesObjects()
+    {
+        ObservableList<QSharedPointer<QObject>> list;
+        auto object = QSharedPointer<QObject>::create();
+        list.append(object);
+        QCOMPARE(list.get(0).value<QObject *>(), object.data());
+    }
+
+    void observableMap()
+    {
+        ObservableMap map;
+        QSignalSpy spy(&map, &ObservableMap::changed);
+        QCOMPARE(map.count(5), 0);
+        map.set(5, 2);
+        map.set(5, 2); // unchanged: silent
+        map.set(6, 1);
+        map.remove(6);
+        map.remove(6);
+        QCOMPARE(map.count(5), 2);
+        QCOMPARE(spy.count(), 3);
+        map.clear();
+        QCOMPARE(spy.last().at(0).toLongLong(), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegistryNavigation)
+#include "test_registry_navigation.moc"
