@@ -1,0 +1,134 @@
+#include "models/session.h"
+
+#include "utils/json_reader.h"
+
+#include <QJsonArray>
+
+Session::Session(Fields fields, QObject *parent)
+    : QObject(parent),
+      m_id(fields.id),
+      m_costumer(fields.costumer ? std::move(fields.costumer) : Costumer::placeholder()),
+      m_departmentId(fields.departmentId),
+      m_status(std::move(fields.status)),
+      m_createdAt(std::move(fields.createdAt)),
+      m_lastMessage(std::move(fields.lastMessage)),
+      m_tags(new ObservableList<Tag>(this)),
+      m_messages(new ObservableList<QSharedPointer<Message>>(this)),
+      m_gptPermission(fields.gptPermission),
+      m_hasNewMessages(fields.hasNewMessages),
+      m_isContact(fields.isContact),
+      m_isFixed(fields.isFixed)
+{
+}
+
+QSharedPointer<Session> Session::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, "Session");
+    Fields f;
+    f.id = r.integer(QStringLiteral("id"), 0);
+    if (const auto costumer = r.optObject(QStringLiteral("costumer")))
+        f.costumer = Costumer::fromJson(*costumer);
+    r.checkInteger(QStringLiteral("company_id"));
+    r.checkInteger(QStringLiteral("channel_id"));
+    f.departmentId = r.integer(QStringLiteral("department_id"), 0);
+    r.checkInteger(QStringLiteral("conversation_id"));
+    r.checkText(QStringLiteral("device"));
+    r.checkBoolean(QStringLiteral("nps_recommends"));
+    r.checkInteger(QStringLiteral("nps_grade"));
+    f.status = r.text(QStringLiteral("status"));
+    f.hasNewMessages = r.boolean(QStringLiteral("has_new_messages"));
+    r.checkText(QStringLiteral("variables"));
+    f.createdAt = r.text(QStringLiteral("created_at"));
+    r.checkText(QStringLiteral("updated_at"), true);
+    r.checkText(QStringLiteral("last_message_date"));
+    if (const auto last = r.optObject(QStringLiteral("last_message")))
+        f.lastMessage = Message::fromJson(*last);
+    f.isContact = r.boolean(QStringLiteral("isContact"), false);
+    f.gptPermission = r.boolean(QStringLiteral("gpt_permission"), false);
+    f.isFixed = r.boolean(QStringLiteral("is_fixed"), false);
+
+    // Both lists are read in full before the session exists, so a bad element leaves nothing.
+    QList<QSharedPointer<Message>> messages;
+    if (const auto array = r.optArray(QStringLiteral("messages"))) {
+        messages.reserve(array->size());
+        for (const QJsonValue &v : *array) {
+            if (!v.isObject())
+                r.fail(QStringLiteral("messages"), "must hold only objects");
+            messages.append(Message::fromJson(v.toObject()));
+        }
+    }
+    QList<Tag> tags;
+    if (const auto array = r.optArray(QStringLiteral("tags"))) {
+        tags.reserve(array->size());
+        for (const QJsonValue &v : *array) {
+            if (!v.isObject())
+                r.fail(QStringLiteral("tags"), "must hold only objects");
+            tags.append(Tag::fromJson(v.toObject()));
+        }
+    }
+
+    auto session = QSharedPointer<Session>::create(std::move(f));
+    if (!messages.isEmpty())
+        session->m_messages->setItems(std::move(messages));
+    if (!tags.isEmpty())
+        session->m_tags->setItems(std::move(tags));
+    return session;
+}
+
+void Session::setCostumer(QSharedPointer<Costumer> costumer)
+{
+    if (!costumer)
+        costumer = Costumer::placeholder();
+    if (m_costumer == costumer)
+        return;
+    m_costumer = std::move(costumer);
+    Q_EMIT costumerChanged();
+}
+
+void Session::setStatus(const QString &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+void Session::setHasNewMessages(bool value)
+{
+    if (m_hasNewMessages == value)
+        return;
+    m_hasNewMessages = value;
+    Q_EMIT hasNewMessagesChanged();
+}
+
+void Session::setIsContact(bool value)
+{
+    if (m_isContact == value)
+        return;
+    m_isContact = value;
+    Q_EMIT isContactChanged();
+}
+
+void Session::setGptPermission(std::optional<bool> value)
+{
+    if (m_gptPermission == value)
+        return;
+    m_gptPermission = value;
+    Q_EMIT gptPermissionChanged();
+}
+
+void Session::setLastMessage(QSharedPointer<Message> message)
+{
+    if (m_lastMessage == message)
+        return;
+    m_lastMessage = std::move(message);
+    Q_EMIT lastMessageChanged();
+}
+
+void Session::setIsFixed(bool value)
+{
+    if (m_isFixed == value)
+        return;
+    m_isFixed = value;
+    Q_EMIT isFixedChanged();
+}
