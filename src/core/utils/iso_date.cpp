@@ -25,8 +25,17 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text)
     if (!time.isValid())
         return std::nullopt;
 
-    if (!m.hasCaptured(8))
-        return QDateTime(date, time, Qt::LocalTime);
+    if (!m.hasCaptured(8)) {
+        const QDateTime local(date, time, Qt::LocalTime);
+        if (local.isValid())
+            return local;
+        // A wall-clock time skipped by a daylight-saving jump: Qt gives an invalid value. Read
+        // it with the offset in force the day before, which lands just after the jump.
+        const QDateTime dayBefore(date.addDays(-1), time, Qt::LocalTime);
+        if (!dayBefore.isValid())
+            return std::nullopt;
+        return QDateTime(date, time, Qt::OffsetFromUTC, dayBefore.offsetFromUtc()).toLocalTime();
+    }
 
     const QString zone = m.captured(8);
     int offsetSeconds = 0;
