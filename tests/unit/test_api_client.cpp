@@ -315,8 +315,13 @@ private Q_SLOTS:
         const ApiResponse response = testsupport::await(client->get(QStringLiteral("/app/old")));
         QCOMPARE(response.status, 200);
         QCOMPARE(response.body, QStringLiteral("[1]"));
-        QCOMPARE(server->requests.size(), 2);
-        QCOMPARE(server->requests.at(1).header("authorization"), QByteArray("Bearer tok"));
+        // Qt may resend a request once over a fresh connection when a kept-alive one closes
+        // under it, so count by path rather than in total.
+        const auto toNew = std::count_if(server->requests.cbegin(), server->requests.cend(),
+                                         [](const Recorded &r) { return r.path == QLatin1String("/app/new"); });
+        QVERIFY2(toNew >= 1, "the redirect was not followed");
+        QCOMPARE(server->requests.last().path, QStringLiteral("/app/new"));
+        QCOMPARE(server->requests.last().header("authorization"), QByteArray("Bearer tok"));
     }
 
     void tokenNeverFollowsARedirectToAnotherHost()

@@ -1,6 +1,11 @@
+#include "app/settings.h"
 #include "app/zarvi_error.h"
+#include "models/message.h"
+#include "models/session.h"
 #include "utils/helpers.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
 
@@ -263,6 +268,31 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, text);
         QCOMPARE(Helpers::lastMessageTextFor(type, status, content), text);
+    }
+
+    // The session-level wrappers read the session's current last message.
+    void sessionLastMessageText()
+    {
+        const auto session = Session::fromJson(QJsonDocument::fromJson(R"({"status":"active","has_new_messages":false,
+            "created_at":"2024-03-05T10:00:00Z","updated_at":"2024-03-05T10:00:00Z"})").object());
+        QCOMPARE(Helpers::getLastMessageText(*session), QStringLiteral("Mensagem desconhecida"));
+        const auto message = Message::fromJson(QJsonDocument::fromJson(R"({"id":1,"from":"costumer","type":"vcard",
+            "message":"BEGIN:VCARD","status":"2","created_at":"2024-03-05T17:04:00Z"})").object());
+        session->setLastMessage(message);
+        QCOMPARE(Helpers::getLastMessageText(*session), QStringLiteral("Cartão de Visita"));
+        message->setStatus(QStringLiteral("5"));
+        QCOMPARE(Helpers::getLastMessageText(*session), QStringLiteral("Mensagem apagada"));
+        QCOMPARE(Helpers::getMessageDate(*message), QStringLiteral("14:04")); // São Paulo, UTC-3
+    }
+
+    void avatarAgainstConfiguredServer()
+    {
+        Settings s;
+        s.serverUrl = QStringLiteral("https://desk.example.com");
+        Settings::setCurrent(s);
+        QCOMPARE(Helpers::getUserAvatarUrl(QStringLiteral("storage/a.png")),
+                 QStringLiteral("https://desk.example.com/storage/a.png"));
+        Settings::setCurrent(Settings());
     }
 };
 

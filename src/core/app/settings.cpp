@@ -109,6 +109,24 @@ QString envName(const char *name)
 
 } // namespace
 
+namespace {
+Settings &currentSettings()
+{
+    static Settings settings;
+    return settings;
+}
+} // namespace
+
+const Settings &Settings::current()
+{
+    return currentSettings();
+}
+
+void Settings::setCurrent(const Settings &settings)
+{
+    currentSettings() = settings;
+}
+
 QStringList Settings::names()
 {
     QStringList n;

@@ -39,6 +39,10 @@ struct Settings
     // All setting names, snake case, in declaration order.
     static QStringList names();
     static QString defaultConfigPath();
+
+    // The settings of this run, set once at start-up (defaults until then).
+    static const Settings &current();
+    static void setCurrent(const Settings &settings);
 };
 
 struct Settings::Result

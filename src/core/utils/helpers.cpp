@@ -1,6 +1,9 @@
 #include "utils/helpers.h"
 
+#include "app/settings.h"
 #include "app/zarvi_error.h"
+#include "models/message.h"
+#include "models/session.h"
 #include "utils/iso_date.h"
 
 #include <QJsonDocument>
@@ -173,6 +176,24 @@ QString Helpers::getUserAvatarUrl(const QString &pathOrUrl, const QString &serve
     if (pathOrUrl.startsWith(QLatin1Char('/')))
         return serverBaseUrl + pathOrUrl;
     return serverBaseUrl + QLatin1Char('/') + pathOrUrl;
+}
+
+QString Helpers::getUserAvatarUrl(const QString &pathOrUrl)
+{
+    return getUserAvatarUrl(pathOrUrl, Settings::current().serverUrl);
+}
+
+QString Helpers::getLastMessageText(const Session &session)
+{
+    const Message *last = session.lastMessagePtr();
+    if (!last)
+        return QStringLiteral("Mensagem desconhecida");
+    return lastMessageTextFor(last->type(), last->status(), last->message());
+}
+
+QString Helpers::getMessageDate(const Message &message)
+{
+    return formatTime(message.createdAt());
 }
 
 quint32 Helpers::parseColor(const QString &text, quint32 fallback)

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
+class Message;
+class Session;
+
 // Screen-free text helpers shared by the session rows, the conversation and the dialogs.
 // Everything here is pure and static; nothing touches the network or a screen.
 //
@@ -44,6 +47,8 @@ public:
     // An avatar path from the server as an absolute address: texts starting with "http" are
     // kept; anything else gets a leading "/" if it lacks one and the base URL (no trailing "/").
     static QString getUserAvatarUrl(const QString &pathOrUrl, const QString &serverBaseUrl);
+    // The same against the configured server (Settings::current()).
+    static QString getUserAvatarUrl(const QString &pathOrUrl);
 
     // "#RRGGBB" (exactly seven characters, six hexadecimal digits) as opaque 0xAARRGGBB;
     // any other text gives the fallback. Kept free of QColor so the core needs no Qt Gui;
@@ -55,6 +60,11 @@ public:
     // "message" and "url" are texts and shows "message - url". A link content that is not such an
     // object shows the content itself, like any other kind not named here.
     static QString lastMessageTextFor(const QString &type, const QString &status, const QString &content);
+    // The same for a session's last message; "Mensagem desconhecida" when it has none.
+    static QString getLastMessageText(const Session &session);
+
+    // "HH:mm" of the message's time.
+    static QString getMessageDate(const Message &message);
 
     // LF, CR, U+2028 and U+2029: the characters "." never matches in the shared formats.
     static bool isLineTerminator(QChar c);
