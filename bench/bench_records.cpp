@@ -4,6 +4,7 @@
 #include "bench_support.h"
 #include "models/message.h"
 #include "models/session.h"
+#include "utils/json_reader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -132,17 +133,15 @@ QJsonObject session(qint64 id)
             {QStringLiteral("messages"), messages}};
 }
 
-double decodeRatio(const char *name, const QByteArray &bytes, const std::function<void(const QJsonArray &)> &build)
+// Raw parse: QJsonDocument alone. Full decode: the client's path from the same bytes to records.
+double decodeRatio(const char *name, const QByteArray &bytes, const std::function<void(const QByteArray &)> &decode)
 {
     const double parse = bench::medianMs(5, [&] {
         const QJsonDocument doc = QJsonDocument::fromJson(bytes);
         if (!doc.isArray())
             std::abort();
     });
-    const double full = bench::medianMs(5, [&] {
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-        build(doc.array());
-    });
+    const double full = bench::medianMs(5, [&] { decode(bytes); });
     std::printf("# %s: %.1f MB, raw parse %.1f ms, full decode %.1f ms\n", name, bytes.size() / 1e6, parse, full);
     return full / parse;
 }
@@ -163,38 +162,39 @@ int main(int argc, char **argv)
         history.append(message(500000 + i, 42, i));
     const QByteArray historyAnswer = QJsonDocument(history).toJson(QJsonDocument::Compact);
 
-    const double sessionsRatio = decodeRatio("active sessions", activeAnswer, [](const QJsonArray &array) {
-        QList<QSharedPointer<Session>> out;
-        out.reserve(array.size());
-        for (const QJsonValue &v : array)
-            out.append(Session::fromJson(v.toObject()));
+    const double sessionsRatio = decodeRatio("active sessions", activeAnswer, [](const QByteArray &bytes) {
+        const JsonDocument doc = JsonDocument::parse(bytes);
+        const auto sessions = readJsonList<Session>(doc.array("sessions"));
+        if (sessions.size() != 2000)
+            std::abort();
     });
     bench::report("records.decode_vs_parse", sessionsRatio, "x", "<=", 2.0);
 
-    const double messagesRatio = decodeRatio("session of 10000 messages", historyAnswer, [](const QJsonArray &array) {
-        QList<QSharedPointer<Message>> out;
-        out.reserve(array.size());
-        for (const QJsonValue &v : array)
-            out.append(Message::fromJson(v.toObject()));
+    const double messagesRatio = decodeRatio("session of 10000 messages", historyAnswer, [](const QByteArray &bytes) {
+        const JsonDocument doc = JsonDocument::parse(bytes);
+        const auto messages = readJsonList<Message>(doc.array("messages"));
+        if (messages.size() != 10000)
+            std::abort();
     });
     bench::report("records.messages_decode_vs_parse", messagesRatio, "x", "<=", 2.0);
 
-    // Heap kept by one text message of 60 characters, JSON excluded.
+    // Heap kept by one text message of 60 characters, the parsed JSON excluded.
     constexpr int count = 20000;
-    QList<QJsonObject> objects;
-    objects.reserve(count);
+    QJsonArray texts;
     for (int i = 0; i < count; ++i) {
         QJsonObject m = message(900000 + i, 42, 0);
         m.insert(QStringLiteral("type"), QStringLiteral("text"));
         m.insert(QStringLiteral("message"), QString(60, QLatin1Char('a' + i % 26)));
         m.remove(QStringLiteral("reactions"));
-        objects.append(m);
+        texts.append(m);
     }
+    const JsonDocument textDoc = JsonDocument::parse(QJsonDocument(texts).toJson(QJsonDocument::Compact));
+    const JsonArrayView textArray = textDoc.array("texts");
     QList<QSharedPointer<Message>> kept;
     kept.reserve(count);
     const size_t before = bench::heapInUse();
-    for (const QJsonObject &o : objects)
-        kept.append(Message::fromJson(o));
+    for (const JsonValueView v : textArray)
+        kept.append(Message::fromJson(v.toObject()));
     const size_t after = bench::heapInUse();
     bench::report("records.text_message_heap", static_cast<double>(after - before) / count, "bytes", "<=", 1024);
     return 0;

@@ -3,20 +3,21 @@
 
 #include "app/zarvi_error.h"
 #include "models/message.h"
+#include "utils/json_reader.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-    if (!doc.isObject())
-        return 0;
     try {
-        const auto message = Message::fromJson(doc.object());
+        // The path every answer takes: bytes to a document (with its fallback through Qt for
+        // what simdjson refuses), then the record read from the document's view.
+        const JsonDocument doc =
+            JsonDocument::parse(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+        if (!doc.root().isObject())
+            return 0;
+        const auto message = Message::fromJson(doc.root().toObject());
         // Exercise what readers and the conversation do with a built message.
         const auto copy = message->clone();
         copy->setStatus(QStringLiteral("5"));

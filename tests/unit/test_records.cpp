@@ -400,13 +400,13 @@ void TestRecords::departmentSessions()
 
 void TestRecords::valueRecordDefaults()
 {
-    const Contact contact = Contact::fromJson({});
+    const Contact contact = Contact::fromJson(QJsonObject());
     QCOMPARE(contact.id, 0);
     QCOMPARE(contact.name, "Nome não disponível");
     QCOMPARE(contact.token, "Sem número de telefone");
     QCOMPARE(contact.phoneNumber, "Sem número de telefone");
 
-    const Tag tag = Tag::fromJson({});
+    const Tag tag = Tag::fromJson(QJsonObject());
     QCOMPARE(tag.id, 0);
     QCOMPARE(tag.text, "");
     QCOMPARE(tag.textColor, "#000000");

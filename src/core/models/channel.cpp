@@ -4,10 +4,15 @@
 
 Channel Channel::fromJson(const QJsonObject &object)
 {
+    return readFromQt<Channel>(object);
+}
+
+Channel Channel::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "Channel");
     Channel channel;
-    channel.id = r.integer(QStringLiteral("id"));
-    channel.name = r.text(QStringLiteral("name"));
-    channel.token = r.text(QStringLiteral("token"));
+    channel.id = r.integer("id");
+    channel.name = r.text("name");
+    channel.token = r.text("token");
     return channel;
 }

@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+class JsonObjectView;
+
 // A WhatsApp number of the company from which conversations can be started.
 struct Channel
 {
@@ -17,5 +19,7 @@ public:
     QString token;
 
     static Channel fromJson(const QJsonObject &object);
+
+    static Channel fromJson(const JsonObjectView &object);
 };
 Q_DECLARE_METATYPE(Channel)

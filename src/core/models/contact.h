@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+class JsonObjectView;
+
 // An address-book entry of the company.
 struct Contact
 {
@@ -19,5 +21,7 @@ public:
     QString phoneNumber;
 
     static Contact fromJson(const QJsonObject &object);
+
+    static Contact fromJson(const JsonObjectView &object);
 };
 Q_DECLARE_METATYPE(Contact)

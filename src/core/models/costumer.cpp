@@ -10,11 +10,16 @@ Costumer::Costumer(qint64 id, QString name, QString token, QString profilePictur
 
 QSharedPointer<Costumer> Costumer::fromJson(const QJsonObject &object)
 {
+    return readFromQt<Costumer>(object);
+}
+
+QSharedPointer<Costumer> Costumer::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "Costumer");
-    const qint64 id = r.integer(QStringLiteral("id"), 0);
-    QString name = r.text(QStringLiteral("name"));
-    QString token = r.text(QStringLiteral("token"));
-    QString picture = r.text(QStringLiteral("profile_picture"), QString());
+    const qint64 id = r.integer("id", 0);
+    QString name = r.text("name");
+    QString token = r.text("token");
+    QString picture = r.text("profile_picture", QString());
     return QSharedPointer<Costumer>::create(id, std::move(name), std::move(token), std::move(picture));
 }
 

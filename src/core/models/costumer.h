@@ -5,6 +5,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+class JsonObjectView;
+
 // The customer of a conversation; only the name changes after it is built.
 class Costumer : public QObject
 {
@@ -20,6 +22,7 @@ public:
 
     // Throws RecordError.
     static QSharedPointer<Costumer> fromJson(const QJsonObject &object);
+    static QSharedPointer<Costumer> fromJson(const JsonObjectView &object);
     // Stands in until the real customer is fetched; a new object each time, as its name is
     // observable and must not be shared between sessions.
     static QSharedPointer<Costumer> placeholder();

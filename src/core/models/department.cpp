@@ -11,15 +11,20 @@ Department::Department(qint64 id, QString name, QObject *parent)
 
 QSharedPointer<Department> Department::fromJson(const QJsonObject &object)
 {
+    return readFromQt<Department>(object);
+}
+
+QSharedPointer<Department> Department::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "Department");
-    const qint64 id = r.integer(QStringLiteral("id"));
-    QString name = r.text(QStringLiteral("name"));
+    const qint64 id = r.integer("id");
+    QString name = r.text("name");
     QList<QSharedPointer<Session>> sessions;
-    if (const auto array = r.optArray(QStringLiteral("sessions"))) {
+    if (const auto array = r.optArray("sessions")) {
         sessions.reserve(array->size());
-        for (const QJsonValue &v : *array) {
+        for (const JsonValueView v : *array) {
             if (!v.isObject())
-                r.fail(QStringLiteral("sessions"), "must hold only objects");
+                r.fail("sessions", "must hold only objects");
             sessions.append(Session::fromJson(v.toObject()));
         }
     }

@@ -8,6 +8,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+class JsonObjectView;
+
 // A queue of sessions waiting to be taken.
 class Department : public QObject
 {
@@ -21,6 +23,7 @@ public:
 
     // Throws RecordError; one bad session fails the department.
     static QSharedPointer<Department> fromJson(const QJsonObject &object);
+    static QSharedPointer<Department> fromJson(const JsonObjectView &object);
 
     qint64 id() const { return m_id; }
     QString name() const { return m_name; }

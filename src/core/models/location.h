@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+class JsonObjectView;
+
 // A saved place of the company, or the place a location message points at.
 struct Location
 {
@@ -17,5 +19,7 @@ public:
     QString message; // the address
 
     static Location fromJson(const QJsonObject &object);
+
+    static Location fromJson(const JsonObjectView &object);
 };
 Q_DECLARE_METATYPE(Location)

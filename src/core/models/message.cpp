@@ -205,46 +205,48 @@ ObservableList<Reaction> *Message::reactions() const
     return m_reactions;
 }
 
-// The message flags arrive as 0/1 numbers; only the number 1 means yes (true, "1" do not).
-static bool flag(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue v = object.value(key);
-    return v.isDouble() && v.toDouble() == 1.0;
-}
-
 QSharedPointer<Message> Message::fromJson(const QJsonObject &object)
 {
+    return readFromQt<Message>(object);
+}
+
+QSharedPointer<Message> Message::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "Message");
+    // The message flags arrive as 0/1 numbers; only the number 1 means yes (true, "1" do not).
     Fields f;
-    f.id = r.integer(QStringLiteral("id"));
-    f.chatSessionId = r.integer(QStringLiteral("chat_session_id"), 0);
-    f.token = r.text(QStringLiteral("token"), QString());
-    f.from = r.text(QStringLiteral("from"));
-    f.type = r.text(QStringLiteral("type"));
-    f.hasMedia = flag(object, QStringLiteral("has_media"));
-    f.isForwarded = flag(object, QStringLiteral("is_forwarded"));
-    f.isStatus = flag(object, QStringLiteral("is_status"));
-    f.isStarred = flag(object, QStringLiteral("is_starred"));
-    f.isEdited = flag(object, QStringLiteral("is_edited"));
-    if (const auto reply = r.optObject(QStringLiteral("reply_to")))
+    f.id = r.integer("id");
+    f.chatSessionId = r.integer("chat_session_id", 0);
+    f.token = r.text("token", QString());
+    f.from = r.text("from");
+    f.type = r.text("type");
+    f.hasMedia = r.value("has_media").isNumberOne();
+    f.isForwarded = r.value("is_forwarded").isNumberOne();
+    f.isStatus = r.value("is_status").isNumberOne();
+    f.isStarred = r.value("is_starred").isNumberOne();
+    f.isEdited = r.value("is_edited").isNumberOne();
+    if (const auto reply = r.optObject("reply_to"))
         f.replyTo = fromJson(*reply);
-    f.broadcast = flag(object, QStringLiteral("broadcast"));
-    f.message = r.text(QStringLiteral("message"));
-    f.status = r.text(QStringLiteral("status"));
-    f.createdAt = r.dateTime(QStringLiteral("created_at"));
-    f.updatedAt = r.optDateTime(QStringLiteral("updated_at")).value_or(QDateTime::currentDateTime());
-    f.costumerId = r.optInteger(QStringLiteral("costumer_id"));
-    f.userId = r.optInteger(QStringLiteral("user_id"));
-    f.humanDate = r.text(QStringLiteral("human_date"), QString());
-    if (const auto location = r.optObject(QStringLiteral("location")))
+    f.broadcast = r.value("broadcast").isNumberOne();
+    f.message = r.text("message");
+    f.status = r.text("status");
+    f.createdAt = r.dateTime("created_at");
+    if (auto updated = r.optDateTime("updated_at"))
+        f.updatedAt = std::move(*updated);
+    else
+        f.updatedAt = QDateTime::currentDateTime();
+    f.costumerId = r.optInteger("costumer_id");
+    f.userId = r.optInteger("user_id");
+    f.humanDate = r.text("human_date", QString());
+    if (const auto location = r.optObject("location"))
         f.location = Location::fromJson(*location);
 
     QList<Reaction> reactions;
-    if (const auto array = r.optArray(QStringLiteral("reactions"))) {
+    if (const auto array = r.optArray("reactions")) {
         reactions.reserve(array->size());
-        for (const QJsonValue &v : *array) {
+        for (const JsonValueView v : *array) {
             if (!v.isObject())
-                r.fail(QStringLiteral("reactions"), "must hold only objects");
+                r.fail("reactions", "must hold only objects");
             reactions.append(Reaction::fromJson(v.toObject()));
         }
     }

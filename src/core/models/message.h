@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class JsonObjectView;
+
 // One chat message. Content, status, edited mark, time and reactions are observable; the
 // rest is fixed at construction.
 //
@@ -80,6 +82,7 @@ public:
 
     // Throws RecordError; nothing is built when any part of the object is bad.
     static QSharedPointer<Message> fromJson(const QJsonObject &object);
+    static QSharedPointer<Message> fromJson(const JsonObjectView &object);
 
     // Same values; replyTo cloned down the chain; own content; the very same status, edited
     // mark and time as this message; no reactions.

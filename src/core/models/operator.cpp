@@ -4,13 +4,18 @@
 
 Operator Operator::fromJson(const QJsonObject &object)
 {
+    return readFromQt<Operator>(object);
+}
+
+Operator Operator::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "Operator");
     Operator op;
-    op.id = r.integer(QStringLiteral("id"), 0);
-    op.name = r.text(QStringLiteral("name"), QString());
-    op.isOnline = r.boolean(QStringLiteral("is_online"), false);
-    op.profilePhotoUrl = r.text(QStringLiteral("profile_photo_url"), QString());
-    r.checkText(QStringLiteral("hash_slug"));
+    op.id = r.integer("id", 0);
+    op.name = r.text("name", QString());
+    op.isOnline = r.boolean("is_online", false);
+    op.profilePhotoUrl = r.text("profile_photo_url", QString());
+    r.checkText("hash_slug");
     return op;
 }
 

@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+class JsonObjectView;
+
 // Another agent of the company (transfer targets, authors of scheduled messages).
 struct Operator
 {
@@ -19,6 +21,8 @@ public:
     QString profilePhotoUrl;
 
     static Operator fromJson(const QJsonObject &object);
+
+    static Operator fromJson(const JsonObjectView &object);
     // Stands for an operator that the client cannot find.
     static Operator placeholder();
 };

@@ -5,14 +5,19 @@
 
 Reaction Reaction::fromJson(const QJsonObject &object)
 {
+    return readFromQt<Reaction>(object);
+}
+
+Reaction Reaction::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "Reaction");
     Reaction reaction;
-    reaction.id = r.integer(QStringLiteral("id"));
-    reaction.chatMessageId = r.integer(QStringLiteral("chat_message_id"));
-    reaction.userId = r.optInteger(QStringLiteral("user_id"));
-    reaction.costumerId = r.optInteger(QStringLiteral("customer_id"));
-    reaction.token = r.text(QStringLiteral("token"));
-    reaction.reaction = r.text(QStringLiteral("reaction"));
+    reaction.id = r.integer("id");
+    reaction.chatMessageId = r.integer("chat_message_id");
+    reaction.userId = r.optInteger("user_id");
+    reaction.costumerId = r.optInteger("customer_id");
+    reaction.token = r.text("token");
+    reaction.reaction = r.text("reaction");
     return reaction;
 }
 

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <optional>
 
+class JsonObjectView;
+
 // One emoji reaction to a message, by the customer or by an operator.
 struct Reaction
 {
@@ -27,6 +29,7 @@ public:
 
     // The server sends the customer's id as "customer_id".
     static Reaction fromJson(const QJsonObject &object);
+    static Reaction fromJson(const JsonObjectView &object);
     // Keys "id", "chat_message_id", "token", "reaction", "costumer_id", "user_id", in this order;
     // the customer's id goes out as "costumer_id".
     QByteArray toJson() const;

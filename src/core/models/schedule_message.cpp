@@ -9,20 +9,25 @@
 
 ScheduleMessage ScheduleMessage::fromJson(const QJsonObject &object)
 {
+    return readFromQt<ScheduleMessage>(object);
+}
+
+ScheduleMessage ScheduleMessage::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "ScheduleMessage");
     ScheduleMessage s;
-    s.id = r.integer(QStringLiteral("id"));
-    s.sessionId = r.optInteger(QStringLiteral("session_id"));
-    s.userId = r.integer(QStringLiteral("user_id"));
-    s.message = r.text(QStringLiteral("message"));
-    s.scheduledAt = r.dateTime(QStringLiteral("scheduled_at"));
-    s.status = r.text(QStringLiteral("status"));
-    s.messageType = r.text(QStringLiteral("message_type"));
-    s.costumerToken = r.text(QStringLiteral("costumer_token"));
-    s.channelId = r.integer(QStringLiteral("channel_id"));
-    s.contactId = r.optInteger(QStringLiteral("contact_id"));
-    s.transferredOperatorId = r.optInteger(QStringLiteral("transferred_operator_id"));
-    s.costumerName = r.text(QStringLiteral("costumer_name"), s.costumerToken);
+    s.id = r.integer("id");
+    s.sessionId = r.optInteger("session_id");
+    s.userId = r.integer("user_id");
+    s.message = r.text("message");
+    s.scheduledAt = r.dateTime("scheduled_at");
+    s.status = r.text("status");
+    s.messageType = r.text("message_type");
+    s.costumerToken = r.text("costumer_token");
+    s.channelId = r.integer("channel_id");
+    s.contactId = r.optInteger("contact_id");
+    s.transferredOperatorId = r.optInteger("transferred_operator_id");
+    s.costumerName = r.text("costumer_name", s.costumerToken);
     return s;
 }
 

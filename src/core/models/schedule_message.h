@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <optional>
 
+class JsonObjectView;
+
 // A text message the server will send to a customer at a later time.
 struct ScheduleMessage
 {
@@ -47,6 +49,7 @@ public:
 
     // Throws RecordError. A missing "costumer_name" takes the customer's token.
     static ScheduleMessage fromJson(const QJsonObject &object);
+    static ScheduleMessage fromJson(const JsonObjectView &object);
     // The eleven keys "id" .. "transferred_operator_id" in the server's order; "scheduled_at"
     // as local ISO 8601 without zone; empty values as null.
     QByteArray toJson() const;

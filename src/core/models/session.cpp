@@ -23,46 +23,51 @@ Session::Session(Fields fields, QObject *parent)
 
 QSharedPointer<Session> Session::fromJson(const QJsonObject &object)
 {
+    return readFromQt<Session>(object);
+}
+
+QSharedPointer<Session> Session::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "Session");
     Fields f;
-    f.id = r.integer(QStringLiteral("id"), 0);
-    if (const auto costumer = r.optObject(QStringLiteral("costumer")))
+    f.id = r.integer("id", 0);
+    if (const auto costumer = r.optObject("costumer"))
         f.costumer = Costumer::fromJson(*costumer);
-    r.checkInteger(QStringLiteral("company_id"));
-    r.checkInteger(QStringLiteral("channel_id"));
-    f.departmentId = r.integer(QStringLiteral("department_id"), 0);
-    r.checkInteger(QStringLiteral("conversation_id"));
-    r.checkText(QStringLiteral("device"));
-    r.checkBoolean(QStringLiteral("nps_recommends"));
-    r.checkInteger(QStringLiteral("nps_grade"));
-    f.status = r.text(QStringLiteral("status"));
-    f.hasNewMessages = r.boolean(QStringLiteral("has_new_messages"));
-    r.checkText(QStringLiteral("variables"));
-    f.createdAt = r.text(QStringLiteral("created_at"));
-    r.checkText(QStringLiteral("updated_at"), true);
-    r.checkText(QStringLiteral("last_message_date"));
-    if (const auto last = r.optObject(QStringLiteral("last_message")))
+    r.checkInteger("company_id");
+    r.checkInteger("channel_id");
+    f.departmentId = r.integer("department_id", 0);
+    r.checkInteger("conversation_id");
+    r.checkText("device");
+    r.checkBoolean("nps_recommends");
+    r.checkInteger("nps_grade");
+    f.status = r.text("status");
+    f.hasNewMessages = r.boolean("has_new_messages");
+    r.checkText("variables");
+    f.createdAt = r.text("created_at");
+    r.checkText("updated_at", true);
+    r.checkText("last_message_date");
+    if (const auto last = r.optObject("last_message"))
         f.lastMessage = Message::fromJson(*last);
-    f.isContact = r.boolean(QStringLiteral("isContact"), false);
-    f.gptPermission = r.boolean(QStringLiteral("gpt_permission"), false);
-    f.isFixed = r.boolean(QStringLiteral("is_fixed"), false);
+    f.isContact = r.boolean("isContact", false);
+    f.gptPermission = r.boolean("gpt_permission", false);
+    f.isFixed = r.boolean("is_fixed", false);
 
     // Both lists are read in full before the session exists, so a bad element leaves nothing.
     QList<QSharedPointer<Message>> messages;
-    if (const auto array = r.optArray(QStringLiteral("messages"))) {
+    if (const auto array = r.optArray("messages")) {
         messages.reserve(array->size());
-        for (const QJsonValue &v : *array) {
+        for (const JsonValueView v : *array) {
             if (!v.isObject())
-                r.fail(QStringLiteral("messages"), "must hold only objects");
+                r.fail("messages", "must hold only objects");
             messages.append(Message::fromJson(v.toObject()));
         }
     }
     QList<Tag> tags;
-    if (const auto array = r.optArray(QStringLiteral("tags"))) {
+    if (const auto array = r.optArray("tags")) {
         tags.reserve(array->size());
-        for (const QJsonValue &v : *array) {
+        for (const JsonValueView v : *array) {
             if (!v.isObject())
-                r.fail(QStringLiteral("tags"), "must hold only objects");
+                r.fail("tags", "must hold only objects");
             tags.append(Tag::fromJson(v.toObject()));
         }
     }

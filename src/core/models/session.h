@@ -11,6 +11,8 @@
 #include <QString>
 #include <optional>
 
+class JsonObjectView;
+
 // One customer conversation. A session is shared: the one open in the conversation is the
 // same object as the one in the active list or a department queue.
 class Session : public QObject
@@ -53,6 +55,7 @@ public:
 
     // Throws RecordError; a bad nested customer, message or tag fails the whole session.
     static QSharedPointer<Session> fromJson(const QJsonObject &object);
+    static QSharedPointer<Session> fromJson(const JsonObjectView &object);
 
     qint64 id() const { return m_id; }
     QSharedPointer<Costumer> costumer() const { return m_costumer; }

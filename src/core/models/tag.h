@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+class JsonObjectView;
+
 // A label put on sessions; colours are "#RRGGBB" texts kept as the server sends them.
 struct Tag
 {
@@ -19,5 +21,7 @@ public:
     QString backgroundColor = QStringLiteral("#FFFFFF");
 
     static Tag fromJson(const QJsonObject &object);
+
+    static Tag fromJson(const JsonObjectView &object);
 };
 Q_DECLARE_METATYPE(Tag)

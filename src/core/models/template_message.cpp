@@ -13,13 +13,18 @@ TemplateMessage::TemplateMessage(qint64 id, qint64 companyId, QString trigger, Q
 
 QSharedPointer<TemplateMessage> TemplateMessage::fromJson(const QJsonObject &object)
 {
+    return readFromQt<TemplateMessage>(object);
+}
+
+QSharedPointer<TemplateMessage> TemplateMessage::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "TemplateMessage");
-    const qint64 id = r.integer(QStringLiteral("id"));
-    const qint64 companyId = r.integer(QStringLiteral("company_id"));
-    QString trigger = r.text(QStringLiteral("trigger"));
-    QString message = r.text(QStringLiteral("message"));
-    QDateTime created = r.dateTime(QStringLiteral("created_at"));
-    QDateTime updated = r.dateTime(QStringLiteral("updated_at"));
+    const qint64 id = r.integer("id");
+    const qint64 companyId = r.integer("company_id");
+    QString trigger = r.text("trigger");
+    QString message = r.text("message");
+    QDateTime created = r.dateTime("created_at");
+    QDateTime updated = r.dateTime("updated_at");
     return QSharedPointer<TemplateMessage>::create(id, companyId, std::move(trigger), std::move(message),
                                                    std::move(created), std::move(updated));
 }

@@ -7,6 +7,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+class JsonObjectView;
+
 // A message template of the company; its text may hold the placeholder "{NOME}".
 class TemplateMessage : public QObject
 {
@@ -24,6 +26,7 @@ public:
 
     // Every key is required; throws RecordError.
     static QSharedPointer<TemplateMessage> fromJson(const QJsonObject &object);
+    static QSharedPointer<TemplateMessage> fromJson(const JsonObjectView &object);
     // "id", "company_id", "trigger", "message", "created_at", "updated_at"; dates as local
     // ISO 8601 texts.
     QByteArray toJson() const;

@@ -7,17 +7,22 @@ User::User(Fields fields, QObject *parent) : QObject(parent), m_f(std::move(fiel
 
 QSharedPointer<User> User::fromJson(const QJsonObject &object)
 {
+    return readFromQt<User>(object);
+}
+
+QSharedPointer<User> User::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "User");
     Fields f;
-    f.id = r.integer(QStringLiteral("id"));
-    f.companyId = r.integer(QStringLiteral("company_id"));
-    f.name = r.text(QStringLiteral("name"));
-    f.email = r.text(QStringLiteral("email"));
-    f.profilePhotoPath = r.text(QStringLiteral("profile_photo_path"), QString());
-    f.profilePhotoUrl = r.text(QStringLiteral("profile_photo_url"), QString());
-    f.hashSlug = r.text(QStringLiteral("hash_slug"));
-    f.canAddAsContact = r.boolean(QStringLiteral("can_add_as_contact"));
-    f.canStart = r.boolean(QStringLiteral("can_start"), false);
+    f.id = r.integer("id");
+    f.companyId = r.integer("company_id");
+    f.name = r.text("name");
+    f.email = r.text("email");
+    f.profilePhotoPath = r.text("profile_photo_path", QString());
+    f.profilePhotoUrl = r.text("profile_photo_url", QString());
+    f.hashSlug = r.text("hash_slug");
+    f.canAddAsContact = r.boolean("can_add_as_contact");
+    f.canStart = r.boolean("can_start", false);
     return QSharedPointer<User>::create(std::move(f));
 }
 

@@ -6,6 +6,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+class JsonObjectView;
+
 // The logged-in operator's account. Name and can-start change after loading.
 class User : public QObject
 {
@@ -39,6 +41,7 @@ public:
 
     // Throws RecordError.
     static QSharedPointer<User> fromJson(const QJsonObject &object);
+    static QSharedPointer<User> fromJson(const JsonObjectView &object);
     // The account before the first load.
     static QSharedPointer<User> placeholder();
 

@@ -5,12 +5,17 @@
 
 VersionModel VersionModel::fromJson(const QJsonObject &object)
 {
+    return readFromQt<VersionModel>(object);
+}
+
+VersionModel VersionModel::fromJson(const JsonObjectView &object)
+{
     const JsonReader r(object, "VersionModel");
     VersionModel version;
-    version.name = r.text(QStringLiteral("name"));
-    version.build = r.integer(QStringLiteral("build"));
-    version.releaseNotes = r.text(QStringLiteral("release_notes"), QString());
-    version.downloadLink = r.text(QStringLiteral("download_link"));
+    version.name = r.text("name");
+    version.build = r.integer("build");
+    version.releaseNotes = r.text("release_notes", QString());
+    version.downloadLink = r.text("download_link");
     return version;
 }
 

@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
+class JsonObjectView;
+
 // A published version of the client.
 struct VersionModel
 {
@@ -21,6 +23,7 @@ public:
 
     // Throws RecordError.
     static VersionModel fromJson(const QJsonObject &object);
+    static VersionModel fromJson(const JsonObjectView &object);
     // "name", "build", "release_notes", "download_link", in this order.
     QByteArray toJson() const;
     QJsonObject toJsonObject() const;

@@ -1,31 +1,76 @@
 #include "utils/iso_date.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
-std::optional<QDateTime> parseIsoDateTime(const QString &text)
+namespace {
+
+// Reads exactly n ASCII digits at pos; -1 when they are not there.
+int digits(QStringView text, qsizetype pos, int n)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?)"
-        R"((Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
+    if (pos + n > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = text[pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+// Written out by hand: it runs for every date of every record, and a regular expression
+// here was a fifth of the cost of decoding a large answer.
+std::optional<QDateTime> parseIsoDateTime(const QString &input)
+{
+    const QStringView text(input);
+    const int year = digits(text, 0, 4);
+    if (year < 0 || text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    const QDate date(year, month, day);
+    if (month < 0 || day < 0 || !date.isValid())
         return std::nullopt;
 
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    int ms = 0;
-    if (m.hasCaptured(7)) {
-        const QString frac = (m.captured(7) + QStringLiteral("00")).left(3);
-        ms = frac.toInt();
+    qsizetype pos = 10;
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    if (pos < text.size() && (text[pos] == u'T' || text[pos] == u' ')) {
+        hour = digits(text, pos + 1, 2);
+        if (hour < 0 || pos + 3 >= text.size() || text[pos + 3] != u':')
+            return std::nullopt;
+        minute = digits(text, pos + 4, 2);
+        if (minute < 0)
+            return std::nullopt;
+        pos += 6;
+        if (pos < text.size() && text[pos] == u':') {
+            second = digits(text, pos + 1, 2);
+            if (second < 0)
+                return std::nullopt;
+            pos += 3;
+            if (pos < text.size() && (text[pos] == u'.' || text[pos] == u',')) {
+                ++pos;
+                int n = 0;
+                while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+                    if (n < 3)
+                        ms = ms * 10 + (text[pos].unicode() - u'0');
+                    ++n;
+                    ++pos;
+                }
+                if (n == 0)
+                    return std::nullopt;
+                for (int k = n; k < 3; ++k)
+                    ms *= 10;
+            }
+        }
     }
-    const QTime time(m.hasCaptured(4) ? m.captured(4).toInt() : 0, m.hasCaptured(5) ? m.captured(5).toInt() : 0,
-                     m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
+    const QTime time(hour, minute, second, ms);
     if (!time.isValid())
         return std::nullopt;
 
-    if (!m.hasCaptured(8)) {
+    if (pos == text.size()) {
         const QDateTime local(date, time, Qt::LocalTime);
         if (local.isValid())
             return local;
@@ -37,17 +82,29 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text)
         return QDateTime(date, time, Qt::OffsetFromUTC, dayBefore.offsetFromUtc()).toLocalTime();
     }
 
-    const QString zone = m.captured(8);
     int offsetSeconds = 0;
-    if (zone != QLatin1String("Z") && zone != QLatin1String("z")) {
-        const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
-        QString digits = zone.mid(1);
-        digits.remove(QLatin1Char(':'));
-        const int hours = digits.left(2).toInt();
-        const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
-        if (hours > 23 || minutes > 59)
+    const QChar zone = text[pos];
+    if (zone == u'Z' || zone == u'z') {
+        if (pos + 1 != text.size())
             return std::nullopt;
-        offsetSeconds = sign * (hours * 3600 + minutes * 60);
+    } else if (zone == u'+' || zone == u'-') {
+        // +hh, +hhmm or +hh:mm
+        const QStringView rest = text.mid(pos + 1);
+        int hours = digits(rest, 0, 2);
+        int minutes = 0;
+        if (rest.size() == 2) {
+        } else if (rest.size() == 4) {
+            minutes = digits(rest, 2, 2);
+        } else if (rest.size() == 5 && rest[2] == u':') {
+            minutes = digits(rest, 3, 2);
+        } else {
+            return std::nullopt;
+        }
+        if (hours < 0 || minutes < 0 || hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (zone == u'-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    } else {
+        return std::nullopt;
     }
     return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds).toLocalTime();
 }

@@ -2,106 +2,245 @@
 
 #include "utils/iso_date.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <cmath>
+#include <limits>
 
-QJsonValue JsonReader::value(const QString &key) const
+namespace {
+
+QString keyText(std::string_view key)
 {
-    return m_object.value(key);
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
-bool JsonReader::has(const QString &key) const
+} // namespace
+
+// ---- JsonValueView
+
+bool JsonValueView::isInteger() const
 {
-    const QJsonValue v = value(key);
-    return !v.isUndefined() && !v.isNull();
+    if (!m_valid)
+        return false;
+    if (m_element.is_int64())
+        return true;
+    if (m_element.is_double()) {
+        const double d = double(m_element.get_double());
+        // Whole and inside the int64 range (2^63 itself is out).
+        return std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+    }
+    return false; // uint64 beyond the int64 range, or not a number
 }
 
-void JsonReader::fail(const QString &key, const char *what) const
+bool JsonValueView::isNumberOne() const
 {
-    throw RecordError(QStringLiteral("%1: \"%2\" %3").arg(QLatin1String(m_record), key, QLatin1String(what)));
+    if (!m_valid)
+        return false;
+    if (m_element.is_int64())
+        return int64_t(m_element.get_int64()) == 1;
+    if (m_element.is_double())
+        return double(m_element.get_double()) == 1.0;
+    return false;
 }
 
-bool JsonReader::isInteger(const QJsonValue &v)
+qint64 JsonValueView::toInteger() const
 {
-    // toInteger answers its default unless the value is a whole number that fits in 64 bits;
-    // two different defaults tell the cases apart.
-    return v.isDouble() && v.toInteger(0) == v.toInteger(1);
+    if (m_element.is_int64())
+        return int64_t(m_element.get_int64());
+    return static_cast<qint64>(double(m_element.get_double()));
 }
 
-qint64 JsonReader::integer(const QString &key) const
+double JsonValueView::toDouble() const
 {
-    if (!has(key))
+    if (!m_valid)
+        return 0;
+    double d = 0;
+    if (m_element.get_double().get(d) == simdjson::SUCCESS)
+        return d;
+    int64_t i = 0;
+    if (m_element.get_int64().get(i) == simdjson::SUCCESS)
+        return static_cast<double>(i);
+    uint64_t u = 0;
+    if (m_element.get_uint64().get(u) == simdjson::SUCCESS)
+        return static_cast<double>(u);
+    return 0;
+}
+
+QString JsonValueView::toString() const
+{
+    std::string_view s;
+    if (!m_valid || m_element.get_string().get(s) != simdjson::SUCCESS)
+        return {};
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+JsonObjectView JsonValueView::toObject() const
+{
+    simdjson::dom::object o;
+    if (m_valid && m_element.get_object().get(o) == simdjson::SUCCESS)
+        return JsonObjectView(o);
+    return {};
+}
+
+JsonArrayView JsonValueView::toArray() const
+{
+    simdjson::dom::array a;
+    if (m_valid && m_element.get_array().get(a) == simdjson::SUCCESS)
+        return JsonArrayView(a);
+    return {};
+}
+
+// ---- JsonDocument
+
+JsonDocument JsonDocument::parse(const QByteArray &bytes, const char *record)
+{
+    JsonDocument doc;
+    doc.m_parser = std::make_unique<simdjson::dom::parser>();
+    if (doc.m_parser->parse(bytes.constData(), static_cast<size_t>(bytes.size())).get(doc.m_root)
+        == simdjson::SUCCESS)
+        return doc;
+
+    // simdjson refuses integers past 64 bits, which QJsonDocument reads as doubles; what Qt
+    // accepts is written out again in a form both read alike.
+    QJsonParseError error{};
+    const QJsonDocument qt = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw RecordError(QStringLiteral("%1: invalid JSON (%2)").arg(QLatin1String(record), error.errorString()));
+    const QByteArray normalised = qt.toJson(QJsonDocument::Compact);
+    if (doc.m_parser->parse(normalised.constData(), static_cast<size_t>(normalised.size())).get(doc.m_root)
+        != simdjson::SUCCESS)
+        throw RecordError(QStringLiteral("%1: invalid JSON").arg(QLatin1String(record)));
+    return doc;
+}
+
+JsonDocument JsonDocument::fromQt(const QJsonObject &object)
+{
+    return parse(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+JsonObjectView JsonDocument::object(const char *record) const
+{
+    simdjson::dom::object o;
+    if (m_root.get_object().get(o) != simdjson::SUCCESS)
+        throw RecordError(QStringLiteral("%1: expected a JSON object").arg(QLatin1String(record)));
+    return JsonObjectView(o);
+}
+
+JsonArrayView JsonDocument::array(const char *record) const
+{
+    simdjson::dom::array a;
+    if (m_root.get_array().get(a) != simdjson::SUCCESS)
+        throw RecordError(QStringLiteral("%1: expected a JSON array").arg(QLatin1String(record)));
+    return JsonArrayView(a);
+}
+
+// ---- JsonReader
+
+JsonReader::JsonReader(const JsonObjectView &object, const char *record) : m_record(record)
+{
+    for (const auto field : object.raw())
+        m_members.append({field.key, field.value});
+}
+
+JsonValueView JsonReader::value(std::string_view key) const
+{
+    // The last of duplicate keys wins, as with QJsonDocument.
+    for (qsizetype i = m_members.size() - 1; i >= 0; --i)
+        if (m_members[i].first == key)
+            return JsonValueView(m_members[i].second);
+    return {};
+}
+
+bool JsonReader::has(std::string_view key) const
+{
+    return !isAbsent(value(key));
+}
+
+void JsonReader::fail(std::string_view key, const char *what) const
+{
+    throw RecordError(QStringLiteral("%1: \"%2\" %3").arg(QLatin1String(m_record), keyText(key), QLatin1String(what)));
+}
+
+qint64 JsonReader::integer(std::string_view key) const
+{
+    const auto v = optInteger(key);
+    if (!v)
         fail(key, "is required");
-    return *optInteger(key);
+    return *v;
 }
 
-qint64 JsonReader::integer(const QString &key, qint64 fallback) const
+qint64 JsonReader::integer(std::string_view key, qint64 fallback) const
 {
     return optInteger(key).value_or(fallback);
 }
 
-std::optional<qint64> JsonReader::optInteger(const QString &key) const
+std::optional<qint64> JsonReader::optInteger(std::string_view key) const
 {
-    if (!has(key))
+    const JsonValueView v = value(key);
+    if (isAbsent(v))
         return std::nullopt;
-    const QJsonValue v = value(key);
-    if (!isInteger(v))
+    if (!v.isInteger())
         fail(key, "must be an integer");
     return v.toInteger();
 }
 
-QString JsonReader::text(const QString &key) const
+QString JsonReader::text(std::string_view key) const
 {
-    if (!has(key))
+    auto v = optText(key);
+    if (!v)
         fail(key, "is required");
-    return *optText(key);
+    return std::move(*v);
 }
 
-QString JsonReader::text(const QString &key, const QString &fallback) const
+QString JsonReader::text(std::string_view key, const QString &fallback) const
 {
-    return optText(key).value_or(fallback);
+    auto v = optText(key);
+    return v ? std::move(*v) : fallback;
 }
 
-std::optional<QString> JsonReader::optText(const QString &key) const
+std::optional<QString> JsonReader::optText(std::string_view key) const
 {
-    if (!has(key))
+    const JsonValueView v = value(key);
+    if (isAbsent(v))
         return std::nullopt;
-    const QJsonValue v = value(key);
     if (!v.isString())
         fail(key, "must be a text");
     return v.toString();
 }
 
-bool JsonReader::boolean(const QString &key) const
+bool JsonReader::boolean(std::string_view key) const
 {
-    if (!has(key))
+    const auto v = optBoolean(key);
+    if (!v)
         fail(key, "is required");
-    return *optBoolean(key);
+    return *v;
 }
 
-bool JsonReader::boolean(const QString &key, bool fallback) const
+bool JsonReader::boolean(std::string_view key, bool fallback) const
 {
     return optBoolean(key).value_or(fallback);
 }
 
-std::optional<bool> JsonReader::optBoolean(const QString &key) const
+std::optional<bool> JsonReader::optBoolean(std::string_view key) const
 {
-    if (!has(key))
+    const JsonValueView v = value(key);
+    if (isAbsent(v))
         return std::nullopt;
-    const QJsonValue v = value(key);
     if (!v.isBool())
         fail(key, "must be a boolean");
     return v.toBool();
 }
 
-QDateTime JsonReader::dateTime(const QString &key) const
+QDateTime JsonReader::dateTime(std::string_view key) const
 {
-    if (!has(key))
+    const auto v = optDateTime(key);
+    if (!v)
         fail(key, "is required");
-    return *optDateTime(key);
+    return *v;
 }
 
-std::optional<QDateTime> JsonReader::optDateTime(const QString &key) const
+std::optional<QDateTime> JsonReader::optDateTime(std::string_view key) const
 {
     const auto s = optText(key);
     if (!s)
@@ -112,51 +251,47 @@ std::optional<QDateTime> JsonReader::optDateTime(const QString &key) const
     return dt;
 }
 
-std::optional<QJsonObject> JsonReader::optObject(const QString &key) const
+std::optional<JsonObjectView> JsonReader::optObject(std::string_view key) const
 {
-    if (!has(key))
+    const JsonValueView v = value(key);
+    if (isAbsent(v))
         return std::nullopt;
-    const QJsonValue v = value(key);
     if (!v.isObject())
         fail(key, "must be an object");
     return v.toObject();
 }
 
-std::optional<QJsonArray> JsonReader::optArray(const QString &key) const
+std::optional<JsonArrayView> JsonReader::optArray(std::string_view key) const
 {
-    if (!has(key))
+    const JsonValueView v = value(key);
+    if (isAbsent(v))
         return std::nullopt;
-    const QJsonValue v = value(key);
     if (!v.isArray())
         fail(key, "must be an array");
     return v.toArray();
 }
 
-void JsonReader::checkInteger(const QString &key, bool required) const
+void JsonReader::checkInteger(std::string_view key, bool required) const
 {
-    if (required && !has(key))
+    if (!optInteger(key) && required)
         fail(key, "is required");
-    (void)optInteger(key);
 }
 
-void JsonReader::checkText(const QString &key, bool required) const
+void JsonReader::checkText(std::string_view key, bool required) const
 {
-    if (required && !has(key))
+    if (!optText(key) && required)
         fail(key, "is required");
-    (void)optText(key);
 }
 
-void JsonReader::checkBoolean(const QString &key) const
+void JsonReader::checkBoolean(std::string_view key) const
 {
     (void)optBoolean(key);
 }
 
-void JsonReader::checkNumberOrNumericText(const QString &key) const
+void JsonReader::checkNumberOrNumericText(std::string_view key) const
 {
-    if (!has(key))
-        return;
-    const QJsonValue v = value(key);
-    if (v.isDouble())
+    const JsonValueView v = value(key);
+    if (isAbsent(v) || v.isNumber())
         return;
     bool ok = false;
     if (v.isString())
@@ -164,6 +299,8 @@ void JsonReader::checkNumberOrNumericText(const QString &key) const
     if (!ok)
         fail(key, "must be a number or a numeric text");
 }
+
+// ---- Qt helpers
 
 static QJsonDocument parseDocument(const QByteArray &bytes, const char *record)
 {

@@ -2,11 +2,117 @@
 
 #include "app/zarvi_error.h"
 
+#include <QByteArray>
 #include <QDateTime>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QVarLengthArray>
 #include <optional>
+#include <string_view>
+
+#include <simdjson.h>
+
+// Records are read from a simdjson DOM: decoding a large answer into records is dominated by
+// key look-ups and value copies, which QJsonObject makes several times dearer than the parse
+// itself. The views below are cheap, non-owning handles into a JsonDocument, valid while the
+// document lives.
+
+class JsonObjectView;
+class JsonArrayView;
+
+class JsonValueView
+{
+public:
+    JsonValueView() = default;
+    explicit JsonValueView(simdjson::dom::element element) : m_element(element), m_valid(true) {}
+
+    bool isUndefined() const { return !m_valid; }
+    bool isNull() const { return m_valid && m_element.is_null(); }
+    bool isObject() const { return m_valid && m_element.is_object(); }
+    bool isArray() const { return m_valid && m_element.is_array(); }
+    bool isString() const { return m_valid && m_element.is_string(); }
+    bool isBool() const { return m_valid && m_element.is_bool(); }
+    bool isNumber() const { return m_valid && m_element.is_number(); }
+    // A JSON number that is a whole number representable as a 64-bit integer (12 and 12.0).
+    bool isInteger() const;
+    // The JSON number 1 (1 or 1.0): the server's "yes" in 0/1 flags.
+    bool isNumberOne() const;
+
+    qint64 toInteger() const; // only after isInteger()
+    double toDouble() const;
+    bool toBool() const { return isBool() && bool(m_element.get_bool()); }
+    QString toString() const;
+    JsonObjectView toObject() const;
+    JsonArrayView toArray() const;
+
+private:
+    simdjson::dom::element m_element;
+    bool m_valid = false;
+};
+
+class JsonObjectView
+{
+public:
+    JsonObjectView() = default;
+    explicit JsonObjectView(simdjson::dom::object object) : m_object(object) {}
+    const simdjson::dom::object &raw() const { return m_object; }
+
+private:
+    simdjson::dom::object m_object;
+};
+
+class JsonArrayView
+{
+public:
+    JsonArrayView() = default;
+    explicit JsonArrayView(simdjson::dom::array array) : m_array(array) {}
+
+    qsizetype size() const { return static_cast<qsizetype>(m_array.size()); }
+
+    class iterator
+    {
+    public:
+        explicit iterator(simdjson::dom::array::iterator it) : m_it(it) {}
+        JsonValueView operator*() const { return JsonValueView(*m_it); }
+        iterator &operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        bool operator!=(const iterator &other) const { return m_it != other.m_it; }
+
+    private:
+        simdjson::dom::array::iterator m_it;
+    };
+    iterator begin() const { return iterator(m_array.begin()); }
+    iterator end() const { return iterator(m_array.end()); }
+
+private:
+    simdjson::dom::array m_array;
+};
+
+// Owns one parsed JSON text. Parsing never fails on anything QJsonDocument accepts: texts
+// that simdjson refuses (integers beyond 64 bits) are normalised through Qt first.
+class JsonDocument
+{
+public:
+    // Throws RecordError (naming `record`) when the bytes are not JSON.
+    static JsonDocument parse(const QByteArray &bytes, const char *record = "JSON");
+    static JsonDocument fromQt(const QJsonObject &object);
+
+    JsonDocument(JsonDocument &&) noexcept = default;
+    JsonDocument &operator=(JsonDocument &&) noexcept = default;
+
+    JsonValueView root() const { return JsonValueView(m_root); }
+    // The root as an object or array; throws RecordError naming `record` otherwise.
+    JsonObjectView object(const char *record) const;
+    JsonArrayView array(const char *record) const;
+
+private:
+    JsonDocument() = default;
+    std::unique_ptr<simdjson::dom::parser> m_parser;
+    simdjson::dom::element m_root;
+};
 
 // Strict reading of one JSON object into a record: no conversions between kinds, absent and
 // null alike, a wrong kind or a missing required key throws RecordError naming the record and
@@ -14,45 +120,68 @@
 class JsonReader
 {
 public:
-    JsonReader(const QJsonObject &object, const char *record) : m_object(object), m_record(record) {}
+    JsonReader(const JsonObjectView &object, const char *record);
 
-    bool has(const QString &key) const; // present and not null
-    const QJsonObject &object() const { return m_object; }
+    bool has(std::string_view key) const; // present and not null
+    // The value under key (undefined when absent): for readings the typed accessors don't cover.
+    JsonValueView value(std::string_view key) const;
 
-    qint64 integer(const QString &key) const; // required
-    qint64 integer(const QString &key, qint64 fallback) const;
-    std::optional<qint64> optInteger(const QString &key) const;
+    qint64 integer(std::string_view key) const; // required
+    qint64 integer(std::string_view key, qint64 fallback) const;
+    std::optional<qint64> optInteger(std::string_view key) const;
 
-    QString text(const QString &key) const; // required
-    QString text(const QString &key, const QString &fallback) const;
-    std::optional<QString> optText(const QString &key) const;
+    QString text(std::string_view key) const; // required
+    QString text(std::string_view key, const QString &fallback) const;
+    std::optional<QString> optText(std::string_view key) const;
 
-    bool boolean(const QString &key) const; // required
-    bool boolean(const QString &key, bool fallback) const;
-    std::optional<bool> optBoolean(const QString &key) const;
+    bool boolean(std::string_view key) const; // required
+    bool boolean(std::string_view key, bool fallback) const;
+    std::optional<bool> optBoolean(std::string_view key) const;
 
     // ISO 8601 text, converted to local time.
-    QDateTime dateTime(const QString &key) const; // required
-    std::optional<QDateTime> optDateTime(const QString &key) const;
+    QDateTime dateTime(std::string_view key) const; // required
+    std::optional<QDateTime> optDateTime(std::string_view key) const;
 
-    std::optional<QJsonObject> optObject(const QString &key) const;
-    std::optional<QJsonArray> optArray(const QString &key) const;
+    std::optional<JsonObjectView> optObject(std::string_view key) const;
+    std::optional<JsonArrayView> optArray(std::string_view key) const;
 
-    void checkInteger(const QString &key, bool required = false) const;
-    void checkText(const QString &key, bool required = false) const;
-    void checkBoolean(const QString &key) const;
-    void checkNumberOrNumericText(const QString &key) const;
+    void checkInteger(std::string_view key, bool required = false) const;
+    void checkText(std::string_view key, bool required = false) const;
+    void checkBoolean(std::string_view key) const;
+    void checkNumberOrNumericText(std::string_view key) const;
 
-    [[noreturn]] void fail(const QString &key, const char *what) const;
-
-    // JSON number that is a whole number representable as a 64-bit integer.
-    static bool isInteger(const QJsonValue &v);
+    [[noreturn]] void fail(std::string_view key, const char *what) const;
 
 private:
-    QJsonValue value(const QString &key) const;
-    QJsonObject m_object;
+    static bool isAbsent(const JsonValueView &v) { return v.isUndefined() || v.isNull(); }
+    // Keys and values of the object, read once: look-ups then compare short byte strings.
+    QVarLengthArray<std::pair<std::string_view, simdjson::dom::element>, 32> m_members;
     const char *m_record;
 };
+
+// Reads a record type from a QJsonObject through a JsonDocument (the records' Qt entry point).
+template<typename Record>
+auto readFromQt(const QJsonObject &object)
+{
+    const JsonDocument doc = JsonDocument::fromQt(object);
+    return Record::fromJson(doc.object(Record::staticMetaObject.className()));
+}
+
+// Reads every element of an array as Record; a non-object element or a bad record fails the
+// whole list (RecordError), so a caller never holds half a list.
+template<typename Record>
+auto readJsonList(const JsonArrayView &array)
+{
+    QList<decltype(Record::fromJson(JsonObjectView()))> out;
+    out.reserve(array.size());
+    for (const JsonValueView v : array) {
+        if (!v.isObject())
+            throw RecordError(QStringLiteral("%1: list element is not an object")
+                                  .arg(QLatin1String(Record::staticMetaObject.className())));
+        out.append(Record::fromJson(v.toObject()));
+    }
+    return out;
+}
 
 // Parses bytes as one JSON object or throws RecordError (record names the caller's record).
 QJsonObject parseJsonObject(const QByteArray &bytes, const char *record);
