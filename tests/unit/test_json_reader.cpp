@@ -19,7 +19,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("value");
         QTest::newRow("plain") << QByteArray(R"({"n":12})") << true << qint64(12);
         QTest::newRow("negative") << QByteArray(R"({"n":-7})") << true << qint64(-7);
-        QTest::newRow("whole double") << QByteArray(R"({"n":12.0})") << true << qint64(12);
+        QTest::newRow("whole double") << QByteArray(R"({"n":12.0})") << false << qint64(0);
+        QTest::newRow("exponent") << QByteArray(R"({"n":1e2})") << false << qint64(0);
         QTest::newRow("int64 max") << QByteArray(R"({"n":9223372036854775807})") << true
                                    << std::numeric_limits<qint64>::max();
         QTest::newRow("int64 min") << QByteArray(R"({"n":-9223372036854775808})") << true

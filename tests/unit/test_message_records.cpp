@@ -453,6 +453,21 @@ void TestMessageRecords::cloneDeletedBySlotIsNotNotified()
     source->setStatus("5");
     QVERIFY(!copy);
     QCOMPARE(source->status(), "5");
+
+    // A slot that drops every message sharing the core: the notification must not touch the
+    // freed core (the sanitizer build catches it).
+    QSharedPointer<Message> a = Message::fromJson(minimalMessage());
+    QSharedPointer<Message> b = a->clone();
+    Message *raw = a.data();
+    int told = 0;
+    QObject::connect(raw, &Message::statusChanged, raw, [&] {
+        ++told;
+        b.reset();
+        a.reset();
+    });
+    raw->setStatus("4");
+    QCOMPARE(told, 1);
+    QVERIFY(!a && !b);
 }
 
 void TestMessageRecords::settersEmitOnlyOnChange_data()

@@ -469,10 +469,11 @@ void TestRecords::templateMessage()
 {
     const auto t = TemplateMessage::fromJson(obj(R"({"id":1,"company_id":3,"trigger":"oi","message":"Olá {NOME}",
         "created_at":"2024-03-05T17:00:00Z","updated_at":"2024-03-06 09:15:00"})"));
+    QCOMPARE(t->created().timeSpec(), Qt::UTC); // written back in the zone it was read in
     QCOMPARE(t->created(), local(2024, 3, 5, 14, 0));
     QCOMPARE(t->updated(), local(2024, 3, 6, 9, 15));
     const QByteArray expected(R"({"id":1,"company_id":3,"trigger":"oi","message":"Olá {NOME}",)"
-                              R"("created_at":"2024-03-05T14:00:00.000","updated_at":"2024-03-06T09:15:00.000"})");
+                              R"("created_at":"2024-03-05T17:00:00.000Z","updated_at":"2024-03-06T09:15:00.000"})");
     QCOMPARE(t->toJson(), expected);
 }
 
@@ -516,12 +517,12 @@ void TestRecords::scheduleMessageToJson_data()
         << QByteArray(R"({"id":0,"session_id":null,"user_id":8,"message":"Bom dia",)"
                       R"("scheduled_at":"2025-03-01T14:30:00.000","status":"pending","message_type":"text",)"
                       R"("costumer_token":"5511","channel_id":2,"contact_id":null,"transferred_operator_id":null})");
-    QTest::newRow("ids, UTC converted, escaped text")
+    QTest::newRow("ids, UTC kept, escaped text")
         << QByteArray(R"({"id":5,"session_id":40,"user_id":8,"message":"Olá \"Maria\"\nAté já","scheduled_at":
             "2025-03-01T17:30:00.250Z","status":"pending","message_type":"text","costumer_token":"5511",
             "channel_id":2,"contact_id":6,"transferred_operator_id":9})")
         << QByteArray(R"({"id":5,"session_id":40,"user_id":8,"message":"Olá \"Maria\"\nAté já",)"
-                      R"("scheduled_at":"2025-03-01T14:30:00.250","status":"pending","message_type":"text",)"
+                      R"("scheduled_at":"2025-03-01T17:30:00.250Z","status":"pending","message_type":"text",)"
                       R"("costumer_token":"5511","channel_id":2,"contact_id":6,"transferred_operator_id":9})");
 }
 

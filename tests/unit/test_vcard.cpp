@@ -32,7 +32,7 @@ private slots:
         QTest::newRow("name ends before a carriage return") << "FN:  Bia  \r\nEND:VCARD" << "Bia" << kNoPhone;
         QTest::newRow("name ends at a line separator") << QStringLiteral("FN:Bia\u2028Lima") << "Bia" << kNoPhone;
         QTest::newRow("empty FN line does not reach the next line") << "FN:\nAna\n" << kNoName << kNoPhone;
-        QTest::newRow("blank FN line") << "FN:   \r\nFN:Ana\r\n" << kNoName << kNoPhone;
+        QTest::newRow("blank FN line is a found, empty name") << "FN:   \r\nFN:Ana\r\n" << "" << kNoPhone;
         QTest::newRow("later FN after an empty one") << "FN:\r\nX-FN:Ana\r\n" << "Ana" << kNoPhone;
         QTest::newRow("tags removed first") << "FN:<b>Ana</b> Lima\nTEL;CELL:<i>5511987654321</i>"
                                             << "Ana Lima" << "+55 11 98765-4321";
@@ -45,9 +45,9 @@ private slots:
             << "TEL;TYPE=X:abc\nTEL;TYPE=CELL:5511987654321\n" << kNoName << "+55 11 98765-4321";
         QTest::newRow("parameters may span lines") << "TEL;\nTYPE=CELL:5511987654321" << kNoName
                                                    << "+55 11 98765-4321";
-        QTest::newRow("blank TEL value") << "TEL;CELL: \r\nEND:VCARD" << kNoName << kNoPhone;
-        QTest::newRow("lone plus") << "TEL;CELL:+\r\n" << kNoName << kNoPhone;
-        QTest::newRow("hyphen only") << "TEL;CELL: -\r\n" << kNoName << kNoPhone;
+        QTest::newRow("blank TEL value") << "TEL;CELL: \r\nEND:VCARD" << kNoName << "+";
+        QTest::newRow("lone plus") << "TEL;CELL:+\r\n" << kNoName << "+";
+        QTest::newRow("hyphen only") << "TEL;CELL: -\r\n" << kNoName << "+-";
         QTest::newRow("non-ASCII digits are not digits") << QStringLiteral("TEL;CELL:٥٥١١") << kNoName << kNoPhone;
         QTest::newRow("no-break spaces between groups")
             << QStringLiteral("TEL;CELL:55\u00A011\u00A0987654321") << kNoName << "+55 11 98765-4321";

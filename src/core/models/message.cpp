@@ -98,13 +98,14 @@ QSharedPointer<Message> Message::clone() const
 }
 
 // Emits signal on every message that reads core through the given member. A slot may delete
-// a message, so each one is looked up again before it is told.
+// a message, so each one is looked up again before it is told; the core itself is held here,
+// since a slot may also drop the last message that owned it.
 template<typename Signal>
-void Message::notify(const Core *core, std::shared_ptr<Core> Message::*slot, Signal signal)
+void Message::notify(std::shared_ptr<Core> core, std::shared_ptr<Core> Message::*slot, Signal signal)
 {
     const auto members = core->members;
     for (Message *m : members) {
-        if (core->members.contains(m) && (m->*slot).get() == core)
+        if (core->members.contains(m) && (m->*slot) == core)
             Q_EMIT(m->*signal)();
     }
 }
@@ -127,7 +128,7 @@ void Message::setStatus(const QString &status)
     if (m_core->status == status)
         return;
     m_core->status = internRecordString(status);
-    notify(m_core.get(), &Message::m_core, &Message::statusChanged);
+    notify(m_core, &Message::m_core, &Message::statusChanged);
 }
 
 bool Message::isEdited() const
@@ -140,7 +141,7 @@ void Message::setIsEdited(bool edited)
     if (m_core->isEdited == edited)
         return;
     m_core->isEdited = edited;
-    notify(m_core.get(), &Message::m_core, &Message::isEditedChanged);
+    notify(m_core, &Message::m_core, &Message::isEditedChanged);
 }
 
 QDateTime Message::createdAt() const
@@ -153,7 +154,7 @@ void Message::setCreatedAt(const QDateTime &createdAt)
     if (m_timeCore->createdAt == createdAt && m_timeCore->createdAt.timeSpec() == createdAt.timeSpec())
         return;
     m_timeCore->createdAt = createdAt;
-    notify(m_timeCore.get(), &Message::m_timeCore, &Message::createdAtChanged);
+    notify(m_timeCore, &Message::m_timeCore, &Message::createdAtChanged);
 }
 
 void Message::replaceCreatedAt(const QDateTime &createdAt)

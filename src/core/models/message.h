@@ -141,7 +141,7 @@ private:
     Message(const Message &source, QSharedPointer<Message> replyTo);
     void attach();
     template<typename Signal>
-    static void notify(const Core *core, std::shared_ptr<Core> Message::*slot, Signal signal);
+    static void notify(std::shared_ptr<Core> core, std::shared_ptr<Core> Message::*slot, Signal signal);
 
     qint64 m_id;
     qint64 m_chatSessionId;

@@ -20,7 +20,7 @@ ScheduleMessage ScheduleMessage::fromJson(const JsonObjectView &object)
     s.sessionId = r.optInteger("session_id");
     s.userId = r.integer("user_id");
     s.message = r.text("message");
-    s.scheduledAt = r.dateTime("scheduled_at");
+    s.scheduledAt = r.dateTimeKeepZone("scheduled_at");
     s.status = r.text("status");
     s.messageType = r.text("message_type");
     s.costumerToken = r.text("costumer_token");
@@ -33,7 +33,7 @@ ScheduleMessage ScheduleMessage::fromJson(const JsonObjectView &object)
 
 static std::array<std::pair<QString, QJsonValue>, 11> scheduleFields(const ScheduleMessage &s)
 {
-    const QJsonValue scheduledAt = s.scheduledAt.isValid() ? QJsonValue(toIsoLocalString(s.scheduledAt))
+    const QJsonValue scheduledAt = s.scheduledAt.isValid() ? QJsonValue(toIsoString(s.scheduledAt))
                                                            : QJsonValue(QJsonValue::Null);
     return {{
         {QStringLiteral("id"), s.id},

@@ -35,7 +35,7 @@ public:
     std::optional<qint64> sessionId;
     qint64 userId = 0;
     QString message;
-    QDateTime scheduledAt; // local time
+    QDateTime scheduledAt; // UTC when the text named a zone, else local time
     QString status;
     QString messageType;
     QString costumerToken;
@@ -51,7 +51,7 @@ public:
     static ScheduleMessage fromJson(const QJsonObject &object);
     static ScheduleMessage fromJson(const JsonObjectView &object);
     // The eleven keys "id" .. "transferred_operator_id" in the server's order; "scheduled_at"
-    // as local ISO 8601 without zone; empty values as null.
+    // as ISO 8601 in its own zone ("Z" for UTC, none for local time); empty values as null.
     QByteArray toJson() const;
     QJsonObject toJsonObject() const;
 

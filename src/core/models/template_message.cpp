@@ -23,8 +23,8 @@ QSharedPointer<TemplateMessage> TemplateMessage::fromJson(const JsonObjectView &
     const qint64 companyId = r.integer("company_id");
     QString trigger = r.text("trigger");
     QString message = r.text("message");
-    QDateTime created = r.dateTime("created_at");
-    QDateTime updated = r.dateTime("updated_at");
+    QDateTime created = r.dateTimeKeepZone("created_at");
+    QDateTime updated = r.dateTimeKeepZone("updated_at");
     return QSharedPointer<TemplateMessage>::create(id, companyId, std::move(trigger), std::move(message),
                                                    std::move(created), std::move(updated));
 }
@@ -36,8 +36,8 @@ QByteArray TemplateMessage::toJson() const
         .add(QStringLiteral("company_id"), m_companyId)
         .add(QStringLiteral("trigger"), m_trigger)
         .add(QStringLiteral("message"), m_message)
-        .add(QStringLiteral("created_at"), toIsoLocalString(m_created))
-        .add(QStringLiteral("updated_at"), toIsoLocalString(m_updated))
+        .add(QStringLiteral("created_at"), toIsoString(m_created))
+        .add(QStringLiteral("updated_at"), toIsoString(m_updated))
         .toJson();
 }
 
@@ -47,8 +47,8 @@ QJsonObject TemplateMessage::toJsonObject() const
             {QStringLiteral("company_id"), m_companyId},
             {QStringLiteral("trigger"), m_trigger},
             {QStringLiteral("message"), m_message},
-            {QStringLiteral("created_at"), toIsoLocalString(m_created)},
-            {QStringLiteral("updated_at"), toIsoLocalString(m_updated)}};
+            {QStringLiteral("created_at"), toIsoString(m_created)},
+            {QStringLiteral("updated_at"), toIsoString(m_updated)}};
 }
 
 void TemplateMessage::setMessage(const QString &message)

@@ -27,8 +27,8 @@ public:
     // Every key is required; throws RecordError.
     static QSharedPointer<TemplateMessage> fromJson(const QJsonObject &object);
     static QSharedPointer<TemplateMessage> fromJson(const JsonObjectView &object);
-    // "id", "company_id", "trigger", "message", "created_at", "updated_at"; dates as local
-    // ISO 8601 texts.
+    // "id", "company_id", "trigger", "message", "created_at", "updated_at"; dates as ISO 8601
+    // texts in the zone they were read in ("Z" for UTC, none for local time).
     QByteArray toJson() const;
     QJsonObject toJsonObject() const;
 

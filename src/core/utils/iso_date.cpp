@@ -23,7 +23,7 @@ int digits(QStringView text, qsizetype pos, int n)
 
 // Written out by hand: it runs for every date of every record, and a regular expression
 // here was a fifth of the cost of decoding a large answer.
-std::optional<QDateTime> parseIsoDateTime(const QString &input)
+static std::optional<QDateTime> parse(const QString &input, bool toLocal)
 {
     const QStringView text(input);
     const int year = digits(text, 0, 4);
@@ -106,7 +106,25 @@ std::optional<QDateTime> parseIsoDateTime(const QString &input)
     } else {
         return std::nullopt;
     }
-    return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds).toLocalTime();
+    const QDateTime instant(date, time, Qt::OffsetFromUTC, offsetSeconds);
+    return toLocal ? instant.toLocalTime() : instant.toUTC();
+}
+
+std::optional<QDateTime> parseIsoDateTime(const QString &text)
+{
+    return parse(text, true);
+}
+
+std::optional<QDateTime> parseIsoDateTimeKeepZone(const QString &text)
+{
+    return parse(text, false);
+}
+
+QString toIsoString(const QDateTime &dt)
+{
+    if (dt.timeSpec() == Qt::UTC)
+        return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+    return toIsoLocalString(dt);
 }
 
 QString toIsoLocalString(const QDateTime &dt)

@@ -10,5 +10,12 @@
 // The result is always converted to local time; nullopt for anything else.
 std::optional<QDateTime> parseIsoDateTime(const QString &text);
 
+// The same text kept in the zone it names: a "Z" or an offset gives UTC, no zone gives local
+// time. For records that are written back as they were read (scheduled messages, templates).
+std::optional<QDateTime> parseIsoDateTimeKeepZone(const QString &text);
+
 // Local date-time written as year-month-day "T" hh:mm:ss.zzz with no zone.
 QString toIsoLocalString(const QDateTime &dt);
+
+// A UTC date-time as year-month-day "T" hh:mm:ss.zzz "Z"; any other as toIsoLocalString.
+QString toIsoString(const QDateTime &dt);

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -21,16 +20,8 @@ QString keyText(std::string_view key)
 
 bool JsonValueView::isInteger() const
 {
-    if (!m_valid)
-        return false;
-    if (m_element.is_int64())
-        return true;
-    if (m_element.is_double()) {
-        const double d = double(m_element.get_double());
-        // Whole and inside the int64 range (2^63 itself is out).
-        return std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
-    }
-    return false; // uint64 beyond the int64 range, or not a number
+    // Integers past int64 arrive as uint64 and are refused like any other non-integer.
+    return m_valid && m_element.is_int64();
 }
 
 bool JsonValueView::isNumberOne() const
@@ -46,9 +37,7 @@ bool JsonValueView::isNumberOne() const
 
 qint64 JsonValueView::toInteger() const
 {
-    if (m_element.is_int64())
-        return int64_t(m_element.get_int64());
-    return static_cast<qint64>(double(m_element.get_double()));
+    return m_element.is_int64() ? int64_t(m_element.get_int64()) : 0;
 }
 
 double JsonValueView::toDouble() const
@@ -249,6 +238,15 @@ std::optional<QDateTime> JsonReader::optDateTime(std::string_view key) const
     if (!dt)
         fail(key, "is not an ISO 8601 date-time");
     return dt;
+}
+
+QDateTime JsonReader::dateTimeKeepZone(std::string_view key) const
+{
+    const QString s = text(key);
+    const auto dt = parseIsoDateTimeKeepZone(s);
+    if (!dt)
+        fail(key, "is not an ISO 8601 date-time");
+    return *dt;
 }
 
 std::optional<JsonObjectView> JsonReader::optObject(std::string_view key) const

@@ -33,7 +33,7 @@ public:
     bool isString() const { return m_valid && m_element.is_string(); }
     bool isBool() const { return m_valid && m_element.is_bool(); }
     bool isNumber() const { return m_valid && m_element.is_number(); }
-    // A JSON number that is a whole number representable as a 64-bit integer (12 and 12.0).
+    // A JSON integer that fits in 64 bits; 12.0 and 1e2 are numbers but not integers.
     bool isInteger() const;
     // The JSON number 1 (1 or 1.0): the server's "yes" in 0/1 flags.
     bool isNumberOne() const;
@@ -141,6 +141,8 @@ public:
     // ISO 8601 text, converted to local time.
     QDateTime dateTime(std::string_view key) const; // required
     std::optional<QDateTime> optDateTime(std::string_view key) const;
+    // ISO 8601 text kept in its own zone: UTC when it names one, local time when it does not.
+    QDateTime dateTimeKeepZone(std::string_view key) const; // required
 
     std::optional<JsonObjectView> optObject(std::string_view key) const;
     std::optional<JsonArrayView> optArray(std::string_view key) const;

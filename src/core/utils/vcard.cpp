@@ -104,13 +104,11 @@ VCard VCard::read(const QString &text)
 {
     const QString plain = Helpers::removeHtmlTagsToCopy(text);
     VCard card;
-    // A name line of only white space names nothing, and a value without a digit (" ", "+",
-    // "-") numbers nothing: the placeholders read better than an empty name or a lone "+".
-    card.name = trimFormatSpace(findName(plain));
-    if (card.name.isEmpty())
-        card.name = QStringLiteral("Nome não disponível");
-    const QString phone = trimFormatSpace(findPhone(plain));
-    const bool hasDigit = std::any_of(phone.cbegin(), phone.cend(), isAsciiDigit);
-    card.phone = hasDigit ? formatPhone(phone) : QStringLiteral("Número não disponível");
+    // The placeholders stand only for a missing line: a found value is shown trimmed even when
+    // little is left of it (a blank name, a lone "+"), as every other reader of these cards does.
+    const QString name = findName(plain);
+    card.name = name.isNull() ? QStringLiteral("Nome não disponível") : trimFormatSpace(name);
+    const QString phone = findPhone(plain);
+    card.phone = phone.isNull() ? QStringLiteral("Número não disponível") : formatPhone(trimFormatSpace(phone));
     return card;
 }
