@@ -1,11 +1,75 @@
+#include "sandbox.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QTextStream(stderr) << "zarvi-sandbox: not complete yet: the realtime server is being built; "
-                           "no REST endpoint answers yet."
-                        << Qt::endl;
-    return 1;
+    QCoreApplication::setApplicationName(QStringLiteral("zarvi-sandbox"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local back-end of the Zarvi client: REST and realtime."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("HTTP port (default 8000)."), QStringLiteral("port"), QStringLiteral("8000"));
+    const QCommandLineOption realtimePort(QStringLiteral("realtime-port"), QStringLiteral("WebSocket port (default 6001)."), QStringLiteral("port"), QStringLiteral("6001"));
+    const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Where uploads are stored."), QStringLiteral("dir"),
+                                     QDir::temp().filePath(QStringLiteral("zarvi-sandbox-data")));
+    const QCommandLineOption fixtures(QStringLiteral("fixtures"), QStringLiteral("Folder of the fixture JSON files."), QStringLiteral("dir"),
+                                      QStringLiteral(ZARVI_SANDBOX_FIXTURES));
+    const QCommandLineOption simulate(QStringLiteral("simulate"), QStringLiteral("Bring the desk to life: one simulated happening every N seconds."),
+                                      QStringLiteral("seconds"));
+    const QCommandLineOption appKey(QStringLiteral("app-key"), QStringLiteral("Realtime application key."), QStringLiteral("key"),
+                                    QStringLiteral("zarvisandbox00000001"));
+    const QCommandLineOption appSecret(QStringLiteral("app-secret"),
+                                       QStringLiteral("Realtime application secret (else ZARVI_SANDBOX_APP_SECRET, else the sandbox default)."),
+                                       QStringLiteral("secret"));
+    parser.addOptions({port, realtimePort, bind, dataDir, fixtures, simulate, appKey, appSecret});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    Sandbox::Options options;
+    bool okPort = false, okRealtime = false;
+    options.port = static_cast<quint16>(parser.value(port).toUInt(&okPort));
+    options.realtimePort = static_cast<quint16>(parser.value(realtimePort).toUInt(&okRealtime));
+    if (!okPort || !okRealtime) {
+        err << "zarvi-sandbox: --port and --realtime-port take numbers" << Qt::endl;
+        return 2;
+    }
+    if (!options.bind.setAddress(parser.value(bind))) {
+        err << "zarvi-sandbox: --bind takes an IP address" << Qt::endl;
+        return 2;
+    }
+    options.dataDir = parser.value(dataDir);
+    options.fixturesDir = parser.value(fixtures);
+    if (parser.isSet(simulate)) {
+        bool ok = false;
+        options.simulateSeconds = parser.value(simulate).toInt(&ok);
+        if (!ok || options.simulateSeconds < 1) {
+            err << "zarvi-sandbox: --simulate takes a number of seconds (1 or more)" << Qt::endl;
+            return 2;
+        }
+    }
+    options.realtime.appKey = parser.value(appKey);
+    if (parser.isSet(appSecret))
+        options.realtime.appSecret = parser.value(appSecret).toUtf8();
+    else if (qEnvironmentVariableIsSet("ZARVI_SANDBOX_APP_SECRET"))
+        options.realtime.appSecret = qgetenv("ZARVI_SANDBOX_APP_SECRET");
+
+    Sandbox sandbox(options);
+    QString error;
+    if (!sandbox.start(&error)) {
+        err << "zarvi-sandbox: " << error << Qt::endl;
+        return 1;
+    }
+    err << "zarvi-sandbox: REST on " << sandbox.baseUrl() << ", realtime on ws://"
+        << options.bind.toString() << ":" << sandbox.realtime().port() << "/app/" << options.realtime.appKey << Qt::endl;
+    err << "zarvi-sandbox: demo logins (password \"" << sandbox.store().password() << "\"):";
+    for (const QJsonObject &op : sandbox.store().operators())
+        err << " " << op.value(QStringLiteral("email")).toString();
+    err << Qt::endl;
+    return app.exec();
 }

@@ -1,0 +1,8 @@
+// Endpoint group: being written.
+
+#include "api_util.h"
+#include "sandbox.h"
+
+void registerScheduleRoutes(Sandbox &)
+{
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "http_types.h"
+
+#include <QAbstractHttpServer>
+#include <QJsonArray>
+#include <QPointer>
+#include <QTcpSocket>
+#include <functional>
+
+// The sandbox's HTTP front: QtHttpServer reads the requests; this class routes them, checks
+// the bearer token of protected routes, refuses oversized bodies (413), injects faults and
+// keeps the log the control API hands to tests.
+class HttpServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    enum class Access { Public, Operator, Loopback };
+    using Handler = std::function<HttpReply(HttpRequest &)>;
+    // Token to operator id; 0 for an unknown token.
+    using Authenticator = std::function<qint64(const QString &token)>;
+
+    explicit HttpServer(QObject *parent = nullptr);
+
+    // pattern: a path whose "<id>" segments match one segment each (handed to the handler in
+    // pathArgs), or ending in "/*" to match any rest (handed as the last pathArg).
+    void route(const QByteArray &method, const QString &pattern, Access access, Handler handler);
+    void setAuthenticator(Authenticator authenticator) { m_authenticator = std::move(authenticator); }
+    void setMaxBodyBytes(qsizetype bytes) { m_maxBodyBytes = bytes; }
+
+    // The next `count` requests to `path` answer `status` with a JSON error, or never answer.
+    void addFault(const QString &path, int status, bool hang, int count);
+    void clearFaults();
+
+    // Every request since the last clear, control API excluded.
+    QJsonArray requestLog() const { return m_log; }
+    void clearLog() { m_log = QJsonArray(); }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QStringList segments;
+        bool wildcard;
+        Access access;
+        Handler handler;
+    };
+    struct Fault
+    {
+        int status;
+        bool hang;
+        int remaining;
+    };
+    const Route *match(const QByteArray &method, const QString &path, QStringList &args, bool &pathKnown) const;
+    void record(const HttpRequest &request);
+    void send(const QHttpServerRequest &request, QTcpSocket *socket, const HttpReply &reply);
+
+    QList<Route> m_routes;
+    Authenticator m_authenticator;
+    qsizetype m_maxBodyBytes = 32 * 1024 * 1024;
+    QHash<QString, Fault> m_faults;
+    QJsonArray m_log;
+    QList<QPointer<QTcpSocket>> m_held;
+};

@@ -1,0 +1,80 @@
+#include "sandbox.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSandbox, "sandbox")
+
+Sandbox::Sandbox(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_http(new HttpServer(this)),
+      m_realtime(new PusherServer(m_options.realtime, this))
+{
+    m_http->setAuthenticator([this](const QString &token) { return m_store.operatorForToken(token); });
+    registerRoutes();
+}
+
+void Sandbox::registerRoutes()
+{
+    registerAccountRoutes(*this);
+    registerQueueRoutes(*this);
+    registerControlRoutes(*this);
+    registerConversationRoutes(*this);
+    registerMessageActionRoutes(*this);
+    registerSessionMetaRoutes(*this);
+    registerMediaRoutes(*this);
+    registerDirectoryRoutes(*this);
+    registerScheduleRoutes(*this);
+    registerAssistRoutes(*this);
+    registerStaticRoutes(*this);
+}
+
+bool Sandbox::start(QString *error)
+{
+    if (!m_store.load(m_options.fixturesDir, error))
+        return false;
+    if (!m_options.dataDir.isEmpty() && !QDir().mkpath(m_options.dataDir)) {
+        *error = QStringLiteral("cannot create the data directory %1").arg(m_options.dataDir);
+        return false;
+    }
+    m_httpPort = m_http->listen(m_options.bind, m_options.port);
+    if (m_httpPort == 0) {
+        *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.bind.toString()).arg(m_options.port);
+        return false;
+    }
+    if (!m_realtime->listen(m_options.bind, m_options.realtimePort)) {
+        *error = QStringLiteral("cannot listen for realtime on %1:%2")
+                     .arg(m_options.bind.toString())
+                     .arg(m_options.realtimePort);
+        return false;
+    }
+    if (m_options.simulateSeconds > 0)
+        startSimulation(*this);
+    return true;
+}
+
+bool Sandbox::reset(QString *error)
+{
+    Store fresh;
+    if (!fresh.load(m_options.fixturesDir, error))
+        return false;
+    m_store = fresh;
+    m_http->clearFaults();
+    m_http->clearLog();
+    return true;
+}
+
+QString Sandbox::baseUrl() const
+{
+    const QString host = m_options.bind.isLoopback() || m_options.bind == QHostAddress::Any
+                             ? QStringLiteral("127.0.0.1")
+                             : m_options.bind.toString();
+    return QStringLiteral("http://%1:%2").arg(host).arg(m_httpPort);
+}
+
+void Sandbox::emitEvent(const QString &channel, const QString &event, const QJsonObject &data)
+{
+    const QString full = channel.startsWith(QLatin1String("private-")) ? channel : QStringLiteral("private-") + channel;
+    const int delivered =
+        m_realtime->publish(full, event, QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)));
+    qCDebug(lcSandbox) << event << "on" << full << "to" << delivered << "connections";
+}

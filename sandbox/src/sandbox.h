@@ -1,0 +1,70 @@
+#pragma once
+
+#include "http_server.h"
+#include "pusher_server.h"
+#include "store.h"
+
+#include <QDir>
+#include <QObject>
+
+// The whole back-end: the state, the HTTP front with every endpoint, and the realtime server.
+// Endpoints are registered by the api_*.cpp files, one group per feature.
+class Sandbox : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QHostAddress bind = QHostAddress::LocalHost;
+        quint16 port = 8000;
+        quint16 realtimePort = 6001;
+        QString fixturesDir;
+        QString dataDir; // uploads land here
+        PusherServer::Options realtime;
+        int simulateSeconds = 0; // 0: no simulation
+        int statusDelayMs = 800; // delay between the delivery status steps of a sent message
+    };
+
+    explicit Sandbox(Options options, QObject *parent = nullptr);
+
+    // Loads the fixtures and starts both servers; false with a reason on failure.
+    bool start(QString *error);
+    // Back to the fixtures (control API and tests).
+    bool reset(QString *error);
+
+    Store &store() { return m_store; }
+    HttpServer &http() { return *m_http; }
+    PusherServer &realtime() { return *m_realtime; }
+    const Options &options() const { return m_options; }
+    quint16 httpPort() const { return m_httpPort; }
+    // The base URL clients reach this sandbox at (for the URLs of stored files).
+    QString baseUrl() const;
+
+    // Publishes an event on "private-<channel>" with the object as its JSON data.
+    void emitEvent(const QString &channel, const QString &event, const QJsonObject &data);
+
+private:
+    void registerRoutes();
+
+    Options m_options;
+    Store m_store;
+    HttpServer *m_http;
+    PusherServer *m_realtime;
+    quint16 m_httpPort = 0;
+};
+
+// Endpoint groups, one file each (api_<group>.cpp).
+void registerAccountRoutes(Sandbox &sandbox);      // login, account, logout, can-start, channel auth
+void registerQueueRoutes(Sandbox &sandbox);        // active and holding sessions, the take
+void registerControlRoutes(Sandbox &sandbox);      // /__sandbox/ control API
+void registerConversationRoutes(Sandbox &sandbox); // session, sending, attachments, transfer/hold/end, lists
+void registerMessageActionRoutes(Sandbox &sandbox); // react, edit, delete
+void registerSessionMetaRoutes(Sandbox &sandbox);  // pin, tags
+void registerMediaRoutes(Sandbox &sandbox);        // uploaded files served back
+void registerDirectoryRoutes(Sandbox &sandbox);    // contacts filter, start conversation, costumer
+void registerScheduleRoutes(Sandbox &sandbox);     // scheduled messages
+void registerAssistRoutes(Sandbox &sandbox);       // suggested replies, latest version
+void registerStaticRoutes(Sandbox &sandbox);       // icon, maps, demo web pages, forgot-password
+
+// The simulated desk (--simulate): started by Sandbox::start when simulateSeconds > 0.
+void startSimulation(Sandbox &sandbox);

@@ -1,0 +1,7 @@
+// The simulated desk: being written.
+
+#include "sandbox.h"
+
+void startSimulation(Sandbox &)
+{
+}
