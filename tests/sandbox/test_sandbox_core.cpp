@@ -1,0 +1,297 @@
+// The sandbox's front door: login, bearer checks, the take race, channel authorisation, the
+// control API (events, request log, faults, reset) and the body limit, over real sockets.
+// (Plain string literals throughout: moc 6.4 loses the class after some raw strings.)
+
+#include "sandbox.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebSocket>
+#include <QtTest>
+
+namespace {
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    bool finished = false;
+    QJsonObject object() const { return QJsonDocument::fromJson(body).object(); }
+    QJsonArray array() const { return QJsonDocument::fromJson(body).array(); }
+};
+
+} // namespace
+
+class TestSandboxCore : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir data;
+    Sandbox *sandbox = nullptr;
+    QNetworkAccessManager nam;
+
+    QString base() const { return sandbox->baseUrl(); }
+
+    Answer call(const QByteArray &method, const QString &path, const QByteArray &body = {}, const QString &token = {},
+                const QByteArray &contentType = "application/json", int timeoutMs = 10000)
+    {
+        QNetworkRequest request(QUrl(base() + path));
+        request.setRawHeader("content-type", contentType);
+        request.setRawHeader("accept", "application/json");
+        if (!token.isNull())
+            request.setRawHeader("authorization", "Bearer " + token.toUtf8());
+        QNetworkReply *reply = nam.sendCustomRequest(request, method, body);
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        Answer a;
+        a.finished = reply->isFinished();
+        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.body = reply->readAll();
+        a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        reply->abort();
+        reply->deleteLater();
+        return a;
+    }
+
+    QString login(const QString &email)
+    {
+        const Answer a = call("POST", QStringLiteral("/app/sanctum/token"),
+                              QJsonDocument(QJsonObject{{QStringLiteral("email"), email},
+                                                        {QStringLiteral("password"), QStringLiteral("zarvi-demo")},
+                                                        {QStringLiteral("device_name"), QStringLiteral("test")}})
+                                  .toJson());
+        return a.status == 200 ? QString::fromUtf8(a.body) : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Sandbox::Options o;
+        o.port = 0;
+        o.realtimePort = 0;
+        o.fixturesDir = QFINDTESTDATA("../data/sandbox/core");
+        o.dataDir = data.path();
+        sandbox = new Sandbox(o);
+        QString error;
+        QVERIFY2(sandbox->start(&error), qPrintable(error));
+    }
+    void cleanup()
+    {
+        delete sandbox;
+        sandbox = nullptr;
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errorKey"); // empty: a token in plain text
+        QTest::newRow("demo operator") << QByteArray("{\"email\":\"operador@zarvi.dev\",\"password\":\"zarvi-demo\",\"device_name\":\"x\"}")
+                                       << 200 << QString();
+        QTest::newRow("e-mail in capitals") << QByteArray("{\"email\":\"OPERADOR@zarvi.dev\",\"password\":\"zarvi-demo\"}")
+                                            << 200 << QString();
+        QTest::newRow("wrong password") << QByteArray("{\"email\":\"operador@zarvi.dev\",\"password\":\"nope\"}") << 422
+                                        << QStringLiteral("email");
+        QTest::newRow("unknown e-mail") << QByteArray("{\"email\":\"x@zarvi.dev\",\"password\":\"zarvi-demo\"}") << 422
+                                        << QStringLiteral("email");
+        QTest::newRow("no permission") << QByteArray("{\"email\":\"diana@zarvi.dev\",\"password\":\"zarvi-demo\"}") << 403
+                                       << QStringLiteral("no_permission");
+        QTest::newRow("missing password") << QByteArray("{\"email\":\"operador@zarvi.dev\"}") << 422
+                                          << QStringLiteral("password");
+        QTest::newRow("not json") << QByteArray("email=a") << 400 << QString();
+    }
+
+    void login()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, errorKey);
+        const Answer a = call("POST", QStringLiteral("/app/sanctum/token"), body);
+        QCOMPARE(a.status, status);
+        if (status == 200) {
+            QVERIFY(a.contentType.startsWith("text/plain"));
+            QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\|[A-Za-z0-9]{40}$")).match(QString::fromUtf8(a.body)).hasMatch());
+        } else {
+            QVERIFY(a.contentType.contains("charset=utf-8"));
+            if (!errorKey.isEmpty())
+                QVERIFY2(a.object().value(QStringLiteral("errors")).toObject().contains(errorKey), a.body.constData());
+            else
+                QVERIFY(a.object().contains(QStringLiteral("message")));
+        }
+    }
+
+    void protectedRoutesNeedAKnownToken_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("none") << QString();
+        QTest::newRow("null") << QStringLiteral("null");
+        QTest::newRow("made up") << QStringLiteral("1|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    }
+
+    void protectedRoutesNeedAKnownToken()
+    {
+        QFETCH(QString, token);
+        for (const QString &path : {QStringLiteral("/app/user"), QStringLiteral("/app/operator/active-sessions"),
+                                    QStringLiteral("/app/operator/holding-sessions")}) {
+            const Answer a = call("GET", path, {}, token);
+            QCOMPARE(a.status, 401);
+        }
+        QCOMPARE(call("POST", QStringLiteral("/app/operator/init-session"), "{\"session\":201}", token).status, 401);
+    }
+
+    void accountAndLogout()
+    {
+        const QString token = login(QStringLiteral("operador@zarvi.dev"));
+        const QJsonObject user = call("GET", QStringLiteral("/app/user"), {}, token).object();
+        QCOMPARE(user.value(QStringLiteral("id")).toInteger(), 7);
+        QCOMPARE(user.value(QStringLiteral("company_id")).toInteger(), 3);
+        QCOMPARE(user.value(QStringLiteral("hash_slug")).toString(), QStringLiteral("op-7-demo"));
+        const QJsonObject canStart = call("GET", QStringLiteral("/app/start-conversation/can-start"), {}, token).object();
+        QCOMPARE(canStart.value(QStringLiteral("can_start")).toBool(), true);
+        QCOMPARE(canStart.value(QStringLiteral("channels")).toArray().size(), 2);
+        QCOMPARE(call("POST", QStringLiteral("/app/logout"), {}, token).status, 200);
+        QCOMPARE(call("GET", QStringLiteral("/app/user"), {}, token).status, 401);
+    }
+
+    void queuesAndTheTakeRace()
+    {
+        const QString demo = login(QStringLiteral("operador@zarvi.dev"));
+        const QString beatriz = login(QStringLiteral("beatriz@zarvi.dev"));
+        const QJsonArray active = call("GET", QStringLiteral("/app/operator/active-sessions"), {}, demo).array();
+        QCOMPARE(active.size(), 1);
+        QCOMPARE(active.first().toObject().value(QStringLiteral("last_message")).toObject().value(QStringLiteral("id")).toInteger(), 1001);
+        const QJsonArray departments = call("GET", QStringLiteral("/app/operator/holding-sessions"), {}, beatriz).array();
+        QCOMPARE(departments.size(), 2); // Beatriz serves departments 1 and 2 only
+        QCOMPARE(departments.at(1).toObject().value(QStringLiteral("sessions")).toArray().size(), 1);
+
+        const Answer first = call("POST", QStringLiteral("/app/operator/init-session"), "{\"session\":201}", beatriz);
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.object().value(QStringLiteral("success")), QJsonValue(true));
+        const Answer second = call("POST", QStringLiteral("/app/operator/init-session"), "{\"session\":201}", demo);
+        QCOMPARE(second.status, 403);
+        QCOMPARE(second.object().value(QStringLiteral("success")), QJsonValue(false));
+        QCOMPARE(call("GET", QStringLiteral("/app/operator/active-sessions"), {}, beatriz).array().size(), 1);
+
+        QCOMPARE(call("POST", QStringLiteral("/app/operator/init-session"), "{\"session\":999}", demo).status, 404);
+        QCOMPARE(call("POST", QStringLiteral("/app/operator/init-session"), "{\"session\":\"201\"}", demo).status, 422);
+    }
+
+    void channelAuthorisation_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<int>("status");
+        QTest::newRow("own user channel") << QStringLiteral("private-user.7") << 200;
+        QTest::newRow("another operator") << QStringLiteral("private-user.8") << 403;
+        QTest::newRow("own company") << QStringLiteral("private-company.3") << 200;
+        QTest::newRow("another company") << QStringLiteral("private-company.4") << 403;
+        QTest::newRow("served department") << QStringLiteral("private-department.3") << 200;
+        QTest::newRow("unknown department") << QStringLiteral("private-department.9") << 403;
+        QTest::newRow("company session") << QStringLiteral("private-session.101") << 200;
+        QTest::newRow("unknown session") << QStringLiteral("private-session.5") << 403;
+        QTest::newRow("public name") << QStringLiteral("user.7") << 403;
+        QTest::newRow("presence") << QStringLiteral("presence-user.7") << 403;
+    }
+
+    void channelAuthorisation()
+    {
+        QFETCH(QString, channel);
+        QFETCH(int, status);
+        const QString token = login(QStringLiteral("operador@zarvi.dev"));
+        const Answer a = call("POST", QStringLiteral("/broadcasting/auth"),
+                              "socket_id=123.456&channel_name=" + QUrl::toPercentEncoding(channel), token,
+                              "application/x-www-form-urlencoded");
+        QCOMPARE(a.status, status);
+        if (status == 200)
+            QCOMPARE(a.object().value(QStringLiteral("auth")).toString(),
+                     sandbox->realtime().authSignature(QStringLiteral("123.456"), channel));
+    }
+
+    // A subscriber authorised through the HTTP endpoint receives what the control API emits.
+    void eventsReachAuthorisedSubscribers()
+    {
+        const QString token = login(QStringLiteral("operador@zarvi.dev"));
+        QWebSocket ws;
+        QStringList received;
+        connect(&ws, &QWebSocket::textMessageReceived, this, [&](const QString &m) { received << m; });
+        ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/app/zarvisandbox00000001?protocol=7").arg(sandbox->realtime().port())));
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
+        const QJsonObject established = QJsonDocument::fromJson(received.takeFirst().toUtf8()).object();
+        const QString socketId = QJsonDocument::fromJson(established.value(QStringLiteral("data")).toString().toUtf8())
+                                     .object().value(QStringLiteral("socket_id")).toString();
+        QVERIFY(!socketId.isEmpty());
+        const Answer auth = call("POST", QStringLiteral("/broadcasting/auth"),
+                                 "socket_id=" + socketId.toUtf8() + "&channel_name=private-user.7", token,
+                                 "application/x-www-form-urlencoded");
+        QCOMPARE(auth.status, 200);
+        ws.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+            {QStringLiteral("event"), QStringLiteral("pusher:subscribe")},
+            {QStringLiteral("data"), QJsonObject{{QStringLiteral("channel"), QStringLiteral("private-user.7")},
+                                                 {QStringLiteral("auth"), auth.object().value(QStringLiteral("auth"))}}}})
+                                                 .toJson(QJsonDocument::Compact)));
+        QTRY_VERIFY_WITH_TIMEOUT(sandbox->realtime().isSubscribed(QStringLiteral("private-user.7")), 10000);
+        received.clear();
+
+        const Answer emitted = call("POST", QStringLiteral("/__sandbox/events"),
+                                    "{\"channel\":\"private-user.7\",\"event\":\"NewActiveMessageEvent\",\"data\":{\"message\":{\"id\":5}}}");
+        QCOMPARE(emitted.status, 200);
+        QCOMPARE(emitted.object().value(QStringLiteral("delivered")).toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
+        const QJsonObject event = QJsonDocument::fromJson(received.takeFirst().toUtf8()).object();
+        QCOMPARE(event.value(QStringLiteral("event")).toString(), QStringLiteral("NewActiveMessageEvent"));
+        QCOMPARE(event.value(QStringLiteral("data")).toString(), QStringLiteral("{\"message\":{\"id\":5}}"));
+
+        // Malformed data is passed through as it stands.
+        call("POST", QStringLiteral("/__sandbox/events"), "{\"channel\":\"private-user.7\",\"event\":\"X\",\"data\":\"{not json\"}");
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
+        QCOMPARE(QJsonDocument::fromJson(received.takeFirst().toUtf8()).object().value(QStringLiteral("data")).toString(),
+                 QStringLiteral("{not json"));
+    }
+
+    void requestLogFaultsAndReset()
+    {
+        const QString token = login(QStringLiteral("operador@zarvi.dev"));
+        call("GET", QStringLiteral("/app/user?x=1"), {}, token);
+        const QJsonArray log = call("GET", QStringLiteral("/__sandbox/requests")).array();
+        QCOMPARE(log.size(), 2); // the login and the account; the control call itself is not logged
+        const QJsonObject last = log.last().toObject();
+        QCOMPARE(last.value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
+        QCOMPARE(last.value(QStringLiteral("path")).toString(), QStringLiteral("/app/user"));
+        QCOMPARE(last.value(QStringLiteral("query")).toString(), QStringLiteral("x=1"));
+
+        QCOMPARE(call("POST", QStringLiteral("/__sandbox/faults"), "{\"path\":\"/app/user\",\"status\":500,\"count\":2}").status, 200);
+        QCOMPARE(call("GET", QStringLiteral("/app/user"), {}, token).status, 500);
+        QCOMPARE(call("GET", QStringLiteral("/app/user"), {}, token).status, 500);
+        QCOMPARE(call("GET", QStringLiteral("/app/user"), {}, token).status, 200);
+
+        QCOMPARE(call("POST", QStringLiteral("/__sandbox/faults"), "{\"path\":\"/app/user\",\"hang\":true,\"count\":1}").status, 200);
+        const Answer hung = call("GET", QStringLiteral("/app/user"), {}, token, "application/json", 1500);
+        QVERIFY(!hung.finished);
+        QCOMPARE(call("POST", QStringLiteral("/__sandbox/faults"), "{\"path\":\"nowhere\",\"count\":0}").status, 422);
+
+        QCOMPARE(call("POST", QStringLiteral("/__sandbox/reset")).status, 200);
+        QCOMPARE(call("GET", QStringLiteral("/__sandbox/requests")).array().size(), 0);
+        QCOMPARE(call("GET", QStringLiteral("/app/user"), {}, token).status, 401); // tokens go with a reset
+    }
+
+    void oversizedBodiesAndUnknownPaths()
+    {
+        sandbox->http().setMaxBodyBytes(1024);
+        const QString token = login(QStringLiteral("operador@zarvi.dev"));
+        const Answer big = call("POST", QStringLiteral("/app/operator/init-session"), QByteArray(4096, ' ') + "{}", token);
+        QCOMPARE(big.status, 413);
+        QVERIFY(big.object().contains(QStringLiteral("message")));
+        QCOMPARE(call("GET", QStringLiteral("/app/nothing-here"), {}, token).status, 404);
+        QCOMPARE(call("DELETE", QStringLiteral("/app/user"), {}, token).status, 405);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSandboxCore)
+#include "test_sandbox_core.moc"
