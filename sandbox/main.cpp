@@ -45,6 +45,7 @@ int main(int argc, char *argv[])
     }
     options.dataDir = parser.value(dataDir);
     options.fixturesDir = parser.value(fixtures);
+    options.demoMediaDir = QStringLiteral(ZARVI_SANDBOX_MEDIA);
     if (parser.isSet(simulate)) {
         bool ok = false;
         options.simulateSeconds = parser.value(simulate).toInt(&ok);

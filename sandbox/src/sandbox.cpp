@@ -1,5 +1,6 @@
 #include "sandbox.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
@@ -36,6 +37,8 @@ bool Sandbox::start(QString *error)
         *error = QStringLiteral("cannot create the data directory %1").arg(m_options.dataDir);
         return false;
     }
+    if (!m_options.demoMediaDir.isEmpty() && !m_options.dataDir.isEmpty() && !seedDemoMedia(error))
+        return false;
     m_httpPort = m_http->listen(m_options.bind, m_options.port);
     if (m_httpPort == 0) {
         *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.bind.toString()).arg(m_options.port);
@@ -49,6 +52,28 @@ bool Sandbox::start(QString *error)
     }
     if (m_options.simulateSeconds > 0)
         startSimulation(*this);
+    return true;
+}
+
+bool Sandbox::seedDemoMedia(QString *error)
+{
+    const QDir source(m_options.demoMediaDir);
+    const QDir target(QDir(m_options.dataDir).filePath(QStringLiteral("demo")));
+    if (!source.exists())
+        return true;
+    if (!QDir().mkpath(target.path())) {
+        *error = QStringLiteral("cannot create %1").arg(target.path());
+        return false;
+    }
+    for (const QString &name : source.entryList(QDir::Files)) {
+        const QString to = target.filePath(name);
+        if (QFile::exists(to))
+            QFile::remove(to);
+        if (!QFile::copy(source.filePath(name), to)) {
+            *error = QStringLiteral("cannot copy %1 into %2").arg(name, target.path());
+            return false;
+        }
+    }
     return true;
 }
 

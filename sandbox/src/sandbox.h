@@ -19,7 +19,8 @@ public:
         quint16 port = 8000;
         quint16 realtimePort = 6001;
         QString fixturesDir;
-        QString dataDir; // uploads land here
+        QString dataDir; // uploads land here; served under /media/
+        QString demoMediaDir; // copied into <dataDir>/demo/ at start: the files the fixtures point at
         PusherServer::Options realtime;
         int simulateSeconds = 0; // 0: no simulation
         int statusDelayMs = 800; // delay between the delivery status steps of a sent message
@@ -45,6 +46,7 @@ public:
 
 private:
     void registerRoutes();
+    bool seedDemoMedia(QString *error);
 
     Options m_options;
     Store m_store;
