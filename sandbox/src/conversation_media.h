@@ -1,0 +1,23 @@
+#pragma once
+
+#include "http_types.h"
+
+#include <QString>
+#include <optional>
+
+class Sandbox;
+
+// Uploaded files: stored under the data directory with a name the sandbox makes, so nothing the
+// client sends ever becomes part of a path, and served back under /media/.
+namespace media {
+
+// "image", "audio" or "document". Returns the stored name, or nullopt with the reply to send.
+std::optional<QString> store(const QString &dataDir, const QString &kind, const MultipartPart &file, HttpReply *refusal);
+QString url(const Sandbox &sandbox, const QString &storedName);
+// True only for names store() can make.
+bool isStoredName(const QString &name);
+QByteArray contentType(const QString &storedName);
+// The client's file name reduced to a title for display: its last segment, without control characters.
+QString title(const QString &clientFileName);
+
+} // namespace media

@@ -1,0 +1,146 @@
+#include "conversation_util.h"
+
+#include "api_util.h"
+#include "sandbox.h"
+
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace conv {
+
+namespace {
+
+const QStringList kDeliverySteps = {QStringLiteral("2"), QStringLiteral("4")};
+
+QString randomHex(int bytes)
+{
+    QByteArray raw(bytes, '\0');
+    for (char &c : raw)
+        c = char(QRandomGenerator::system()->bounded(256));
+    return QString::fromLatin1(raw.toHex());
+}
+
+// One delivery step later; the token guards against a reset store that reused the id.
+void advanceStatus(Sandbox &sandbox, qint64 messageId, const QString &token, int step)
+{
+    if (step >= kDeliverySteps.size())
+        return;
+    QTimer::singleShot(std::max(0, sandbox.options().statusDelayMs), &sandbox, [&sandbox, messageId, token, step] {
+        qint64 sessionId = 0;
+        QJsonObject *m = sandbox.store().findMessage(messageId, &sessionId);
+        if (!m || m->value(QStringLiteral("token")).toString() != token
+            || m->value(QStringLiteral("status")).toString() == QLatin1String("5"))
+            return;
+        const QString status = kDeliverySteps.at(step);
+        m->insert(QStringLiteral("status"), status);
+        sandbox.emitEvent(companyChannel(sandbox.store()), QStringLiteral("MessageStatusUpdateEvent"),
+                          QJsonObject{{QStringLiteral("chatMessage"),
+                                       QJsonObject{{QStringLiteral("id"), messageId},
+                                                   {QStringLiteral("chat_session_id"), sessionId},
+                                                   {QStringLiteral("status"), status}}}});
+        advanceStatus(sandbox, messageId, token, step + 1);
+    });
+}
+
+} // namespace
+
+HttpReply fail(int status, const QString &message)
+{
+    return HttpReply::json(QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}}, status);
+}
+
+QString companyChannel(const Store &store)
+{
+    return QStringLiteral("company.%1").arg(store.companyId());
+}
+
+bool mayUse(const Store &store, qint64 sessionId, qint64 operatorId, Access access)
+{
+    if (!store.hasSession(sessionId))
+        return false;
+    const QJsonObject s = store.session(sessionId);
+    const QString status = s.value(QStringLiteral("status")).toString();
+    if (status == QLatin1String("active"))
+        return s.value(QStringLiteral("operator_id")).toInteger() == operatorId;
+    if (status == QLatin1String("hold") && access == Access::Visible)
+        return store.servesDepartment(operatorId, s.value(QStringLiteral("department_id")).toInteger());
+    return false;
+}
+
+std::optional<qint64> session(Sandbox &sandbox, const HttpRequest &req, const QJsonObject &body, const char *key,
+                              Access access, HttpReply *refusal)
+{
+    const auto parsed = api::integer(body, key, refusal);
+    if (!parsed)
+        return std::nullopt;
+    const qint64 id = *parsed;
+    if (!sandbox.store().hasSession(id)) {
+        *refusal = fail(404, QStringLiteral("Session not found"));
+        return std::nullopt;
+    }
+    if (!mayUse(sandbox.store(), id, req.operatorId, access)) {
+        *refusal = fail(403, access == Access::OwnActive
+                                 ? QStringLiteral("This session is not one of your active sessions")
+                                 : QStringLiteral("This operator may not see this session"));
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::optional<qint64> quoted(Store &store, qint64 sessionId, const QJsonValue &value, HttpReply *refusal)
+{
+    if (value.isNull() || value.isUndefined())
+        return 0;
+    if (!value.isDouble() || value.toInteger(0) != value.toInteger(1)) {
+        *refusal = api::validation(QStringLiteral("quoted"), QStringLiteral("The quoted field must be a message id."));
+        return std::nullopt;
+    }
+    qint64 owner = 0;
+    if (!store.findMessage(value.toInteger(), &owner) || owner != sessionId) {
+        *refusal = api::validation(QStringLiteral("quoted"),
+                                   QStringLiteral("The quoted message is not a message of this session."));
+        return std::nullopt;
+    }
+    return value.toInteger();
+}
+
+QJsonObject sendOperatorMessage(Sandbox &sandbox, qint64 sessionId, qint64 operatorId, const NewMessage &message)
+{
+    Store &store = sandbox.store();
+    const QString now = Store::now();
+    const qint64 id = store.nextId(QStringLiteral("message"));
+    const QString token = QStringLiteral("wamid.") + randomHex(16).toUpper();
+    QJsonObject m{{QStringLiteral("id"), id},
+                  {QStringLiteral("chat_session_id"), sessionId},
+                  {QStringLiteral("token"), token},
+                  {QStringLiteral("from"), QStringLiteral("user")},
+                  {QStringLiteral("type"), message.type},
+                  {QStringLiteral("has_media"), message.hasMedia ? 1 : 0},
+                  {QStringLiteral("is_forwarded"), 0},
+                  {QStringLiteral("is_status"), 0},
+                  {QStringLiteral("is_starred"), 0},
+                  {QStringLiteral("is_edited"), 0},
+                  {QStringLiteral("broadcast"), 0},
+                  {QStringLiteral("message"), message.content},
+                  {QStringLiteral("status"), QStringLiteral("1")},
+                  {QStringLiteral("created_at"), now},
+                  {QStringLiteral("updated_at"), now},
+                  {QStringLiteral("costumer_id"), QJsonValue()},
+                  {QStringLiteral("user_id"), operatorId},
+                  {QStringLiteral("human_date"), QStringLiteral("agora")},
+                  {QStringLiteral("location"), message.location.isObject() ? message.location : QJsonValue()},
+                  {QStringLiteral("reactions"), QJsonArray()}};
+    if (message.quotedId != 0)
+        m.insert(QStringLiteral("quoted_id"), message.quotedId);
+    store.messages(sessionId).append(m);
+    store.session(sessionId).insert(QStringLiteral("updated_at"), now);
+
+    const QJsonObject rendered = store.renderMessage(m, sessionId);
+    sandbox.emitEvent(companyChannel(store), QStringLiteral("NewMessageEvent"),
+                      QJsonObject{{QStringLiteral("message"), rendered}});
+    advanceStatus(sandbox, id, token, 0);
+    return rendered;
+}
+
+} // namespace conv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "http_types.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+class Sandbox;
+class Store;
+
+// What the conversation endpoints share: reading a session id with its access rule, quotes,
+// and storing an operator's message with its events and delivery steps.
+namespace conv {
+
+// {"success": false, "message"}: the refusal shape the conversation callers read.
+HttpReply fail(int status, const QString &message);
+
+enum class Access {
+    OwnActive, // the caller's own active session: writing, transfer, hold, pin
+    Visible    // also a waiting session of a department the caller serves: reading, tags, ending
+};
+bool mayUse(const Store &store, qint64 sessionId, qint64 operatorId, Access access);
+
+// The session named by the integer body[key] (422 otherwise), that exists (404) and that the
+// caller may use (403).
+std::optional<qint64> session(Sandbox &sandbox, const HttpRequest &req, const QJsonObject &body, const char *key,
+                              Access access, HttpReply *refusal);
+
+// The quoted message id: 0 for null or absent; 422 unless an integer naming a message of the session.
+std::optional<qint64> quoted(Store &store, qint64 sessionId, const QJsonValue &value, HttpReply *refusal);
+
+struct NewMessage
+{
+    QString type;
+    QString content;
+    bool hasMedia = false;
+    qint64 quotedId = 0;
+    QJsonValue location; // the location object of a location message
+};
+// Stores a message written by the operator (status "1"), announces it with NewMessageEvent on
+// the company channel and starts its delivery steps. Returns the message as the API renders it.
+QJsonObject sendOperatorMessage(Sandbox &sandbox, qint64 sessionId, qint64 operatorId, const NewMessage &message);
+
+QString companyChannel(const Store &store);
+
+} // namespace conv
