@@ -107,9 +107,16 @@ bool isStoredName(const QString &name)
     return m.hasMatch() && types().contains(m.captured(2));
 }
 
+bool isDemoName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z0-9][A-Za-z0-9_-]{0,100}\.([A-Za-z0-9]{1,5})$)"));
+    const auto m = re.match(name);
+    return m.hasMatch() && types().contains(m.captured(1).toLower());
+}
+
 QByteArray contentType(const QString &storedName)
 {
-    return types().value(storedName.mid(storedName.lastIndexOf(QLatin1Char('.')) + 1), "application/octet-stream");
+    return types().value(storedName.mid(storedName.lastIndexOf(QLatin1Char('.')) + 1).toLower(), "application/octet-stream");
 }
 
 QString title(const QString &clientFileName)

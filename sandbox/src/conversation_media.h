@@ -16,6 +16,8 @@ std::optional<QString> store(const QString &dataDir, const QString &kind, const 
 QString url(const Sandbox &sandbox, const QString &storedName);
 // True only for names store() can make.
 bool isStoredName(const QString &name);
+// A plain file name with a known extension, as the demo files under <dataDir>/demo/ have.
+bool isDemoName(const QString &name);
 QByteArray contentType(const QString &storedName);
 // The client's file name reduced to a title for display: its last segment, without control characters.
 QString title(const QString &clientFileName);

@@ -487,15 +487,35 @@ private slots:
         QTest::newRow("absolute path") << QByteArray("/media//etc/passwd");
         QTest::newRow("well-formed but unknown") << QByteArray("/media/image-0123456789abcdef0123456789abcdef.png");
         QTest::newRow("deeper path") << QByteArray("/media/x/image-0123456789abcdef0123456789abcdef.png");
+        QTest::newRow("out of the demo folder") << QByteArray("/media/demo/../secret.txt");
+        QTest::newRow("encoded, out of the demo folder") << QByteArray("/media/demo/..%2Fsecret.txt");
+        QTest::newRow("demo file without a known extension") << QByteArray("/media/demo/notes");
     }
     void mediaOutsideUploadsIsRefused()
     {
         QFETCH(QByteArray, path);
+        QVERIFY(QDir(m_data->path()).mkpath(QStringLiteral("demo")));
+        QFile notes(QDir(m_data->path()).filePath(QStringLiteral("demo/notes")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
         QFile secret(QDir(m_data->path()).filePath(QStringLiteral("secret.txt")));
         QVERIFY(secret.open(QIODevice::WriteOnly));
         secret.write("secret");
         secret.close();
         QCOMPARE(rawStatus(path), 404);
+    }
+
+    void demoFilesAreServed()
+    {
+        QVERIFY(QDir(m_data->path()).mkpath(QStringLiteral("demo")));
+        QFile f(QDir(m_data->path()).filePath(QStringLiteral("demo/avatar-ana.png")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG demo");
+        f.close();
+        const Reply served = wait(m_nam.get(QNetworkRequest(url(QStringLiteral("/media/demo/avatar-ana.png")))));
+        QCOMPARE(served.status, 200);
+        QCOMPARE(served.contentType, QByteArray("image/png"));
+        QCOMPARE(served.body, QByteArray("\x89PNG demo"));
     }
 
     void locationAndContact_data()
