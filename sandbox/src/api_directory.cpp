@@ -1,8 +1,166 @@
-// Endpoint group: being written.
+// The address-book search, starting a conversation with any number, and fetching a customer.
 
 #include "api_util.h"
 #include "sandbox.h"
+#include "sim_desk.h"
 
-void registerDirectoryRoutes(Sandbox &)
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace {
+
+// Lower case without accents, so "joao" finds "João" the way operators type.
+QString folded(const QString &text)
 {
+    QString out;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c.toLower();
+    return out;
+}
+
+bool contactMatches(const QJsonObject &contact, const QString &needle, const QString &needleDigits)
+{
+    if (needle.isEmpty())
+        return true;
+    for (const char *key : {"name", "nickname"})
+        if (folded(contact.value(QLatin1String(key)).toString()).contains(needle))
+            return true;
+    if (needleDigits.isEmpty())
+        return false;
+    for (const char *key : {"token", "phone_number"})
+        if (desk::digitsOf(contact.value(QLatin1String(key)).toString()).contains(needleDigits))
+            return true;
+    return false;
+}
+
+std::optional<QJsonObject> channelById(const Store &store, qint64 id)
+{
+    for (const QJsonValue &v : store.channels())
+        if (v.toObject().value(QStringLiteral("id")).toInteger() == id)
+            return v.toObject();
+    return std::nullopt;
+}
+
+// The session of this customer that is still open (active or waiting), if any.
+std::optional<qint64> openSessionOf(const Store &store, qint64 costumerId)
+{
+    for (const qint64 id : store.sessionIds()) {
+        const QJsonObject s = store.session(id);
+        const QString status = s.value(QStringLiteral("status")).toString();
+        if ((status == QLatin1String("active") || status == QLatin1String("hold"))
+            && s.value(QStringLiteral("costumer")).toObject().value(QStringLiteral("id")).toInteger() == costumerId)
+            return id;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void registerDirectoryRoutes(Sandbox &sandbox)
+{
+    HttpServer &http = sandbox.http();
+    using A = HttpServer::Access;
+
+    http.route(
+        "POST", QStringLiteral("/app/start-conversation/contact/filter"), A::Operator, [&sandbox](HttpRequest &req) {
+            HttpReply refusal;
+            const auto body = api::body(req, &refusal);
+            if (!body)
+                return refusal;
+            const QJsonValue search = body->value(QStringLiteral("search"));
+            if (!search.isString() && !search.isNull() && !search.isUndefined())
+                return api::validation(QStringLiteral("search"), QStringLiteral("The search field must be a string."));
+            const QString needle = folded(search.toString().trimmed());
+            // A name like "Ana 2" must not turn into a phone search for "2".
+            const QString needleDigits
+                = desk::digitsOf(needle).size() >= 2 && !needle.contains(QRegularExpression(QStringLiteral("[a-z]")))
+                      ? desk::digitsOf(needle)
+                      : QString();
+            QJsonArray data;
+            for (const QJsonValue &v : sandbox.store().contacts())
+                if (contactMatches(v.toObject(), needle, needleDigits))
+                    data.append(v);
+            return HttpReply::json(QJsonObject{{QStringLiteral("data"), data}});
+        });
+
+    http.route("POST", QStringLiteral("/app/start-conversation"), A::Operator, [&sandbox](HttpRequest &req) {
+        HttpReply refusal;
+        const auto body = api::body(req, &refusal);
+        if (!body)
+            return refusal;
+        const auto channelId = api::integer(*body, "channel", &refusal);
+        if (!channelId)
+            return refusal;
+        Store &store = sandbox.store();
+        if (!channelById(store, *channelId))
+            return api::validation(QStringLiteral("channel"), QStringLiteral("The selected channel is invalid."));
+        const QJsonValue phoneValue = body->value(QStringLiteral("phone"));
+        const QString phone = phoneValue.toString();
+        // E.164: at most 15 digits with the country code; fewer than 10 cannot be a mobile number.
+        if (!phoneValue.isString() || phone.size() < 10 || phone.size() > 15 || desk::digitsOf(phone) != phone)
+            return api::validation(QStringLiteral("phone"),
+                                   QStringLiteral("The phone must be 10 to 15 digits, country code first."));
+        const QJsonObject op = *store.operatorById(req.operatorId);
+        if (!op.value(QStringLiteral("can_start")).toBool())
+            return HttpReply::error(403, QStringLiteral("This operator may not start conversations."));
+
+        const QString company = QStringLiteral("company.%1").arg(store.companyId());
+        QJsonObject costumer;
+        if (const auto known = desk::costumerByPhone(store, phone)) {
+            costumer = *known;
+            if (const auto open = openSessionOf(store, costumer.value(QStringLiteral("id")).toInteger())) {
+                QJsonObject &session = store.session(*open);
+                const QString status = session.value(QStringLiteral("status")).toString();
+                const qint64 owner = session.value(QStringLiteral("operator_id")).toInteger();
+                if (status == QLatin1String("active") && owner == req.operatorId)
+                    return HttpReply::json(store.renderSession(*open, true));
+                if (status == QLatin1String("active"))
+                    return HttpReply::error(
+                        409, QStringLiteral("This customer is already being served by another operator."));
+                // Waiting in a queue: the operator takes the customer out of it.
+                const qint64 departmentId = session.value(QStringLiteral("department_id")).toInteger();
+                session.insert(QStringLiteral("status"), QStringLiteral("active"));
+                session.insert(QStringLiteral("operator_id"), req.operatorId);
+                session.insert(QStringLiteral("channel_id"), *channelId);
+                session.insert(QStringLiteral("updated_at"), Store::now());
+                const QJsonObject rendered = store.renderSession(*open);
+                sandbox.emitEvent(company, QStringLiteral("NewActiveSession"), {{QStringLiteral("session"), rendered}});
+                sandbox.emitEvent(QStringLiteral("department.%1").arg(departmentId),
+                                  QStringLiteral("FinishHoldingSessionEvent"), {{QStringLiteral("session"), rendered}});
+                return HttpReply::json(store.renderSession(*open, true));
+            }
+        } else {
+            const auto contact = desk::contactByPhone(store, phone);
+            const QString name
+                = contact ? contact->value(QStringLiteral("name")).toString() : QStringLiteral("+") + phone;
+            costumer = desk::newCostumer(store, name, phone);
+        }
+
+        const QJsonArray departments = op.value(QStringLiteral("departments")).toArray();
+        const qint64 departmentId = departments.isEmpty() ? 0 : departments.first().toInteger();
+        const qint64 id = desk::insertSession(store, costumer, departmentId, *channelId, req.operatorId);
+        // A conversation opened by the company starts with an approved template, which the desk
+        // records as a system line.
+        desk::appendText(
+            store, id, QStringLiteral("system"),
+            QStringLiteral("Atendimento iniciado por %1.").arg(op.value(QStringLiteral("name")).toString()));
+        sandbox.emitEvent(company, QStringLiteral("NewActiveSession"),
+                          {{QStringLiteral("session"), store.renderSession(id)}});
+        return HttpReply::json(store.renderSession(id, true));
+    });
+
+    http.route("POST", QStringLiteral("/app/costumer"), A::Operator, [&sandbox](HttpRequest &req) {
+        HttpReply refusal;
+        const auto body = api::body(req, &refusal);
+        if (!body)
+            return refusal;
+        const auto id = api::integer(*body, "id", &refusal);
+        if (!id)
+            return refusal;
+        const auto costumer = desk::costumerById(sandbox.store(), *id);
+        if (!costumer)
+            return HttpReply::error(404, QStringLiteral("Customer not found"));
+        return HttpReply::json(*costumer);
+    });
 }

@@ -1,8 +1,279 @@
-// Endpoint group: being written.
+// Scheduled messages: listing (all, or one customer's), creating, editing and deleting.
 
 #include "api_util.h"
 #include "sandbox.h"
+#include "sim_desk.h"
 
-void registerScheduleRoutes(Sandbox &)
+#include <QDateTime>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kScheduledAt = QStringLiteral("scheduled_at");
+
+// ISO 8601 with "T" or a space between date and time. Without a zone the time is the local
+// time of this machine, which is where the client runs too.
+std::optional<QDateTime> parseDateTime(const QString &text)
 {
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})?$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int ms = m.captured(7).isEmpty() ? 0 : (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QString zone = m.captured(8);
+    QDateTime dt;
+    if (zone.isEmpty()) {
+        dt = QDateTime(date, time, Qt::LocalTime);
+    } else if (zone == QLatin1String("Z")) {
+        dt = QDateTime(date, time, Qt::UTC);
+    } else {
+        const QString digits = QString(zone).remove(QLatin1Char(':'));
+        const int seconds = (digits.mid(1, 2).toInt() * 3600 + digits.mid(3, 2).toInt() * 60)
+                            * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+        dt = QDateTime(date, time, Qt::OffsetFromUTC, seconds);
+    }
+    return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
+}
+
+QString utcText(const QDateTime &dt)
+{
+    return dt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
+}
+
+// An optional id: absent or null gives nullopt in *out; anything but an integer is refused.
+bool optionalId(const QJsonObject &body, const char *key, std::optional<qint64> *out, HttpReply *refusal)
+{
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (v.isNull() || v.isUndefined()) {
+        *out = std::nullopt;
+        return true;
+    }
+    if (!v.isDouble() || v.toInteger(0) != v.toInteger(1)) {
+        *refusal = api::validation(QLatin1String(key),
+                                   QStringLiteral("The %1 field must be an integer or null.").arg(QLatin1String(key)));
+        return false;
+    }
+    *out = v.toInteger();
+    return true;
+}
+
+bool channelKnown(const Store &store, qint64 id)
+{
+    for (const QJsonValue &v : store.channels())
+        if (v.toObject().value(kId).toInteger() == id)
+            return true;
+    return false;
+}
+
+// The fields a create or an edit sets, checked; nullopt with the 422 in *refusal otherwise.
+// The author is the calling operator, whatever "user_id" the body names.
+std::optional<QJsonObject> readSchedule(Store &store, const QJsonObject &body, HttpReply *refusal)
+{
+    const QJsonValue message = body.value(QStringLiteral("message"));
+    if (!message.isString() || message.toString().trimmed().isEmpty()) {
+        *refusal = api::validation(QStringLiteral("message"), QStringLiteral("The message field is required."));
+        return std::nullopt;
+    }
+    const QJsonValue when = body.value(kScheduledAt);
+    const auto at = when.isString() ? parseDateTime(when.toString()) : std::nullopt;
+    if (!at) {
+        *refusal = api::validation(kScheduledAt, QStringLiteral("The scheduled at field must be a valid date."));
+        return std::nullopt;
+    }
+    if (*at <= QDateTime::currentDateTimeUtc()) {
+        *refusal = api::validation(kScheduledAt, QStringLiteral("The scheduled at field must be a date after now."));
+        return std::nullopt;
+    }
+    const QJsonValue type = body.value(QStringLiteral("message_type"));
+    if (!type.isUndefined() && !type.isNull() && type.toString() != QLatin1String("text")) {
+        *refusal
+            = api::validation(QStringLiteral("message_type"), QStringLiteral("Only text messages can be scheduled."));
+        return std::nullopt;
+    }
+    const QJsonValue tokenValue = body.value(QStringLiteral("costumer_token"));
+    const QString digits = desk::digitsOf(tokenValue.toString());
+    if (!tokenValue.isString() || digits.size() < 10 || digits.size() > 15) {
+        *refusal = api::validation(QStringLiteral("costumer_token"),
+                                   QStringLiteral("The costumer token must be a phone number of 10 to 15 digits."));
+        return std::nullopt;
+    }
+    const auto channelId = api::integer(body, "channel_id", refusal);
+    if (!channelId)
+        return std::nullopt;
+    if (!channelKnown(store, *channelId)) {
+        *refusal = api::validation(QStringLiteral("channel_id"), QStringLiteral("The selected channel is invalid."));
+        return std::nullopt;
+    }
+    std::optional<qint64> transferTo, contactId, sessionId;
+    if (!optionalId(body, "transferred_operator_id", &transferTo, refusal)
+        || !optionalId(body, "contact_id", &contactId, refusal) || !optionalId(body, "session_id", &sessionId, refusal))
+        return std::nullopt;
+    // The form sends 0 for "none" in places; 0 names nothing.
+    if (transferTo == 0)
+        transferTo.reset();
+    if (contactId == 0)
+        contactId.reset();
+    if (sessionId == 0)
+        sessionId.reset();
+    if (transferTo && !store.operatorById(*transferTo)) {
+        *refusal = api::validation(QStringLiteral("transferred_operator_id"),
+                                   QStringLiteral("The selected operator is invalid."));
+        return std::nullopt;
+    }
+    if (contactId && !store.contactById(*contactId)) {
+        *refusal = api::validation(QStringLiteral("contact_id"), QStringLiteral("The selected contact is invalid."));
+        return std::nullopt;
+    }
+
+    QJsonValue name;
+    if (contactId)
+        name = store.contactById(*contactId)->value(QStringLiteral("name"));
+    else if (const auto costumer = desk::costumerByPhone(store, digits))
+        name = costumer->value(QStringLiteral("name"));
+    else if (const auto contact = desk::contactByPhone(store, digits))
+        name = contact->value(QStringLiteral("name"));
+    const auto idOrNull = [](const std::optional<qint64> &v) { return v ? QJsonValue(*v) : QJsonValue(); };
+    return QJsonObject{{QStringLiteral("session_id"), idOrNull(sessionId)},
+                       {QStringLiteral("message"), message},
+                       {kScheduledAt, utcText(*at)},
+                       {QStringLiteral("message_type"), QStringLiteral("text")},
+                       {QStringLiteral("costumer_token"), tokenValue.toString().trimmed()},
+                       {QStringLiteral("channel_id"), *channelId},
+                       {QStringLiteral("contact_id"), idOrNull(contactId)},
+                       {QStringLiteral("transferred_operator_id"), idOrNull(transferTo)},
+                       {QStringLiteral("costumer_name"), name}};
+}
+
+int indexOf(const QJsonArray &schedules, qint64 id)
+{
+    for (qsizetype i = 0; i < schedules.size(); ++i)
+        if (schedules.at(i).toObject().value(kId).toInteger() == id)
+            return int(i);
+    return -1;
+}
+
+// Soonest first, as the desk sends them out.
+QJsonArray sorted(QList<QJsonObject> records)
+{
+    std::stable_sort(records.begin(), records.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(kScheduledAt).toString() < b.value(kScheduledAt).toString();
+    });
+    QJsonArray out;
+    for (const QJsonObject &r : records)
+        out.append(r);
+    return out;
+}
+
+HttpReply edit(Sandbox &sandbox, HttpRequest &req)
+{
+    HttpReply refusal;
+    const auto id = api::pathId(req, 0, &refusal);
+    if (!id)
+        return refusal;
+    const auto body = api::body(req, &refusal);
+    if (!body)
+        return refusal;
+    Store &store = sandbox.store();
+    const int index = indexOf(store.schedules(), *id);
+    if (index < 0)
+        return HttpReply::error(404, QStringLiteral("Scheduled message not found"));
+    const auto fields = readSchedule(store, *body, &refusal);
+    if (!fields)
+        return refusal;
+    QJsonObject record = store.schedules().at(index).toObject();
+    for (auto it = fields->begin(); it != fields->end(); ++it)
+        record.insert(it.key(), it.value());
+    record.insert(QStringLiteral("updated_at"), Store::now());
+    store.schedules()[index] = record;
+    return HttpReply::json(QJsonObject{{QStringLiteral("data"), record}});
+}
+
+} // namespace
+
+void registerScheduleRoutes(Sandbox &sandbox)
+{
+    HttpServer &http = sandbox.http();
+    using A = HttpServer::Access;
+
+    http.route("GET", QStringLiteral("/app/schedule-messages/get"), A::Operator, [&sandbox](HttpRequest &) {
+        QList<QJsonObject> all;
+        for (const QJsonValue &v : sandbox.store().schedules())
+            all.append(v.toObject());
+        return HttpReply::json(QJsonObject{{QStringLiteral("data"), sorted(all)}});
+    });
+
+    http.route("GET", QStringLiteral("/app/schedule-messages/get-api"), A::Operator, [&sandbox](HttpRequest &req) {
+        // "+" arrives as "%2B" or raw; either way only the digits are compared.
+        const QString token = req.query.queryItemValue(QStringLiteral("costumer_token"), QUrl::FullyDecoded);
+        const QString digits = desk::digitsOf(token);
+        if (digits.isEmpty())
+            return api::validation(QStringLiteral("costumer_token"),
+                                   QStringLiteral("The costumer token field is required."));
+        QList<QJsonObject> matching;
+        for (const QJsonValue &v : sandbox.store().schedules())
+            if (desk::digitsOf(v.toObject().value(QStringLiteral("costumer_token")).toString()) == digits)
+                matching.append(v.toObject());
+        return HttpReply::json(QJsonObject{{QStringLiteral("data"), sorted(matching)}});
+    });
+
+    http.route("POST", QStringLiteral("/app/schedule-messages/create"), A::Operator, [&sandbox](HttpRequest &req) {
+        HttpReply refusal;
+        const auto body = api::body(req, &refusal);
+        if (!body)
+            return refusal;
+        Store &store = sandbox.store();
+        const auto fields = readSchedule(store, *body, &refusal);
+        if (!fields)
+            return refusal;
+        QJsonObject record = *fields;
+        const QString now = Store::now();
+        qint64 id = store.nextId(QStringLiteral("schedule"));
+        while (indexOf(store.schedules(), id) >= 0) // ids from the fixtures are taken
+            id = store.nextId(QStringLiteral("schedule"));
+        record.insert(kId, id);
+        record.insert(QStringLiteral("user_id"), req.operatorId);
+        record.insert(QStringLiteral("status"), QStringLiteral("pending"));
+        record.insert(QStringLiteral("created_at"), now);
+        record.insert(QStringLiteral("updated_at"), now);
+        store.schedules().append(record);
+        return HttpReply::json(QJsonObject{{QStringLiteral("data"), record}}, 201);
+    });
+
+    http.route("POST", QStringLiteral("/app/schedule-messages/edit/<id>"), A::Operator,
+               [&sandbox](HttpRequest &req) { return edit(sandbox, req); });
+    http.route("POST", QStringLiteral("/app/schedule-messages/edit-api/<id>"), A::Operator,
+               [&sandbox](HttpRequest &req) { return edit(sandbox, req); });
+
+    http.route("DELETE", QStringLiteral("/app/schedule-messages/delete/<id>"), A::Operator,
+               [&sandbox](HttpRequest &req) {
+                   HttpReply refusal;
+                   const auto id = api::pathId(req, 0, &refusal);
+                   if (!id)
+                       return refusal;
+                   const auto body = api::body(req, &refusal);
+                   if (!body)
+                       return refusal;
+                   const auto bodyId = api::integer(*body, "id", &refusal);
+                   if (!bodyId)
+                       return refusal;
+                   if (*bodyId != *id)
+                       return api::validation(QStringLiteral("id"),
+                                              QStringLiteral("The id in the body must be the id in the path."));
+                   Store &store = sandbox.store();
+                   const int index = indexOf(store.schedules(), *id);
+                   if (index < 0)
+                       return HttpReply::error(404, QStringLiteral("Scheduled message not found"));
+                   store.schedules().removeAt(index);
+                   return HttpReply::json(
+                       QJsonObject{{QStringLiteral("success"), true},
+                                   {QStringLiteral("message"), QStringLiteral("Mensagem agendada excluída.")}});
+               });
 }
