@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -25,7 +26,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption appKey(QStringLiteral("app-key"), QStringLiteral("Realtime application key."), QStringLiteral("key"),
                                     QStringLiteral("zarvisandbox00000001"));
     const QCommandLineOption appSecret(QStringLiteral("app-secret"),
-                                       QStringLiteral("Realtime application secret (else ZARVI_SANDBOX_APP_SECRET, else the sandbox default)."),
+                                       QStringLiteral("Realtime application secret (else ZARVI_SANDBOX_APP_SECRET, else a random one per run)."),
                                        QStringLiteral("secret"));
     parser.addOptions({port, realtimePort, bind, dataDir, fixtures, simulate, appKey, appSecret});
     parser.process(app);
@@ -55,10 +56,19 @@ int main(int argc, char *argv[])
         }
     }
     options.realtime.appKey = parser.value(appKey);
-    if (parser.isSet(appSecret))
+    if (parser.isSet(appSecret)) {
         options.realtime.appSecret = parser.value(appSecret).toUtf8();
-    else if (qEnvironmentVariableIsSet("ZARVI_SANDBOX_APP_SECRET"))
+    } else if (qEnvironmentVariableIsSet("ZARVI_SANDBOX_APP_SECRET")) {
         options.realtime.appSecret = qgetenv("ZARVI_SANDBOX_APP_SECRET");
+    } else {
+        // Nobody but this process needs the secret (clients get signatures from
+        // /broadcasting/auth), so an unguessable one per run keeps channels closed even on a
+        // non-loopback --bind.
+        QByteArray secret(32, Qt::Uninitialized);
+        for (char &c : secret)
+            c = "0123456789abcdef"[QRandomGenerator::system()->bounded(16)];
+        options.realtime.appSecret = secret;
+    }
 
     Sandbox sandbox(options);
     QString error;

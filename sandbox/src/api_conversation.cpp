@@ -197,7 +197,9 @@ void registerConversationRoutes(Sandbox &sandbox)
             return refusal;
         conv::NewMessage m;
         m.type = QStringLiteral("text");
-        m.content = text.toString();
+        // Stored as the client echoes it, with the author's name in bold, so a reload reads alike.
+        const QString author = sandbox.store().operatorById(req.operatorId)->value(QStringLiteral("name")).toString();
+        m.content = QStringLiteral("<b>%1</b>: %2").arg(author.toHtmlEscaped(), text.toString());
         m.quotedId = *quotedId;
         const QJsonObject sent = conv::sendOperatorMessage(sandbox, *sessionId, req.operatorId, m);
         return HttpReply::json(ok({{QStringLiteral("id"), sent.value(QStringLiteral("id"))}}));

@@ -30,6 +30,19 @@ bool isLoopback(const QHostAddress &address)
                && address.toIPv4Address() != 0);
 }
 
+// A page served from elsewhere can reach a loopback port through a rebound DNS name; its
+// requests still name that host, so the control API also wants a loopback Host header.
+bool isLoopbackHost(const QByteArray &host)
+{
+    QByteArray name = host.trimmed().toLower();
+    if (name.startsWith('[')) {
+        name = name.mid(1, name.indexOf(']') - 1);
+    } else if (name.count(':') == 1) {
+        name = name.left(name.indexOf(':'));
+    }
+    return name == "localhost" || QHostAddress(QString::fromLatin1(name)).isLoopback();
+}
+
 } // namespace
 
 HttpServer::HttpServer(QObject *parent) : QAbstractHttpServer(parent) {}
@@ -138,13 +151,17 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     req.remote = request.remoteAddress();
 
     const bool control = req.path.startsWith(QLatin1String("/__sandbox/"));
-    if (!control)
-        record(req);
-
     if (req.body.size() > m_maxBodyBytes) {
+        if (!control) {
+            HttpRequest logged = req;
+            logged.body = QByteArrayLiteral("(body of ") + QByteArray::number(req.body.size()) + " bytes refused)";
+            record(logged);
+        }
         send(request, socket, HttpReply::error(413, QStringLiteral("Request body too large")));
         return true;
     }
+    if (!control)
+        record(req);
 
     if (!control) {
         auto fault = m_faults.find(req.path);
@@ -169,7 +186,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
                        : HttpReply::error(404, QStringLiteral("Not found")));
         return true;
     }
-    if (route->access == Access::Loopback && !isLoopback(req.remote)) {
+    if (route->access == Access::Loopback && (!isLoopback(req.remote) || !isLoopbackHost(req.header("host")))) {
         send(request, socket, HttpReply::error(403, QStringLiteral("The control API answers loopback clients only")));
         return true;
     }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcSandbox, "sandbox")
 
@@ -90,16 +91,25 @@ bool Sandbox::reset(QString *error)
 
 QString Sandbox::baseUrl() const
 {
-    const QString host = m_options.bind.isLoopback() || m_options.bind == QHostAddress::Any
-                             ? QStringLiteral("127.0.0.1")
-                             : m_options.bind.toString();
+    const QHostAddress &bind = m_options.bind;
+    QString host;
+    if (bind == QHostAddress(QHostAddress::AnyIPv4) || bind == QHostAddress(QHostAddress::Any)
+        || bind == QHostAddress(QHostAddress::AnyIPv6) || bind == QHostAddress(QHostAddress::LocalHost))
+        host = QStringLiteral("127.0.0.1"); // a wildcard bind answers on loopback too
+    else if (bind.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QStringLiteral("[%1]").arg(bind.toString());
+    else
+        host = bind.toString();
     return QStringLiteral("http://%1:%2").arg(host).arg(m_httpPort);
 }
 
 void Sandbox::emitEvent(const QString &channel, const QString &event, const QJsonObject &data)
 {
     const QString full = channel.startsWith(QLatin1String("private-")) ? channel : QStringLiteral("private-") + channel;
-    const int delivered =
-        m_realtime->publish(full, event, QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)));
-    qCDebug(lcSandbox) << event << "on" << full << "to" << delivered << "connections";
+    const QString text = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+    // Timers of equal delay fire in the order they were started, so events keep their order.
+    QTimer::singleShot(m_options.eventDelayMs, this, [this, full, event, text] {
+        const int delivered = m_realtime->publish(full, event, text);
+        qCDebug(lcSandbox) << event << "on" << full << "to" << delivered << "connections";
+    });
 }

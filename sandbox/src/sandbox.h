@@ -24,6 +24,9 @@ public:
         PusherServer::Options realtime;
         int simulateSeconds = 0; // 0: no simulation
         int statusDelayMs = 800; // delay between the delivery status steps of a sent message
+        // Events caused by a request go out this long after it: the real back-end broadcasts
+        // from a queue, after its answer, and the client's echo logic relies on that order.
+        int eventDelayMs = 100;
     };
 
     explicit Sandbox(Options options, QObject *parent = nullptr);

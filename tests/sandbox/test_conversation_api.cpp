@@ -305,7 +305,7 @@ private slots:
         QVERIFY(id > 1004);
 
         const QJsonObject m = storedMessage(id);
-        QCOMPARE(m.value(QStringLiteral("message")).toString(), QStringLiteral("  Tudo *certo*?  "));
+        QCOMPARE(m.value(QStringLiteral("message")).toString(), QStringLiteral("<b>Ana Souza</b>:   Tudo *certo*?  ")); // as the client echoes it
         QCOMPARE(m.value(QStringLiteral("from")).toString(), QStringLiteral("user"));
         QCOMPARE(m.value(QStringLiteral("user_id")).toInteger(), 7);
         QVERIFY(m.value(QStringLiteral("token")).toString().startsWith(QLatin1String("wamid.")));

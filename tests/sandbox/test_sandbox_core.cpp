@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
@@ -279,6 +280,44 @@ private Q_SLOTS:
         QCOMPARE(call("POST", QStringLiteral("/__sandbox/reset")).status, 200);
         QCOMPARE(call("GET", QStringLiteral("/__sandbox/requests")).array().size(), 0);
         QCOMPARE(call("GET", QStringLiteral("/app/user"), {}, token).status, 401); // tokens go with a reset
+    }
+
+    // The control API wants a loopback Host too: a rebound DNS name reaches the port but not it.
+    void controlApiRefusesForeignHosts()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, sandbox->httpPort());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GET /__sandbox/requests HTTP/1.1\r\nHost: rebound.example:8000\r\nConnection: close\r\n\r\n");
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("\r\n\r\n"), 10000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 403"), answer.constData());
+        QCOMPARE(call("GET", QStringLiteral("/__sandbox/requests")).status, 200); // Host: 127.0.0.1:<port>
+    }
+
+    void baseUrlForBinds_data()
+    {
+        QTest::addColumn<QString>("bind");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("any IPv4") << QStringLiteral("0.0.0.0") << QStringLiteral("127.0.0.1");
+        QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << QStringLiteral("127.0.0.1");
+        QTest::newRow("IPv6 loopback") << QStringLiteral("::1") << QStringLiteral("[::1]");
+    }
+
+    void baseUrlForBinds()
+    {
+        QFETCH(QString, bind);
+        QFETCH(QString, host);
+        Sandbox::Options o;
+        o.port = 0;
+        o.realtimePort = 0;
+        o.bind = QHostAddress(bind);
+        o.fixturesDir = QFINDTESTDATA("../data/sandbox/core");
+        Sandbox other(o);
+        QString error;
+        if (!other.start(&error))
+            QSKIP(qPrintable(QStringLiteral("cannot listen on %1 here: %2").arg(bind, error)));
+        QCOMPARE(other.baseUrl(), QStringLiteral("http://%1:%2").arg(host).arg(other.httpPort()));
     }
 
     void oversizedBodiesAndUnknownPaths()
