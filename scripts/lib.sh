@@ -11,3 +11,7 @@ configure() {
   if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
   cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 }
+
+# Compile paths relative to the checkout, so a fresh clone (CI) reuses the ccache of another.
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=true
