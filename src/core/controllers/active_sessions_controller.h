@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/observable.h"
+#include "app/service_registry.h"
+#include "models/session.h"
+#include "providers/active_sessions_provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSharedPointer>
+
+
+using SessionList = ObservableList<QSharedPointer<Session>>;
+
+// The operator's active sessions in display order, and the one ordering rule of that list:
+// pinned sessions first as they stand, then by last message id, newest first, sessions
+// without a message last.
+class ActiveSessionsController : public QObject, public Service
+{
+    Q_OBJECT
+    Q_PROPERTY(ObservableListBase *sessions READ sessionsModel CONSTANT)
+    Q_PROPERTY(bool sessionsLoaded READ sessionsLoaded NOTIFY sessionsLoadedChanged)
+
+public:
+    // Finds the ApiClient in the registry.
+    explicit ActiveSessionsController(ServiceRegistry &registry, QObject *parent = nullptr);
+
+    SessionList *sessions() const { return m_sessions; }
+    ObservableListBase *sessionsModel() const { return m_sessions; }
+    bool sessionsLoaded() const { return m_sessionsLoaded; }
+
+    // Loads the list when it is empty or force is true. Never throws: a failed load keeps the
+    // list as it was. Completes with the list.
+    QCoro::Task<SessionList *> getActiveSessions(bool force = false);
+    // Starts getActiveSessions without waiting (screens).
+    Q_INVOKABLE void loadActiveSessions(bool force = false);
+
+    // Puts the list into display order and always notifies its readers.
+    Q_INVOKABLE void sortSessionsByLastMessageId();
+    // Inserts at the very top (above pinned sessions), without sorting or looking for a
+    // session with the same id.
+    void addSession(const QSharedPointer<Session> &session);
+    // Removes every session with that id; true if the list became shorter.
+    Q_INVOKABLE bool removeActiveSession(qint64 id);
+    // Removes every session whose current customer has that id.
+    Q_INVOKABLE void removeActiveSessionByCostumerId(qint64 costumerId);
+
+    // The first session with that id, or null.
+    QSharedPointer<Session> findSession(qint64 id) const;
+
+Q_SIGNALS:
+    void sessionsLoadedChanged();
+
+private:
+    void setSessionsLoaded(bool value);
+
+    ActiveSessionsProvider m_provider;
+    SessionList *m_sessions;
+    bool m_sessionsLoaded = false;
+};

@@ -1,0 +1,151 @@
+#include "controllers/holding_sessions_controller.h"
+
+#include "controllers/active_sessions_controller.h"
+#include "utils/iso_date.h"
+#include "utils/json_reader.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcHoldingSessions, "zarvi.holding_sessions")
+
+const QString HoldingSessionsController::otherDepartmentName = QStringLiteral("Transf. de outro departamento");
+const QString HoldingSessionsController::takenByOtherMessage =
+    QStringLiteral("A sessão já foi iniciada por outro atendente!");
+
+namespace {
+
+// Oldest first by createdAt. Every text is parsed before anything moves, so a bad date
+// throws with the queue still in its received order.
+void sortOldestFirst(Department &department)
+{
+    SessionList *sessions = department.sessions();
+    QHash<const Session *, qint64> created;
+    created.reserve(sessions->size());
+    for (const QSharedPointer<Session> &s : *sessions) {
+        const auto when = parseIsoDateTime(s->createdAt());
+        if (!when)
+            throw ZarviError(QStringLiteral("data de criação inválida na sessão %1: %2").arg(s->id()).arg(s->createdAt()));
+        created.insert(s.data(), when->toMSecsSinceEpoch());
+    }
+    sessions->sort([&created](const QSharedPointer<Session> &a, const QSharedPointer<Session> &b) {
+        return created.value(a.data()) < created.value(b.data());
+    });
+}
+
+} // namespace
+
+HoldingSessionsController::HoldingSessionsController(ServiceRegistry &registry, QObject *parent)
+    : QObject(parent), m_registry(registry), m_provider(*registry.find<ApiClient>()),
+      m_departments(new DepartmentList(this))
+{
+    connect(m_departments, &ObservableListBase::changed, this, &HoldingSessionsController::watchDepartments);
+}
+
+int HoldingSessionsController::waitingSessionsCount() const
+{
+    int total = 0;
+    for (const QSharedPointer<Department> &d : *m_departments)
+        total += d->sessions()->size();
+    return total;
+}
+
+QCoro::Task<DepartmentList *> HoldingSessionsController::getHoldingSessions(bool force)
+{
+    setIsLoading(true);
+    try {
+        if (m_departments->isEmpty() || force) {
+            const ApiResponse response = co_await m_provider.getHoldingSessions();
+            const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Department");
+            m_departments->setItems(readJsonList<Department>(doc.array("Department")));
+            for (const QSharedPointer<Department> &department : *m_departments)
+                sortOldestFirst(*department); // the sort notifies the department's readers
+        }
+    } catch (...) {
+        setIsLoading(false);
+        throw;
+    }
+    setIsLoading(false);
+    co_return m_departments;
+}
+
+void HoldingSessionsController::loadHoldingSessions(bool force)
+{
+    // Nobody awaits this one, so it logs its own failure.
+    [](HoldingSessionsController *self, bool forced) -> QCoro::Task<void> {
+        try {
+            co_await self->getHoldingSessions(forced);
+        } catch (const std::exception &error) {
+            qCWarning(lcHoldingSessions).noquote() << "Erro ao carregar sessões em espera:" << error.what();
+        }
+    }(this, force);
+}
+
+QSharedPointer<Department> HoldingSessionsController::getDepartmentById(qint64 id) const
+{
+    for (const QSharedPointer<Department> &d : *m_departments)
+        if (d->id() == id)
+            return d;
+    return QSharedPointer<Department>::create(0, otherDepartmentName);
+}
+
+void HoldingSessionsController::removeHoldingSession(qint64 sessionId)
+{
+    for (const QSharedPointer<Department> &d : *m_departments)
+        d->sessions()->removeIf([sessionId](const QSharedPointer<Session> &s) { return s->id() == sessionId; });
+}
+
+void HoldingSessionsController::removeHoldingSessionByCostumerId(qint64 costumerId)
+{
+    for (const QSharedPointer<Department> &d : *m_departments)
+        d->sessions()->removeIf(
+            [costumerId](const QSharedPointer<Session> &s) { return s->costumer()->id() == costumerId; });
+}
+
+QCoro::Task<bool> HoldingSessionsController::initSession(QSharedPointer<Session> session)
+{
+    const qint64 id = session->id();
+    const ApiResponse response = co_await m_provider.initSession(id);
+
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body.toUtf8());
+    const QJsonValue success = doc.isObject() ? doc.object().value(QStringLiteral("success")) : QJsonValue();
+    if (!success.isBool())
+        throw ZarviError(QStringLiteral("Erro ao iniciar atendimento: resposta sem \"success\" (status %1)")
+                             .arg(response.status));
+
+    if (success.toBool()) {
+        auto *active = m_registry.find<ActiveSessionsController>();
+        if (!active->findSession(id))
+            active->addSession(session);
+        removeHoldingSession(id);
+        m_departments->refresh();
+        Q_EMIT sessionTaken(session);
+        co_return true;
+    }
+    if (response.status == 403) {
+        removeHoldingSession(id);
+        Q_EMIT takenByOther(id, takenByOtherMessage);
+    }
+    co_return false;
+}
+
+void HoldingSessionsController::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void HoldingSessionsController::watchDepartments()
+{
+    for (const auto &c : std::as_const(m_departmentWatches))
+        disconnect(c);
+    m_departmentWatches.clear();
+    for (const QSharedPointer<Department> &d : *m_departments)
+        m_departmentWatches.append(connect(d->sessions(), &ObservableListBase::countChanged, this,
+                                           &HoldingSessionsController::waitingSessionsCountChanged));
+    Q_EMIT waitingSessionsCountChanged();
+}

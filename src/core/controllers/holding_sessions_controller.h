@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/observable.h"
+#include "app/service_registry.h"
+#include "models/department.h"
+#include "models/session.h"
+#include "providers/holding_sessions_provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSharedPointer>
+
+using DepartmentList = ObservableList<QSharedPointer<Department>>;
+
+// The department queues the operator serves, each with its waiting sessions (oldest first
+// after a load), and the take of a waiting session.
+class HoldingSessionsController : public QObject, public Service
+{
+    Q_OBJECT
+    Q_PROPERTY(ObservableListBase *departments READ departmentsModel CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(int waitingSessionsCount READ waitingSessionsCount NOTIFY waitingSessionsCountChanged)
+
+public:
+    // The text shown when a session's department is not among the operator's queues.
+    static const QString otherDepartmentName; // "Transf. de outro departamento"
+    // Shown by the screen when another operator took the session first.
+    static const QString takenByOtherMessage; // "A sessão já foi iniciada por outro atendente!"
+
+    // Finds the ApiClient in the registry now; ActiveSessionsController is looked up at the
+    // first take, so the two may be registered in any order.
+    explicit HoldingSessionsController(ServiceRegistry &registry, QObject *parent = nullptr);
+
+    DepartmentList *departments() const { return m_departments; }
+    ObservableListBase *departmentsModel() const { return m_departments; }
+    bool isLoading() const { return m_isLoading; }
+    // The sum of the sessions of every department, counted on each read.
+    int waitingSessionsCount() const;
+
+    // Loads the departments when the list is empty or force is true. Failures (transport,
+    // a body that is not an array of departments, a createdAt that is no date) reach the
+    // caller; isLoading is false again either way. Completes with the list.
+    QCoro::Task<DepartmentList *> getHoldingSessions(bool force = false);
+    // Starts getHoldingSessions without waiting; a failure is logged, the list stays.
+    Q_INVOKABLE void loadHoldingSessions(bool force = false);
+
+    // The first department with that id, or a new placeholder (id 0, otherDepartmentName, no
+    // sessions) that is not added to the list.
+    QSharedPointer<Department> getDepartmentById(qint64 id) const;
+    Q_INVOKABLE QString departmentName(qint64 id) const { return getDepartmentById(id)->name(); }
+
+    // Removes every session with that id from every department.
+    Q_INVOKABLE void removeHoldingSession(qint64 sessionId);
+    // Removes from every department every session whose current customer has that id.
+    Q_INVOKABLE void removeHoldingSessionByCostumerId(qint64 costumerId);
+
+    // The take. True when the server started the session for this operator: the session is
+    // put at the top of the active list (unless a session with its id is there), leaves its
+    // queue, and sessionTaken is emitted before completing. A 403 means another operator was
+    // quicker: the session leaves its queue, takenByOther is emitted, and the result is
+    // false; any other refusal changes nothing. Throws ZarviError when the answer has no
+    // boolean "success" (or on a transport failure); the queue is then left as it was.
+    QCoro::Task<bool> initSession(QSharedPointer<Session> session);
+
+Q_SIGNALS:
+    void isLoadingChanged();
+    void waitingSessionsCountChanged();
+    // A take succeeded; the open conversation makes this session its current one.
+    void sessionTaken(QSharedPointer<Session> session);
+    // A take was refused because another operator took the session; message is the text of
+    // the red "Erro" bar.
+    void takenByOther(qint64 sessionId, const QString &message);
+
+private:
+    void setIsLoading(bool value);
+    void watchDepartments();
+
+    ServiceRegistry &m_registry;
+    HoldingSessionsProvider m_provider;
+    DepartmentList *m_departments;
+    bool m_isLoading = false;
+    QList<QMetaObject::Connection> m_departmentWatches;
+};
