@@ -1,0 +1,180 @@
+#include "controllers/login_attempt.h"
+
+#include "app/navigator.h"
+#include "app/service_registry.h"
+#include "app/zarvi_error.h"
+#include "controllers/user_controller.h"
+#include "net/api_client.h"
+#include "net/secure_store.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSysInfo>
+#include <optional>
+
+Q_LOGGING_CATEGORY(lcLogin, "zarvi.login")
+
+const QString LoginAttempt::kWrongCredentials = QStringLiteral("Usuário ou senha incorretos.");
+const QString LoginAttempt::kNoPermission = QStringLiteral("Você não possui permissão para usar o app.");
+const QString LoginAttempt::kRequiredField = QStringLiteral("Este campo é obrigatório");
+
+namespace {
+
+const QString kBadAnswer = QStringLiteral("Não foi possível entrar: resposta inesperada do servidor (código %1).");
+const QString kUnreachable = QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão.");
+
+// Log lines are written from plain functions: gcc 12 rejects the function-name array that
+// qCWarning records when it appears inside a coroutine.
+void logWarning(const QString &line)
+{
+    qCWarning(lcLogin).noquote() << line;
+}
+
+// Built outside the coroutine: gcc 12 miscompiles initializer lists in a coroutine frame.
+QJsonObject loginBody(const QString &email, const QString &password, const QString &device)
+{
+    return QJsonObject{{QStringLiteral("email"), email},
+                       {QStringLiteral("password"), password},
+                       {QStringLiteral("device_name"), device}};
+}
+
+void logRefused(int status)
+{
+    logWarning(QStringLiteral("Erro ao entrar: a resposta não é um token (código %1)").arg(status));
+}
+
+// A refusal is a JSON object with "errors"; a token is plain text. Anything else (an error
+// page, an object without a token) must not be stored as if it were a token.
+std::optional<LoginAttempt::Result> judge(const ApiResponse &answer)
+{
+    using Outcome = LoginAttempt::Outcome;
+    const QJsonDocument json = QJsonDocument::fromJson(answer.rawBody);
+    if (json.isObject()) {
+        const QJsonValue errors = json.object().value(QStringLiteral("errors"));
+        if (errors.isObject()) {
+            const QJsonObject e = errors.toObject();
+            const auto present = [&e](const QString &key) {
+                const QJsonValue v = e.value(key);
+                return !v.isUndefined() && !v.isNull();
+            };
+            if (present(QStringLiteral("email")))
+                return LoginAttempt::Result{Outcome::WrongCredentials, LoginAttempt::kWrongCredentials};
+            if (present(QStringLiteral("no_permission")))
+                return LoginAttempt::Result{Outcome::NoPermission, LoginAttempt::kNoPermission};
+        }
+        logRefused(answer.status);
+        return LoginAttempt::Result{Outcome::BadAnswer, kBadAnswer.arg(answer.status)};
+    }
+    if (!answer.isSuccess() || answer.body.trimmed().isEmpty()) {
+        logRefused(answer.status);
+        return LoginAttempt::Result{Outcome::BadAnswer, kBadAnswer.arg(answer.status)};
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> startAccountReload(UserController *user)
+{
+    try {
+        co_await user->onInit(true);
+    } catch (const ZarviError &e) {
+        logWarning(QStringLiteral("Erro ao carregar a conta: ") + e.message());
+    }
+}
+
+} // namespace
+
+LoginAttempt::LoginAttempt(ServiceRegistry &registry, QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_api(registry.find<ApiClient>())
+    , m_store(registry.find<SecureStore>())
+    , m_user(registry.find<UserController>())
+{
+}
+
+void LoginAttempt::setSessionLoaders(Loader active, Loader holding)
+{
+    m_loadActive = std::move(active);
+    m_loadHolding = std::move(holding);
+}
+
+QString LoginAttempt::deviceName()
+{
+    QString name = QSysInfo::machineHostName().trimmed();
+    if (name.isEmpty())
+        name = QSysInfo::prettyProductName().trimmed();
+    return name.isEmpty() ? QStringLiteral("Windows") : name;
+}
+
+QString LoginAttempt::fieldError(const QString &text)
+{
+    return text.isEmpty() ? kRequiredField : QString();
+}
+
+QCoro::Task<LoginAttempt::Result> LoginAttempt::login(QString email, QString password, QString device)
+{
+    if (m_running++ == 0)
+        Q_EMIT busyChanged();
+    setMessage(QString());
+    Q_EMIT started();
+    Result result{Outcome::BadAnswer, {}};
+    try {
+        result = co_await run(std::move(email), std::move(password), std::move(device));
+    } catch (const std::exception &e) {
+        // Nothing below is expected to throw past run(); if it does, the flag still drops.
+        logWarning(QStringLiteral("Erro ao entrar: ") + QString::fromUtf8(e.what()));
+        result = {Outcome::BadAnswer, kUnreachable};
+    }
+    if (!result.message.isEmpty())
+        setMessage(result.message);
+    if (--m_running == 0)
+        Q_EMIT busyChanged();
+    Q_EMIT finished(result.outcome);
+    co_return result;
+}
+
+QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString password, QString device)
+{
+    ApiResponse answer;
+    try {
+        answer = co_await m_api->login(QStringLiteral("/app/sanctum/token"), loginBody(email, password, device));
+    } catch (const ZarviError &e) {
+        logWarning(QStringLiteral("Erro ao entrar: ") + e.message());
+        co_return Result{Outcome::Unreachable, kUnreachable};
+    }
+
+    // A refusal is a JSON object with "errors"; a token is plain text. Anything else (an
+    // error page, an object without a token) must not be stored as if it were a token.
+    if (auto refusal = judge(answer))
+        co_return *refusal;
+
+    try {
+        co_await m_store->write(QStringLiteral("token"), answer.body);
+    } catch (const ZarviError &e) {
+        logWarning(QStringLiteral("Erro ao salvar o token: ") + e.message());
+        co_return Result{Outcome::StoreFailed, e.message()};
+    }
+
+    startAccountReload(m_user);
+    try {
+        if (m_loadActive)
+            co_await m_loadActive();
+        if (m_loadHolding)
+            co_await m_loadHolding();
+    } catch (const ZarviError &e) {
+        // The token stays: the next start of the client opens the main page with it.
+        logWarning(QStringLiteral("Erro ao carregar atendimentos: ") + e.message());
+        co_return Result{Outcome::LoadFailed, {}};
+    }
+    m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/"));
+    co_return Result{Outcome::LoggedIn, {}};
+}
+
+void LoginAttempt::setMessage(const QString &message)
+{
+    if (m_message == message)
+        return;
+    m_message = message;
+    Q_EMIT messageChanged();
+}

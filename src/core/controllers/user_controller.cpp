@@ -1,0 +1,187 @@
+#include "controllers/user_controller.h"
+
+#include "app/navigator.h"
+#include "app/zarvi_error.h"
+#include "net/api_client.h"
+#include "net/secure_store.h"
+#include "utils/json_reader.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAccount, "zarvi.account")
+
+namespace {
+
+// Outside the coroutines: gcc 12 rejects the function-name array qCWarning records there.
+void logWarning(const QString &line)
+{
+    qCWarning(lcAccount).noquote() << line;
+}
+
+// Clears the shared busy flag however the operation ends.
+class LoadingScope
+{
+public:
+    explicit LoadingScope(std::function<void(bool)> set) : m_set(std::move(set)) { m_set(true); }
+    ~LoadingScope() { m_set(false); }
+    LoadingScope(const LoadingScope &) = delete;
+    LoadingScope &operator=(const LoadingScope &) = delete;
+
+private:
+    std::function<void(bool)> m_set;
+};
+
+} // namespace
+
+UserController::UserController(ServiceRegistry &registry, QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_api(registry.find<ApiClient>())
+    , m_store(registry.find<SecureStore>())
+    , m_provider(*m_api)
+    , m_user(User::placeholder())
+{
+    m_debounceTimer.setSingleShot(true);
+    m_debounceTimer.setInterval(kDebounceMs);
+    connect(&m_debounceTimer, &QTimer::timeout, this, [this] {
+        // Taken out first: the action may well schedule the next one.
+        auto action = std::exchange(m_debounceAction, nullptr);
+        if (action)
+            action();
+    });
+}
+
+UserController::~UserController() = default;
+
+void UserController::onInit()
+{
+    detached(onInit(false), QStringLiteral("Erro ao carregar a conta: "));
+}
+
+QCoro::Task<void> UserController::onInit(bool force)
+{
+    if (!m_user->isLoaded() || force)
+        co_await refreshUser();
+}
+
+QCoro::Task<void> UserController::refreshUser()
+{
+    const ApiResponse answer = co_await m_provider.getUser();
+    if (answer.status == 401 || answer.status == 403) {
+        m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/login"));
+        co_return;
+    }
+    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "User");
+    QSharedPointer<User> user = User::fromJson(doc.object("User"));
+    m_user = std::move(user);
+    Q_EMIT userChanged();
+    detached(fetchChannels(), QStringLiteral("Erro ao buscar canais: "));
+    Q_EMIT updated();
+}
+
+QCoro::Task<void> UserController::fetchChannels()
+{
+    LoadingScope busy([this](bool on) { setLoading(on); });
+    const ApiResponse answer = co_await m_provider.canStartConversation();
+    if (answer.status != 200)
+        throw ZarviError(QStringLiteral("Erro ao buscar canais: ") + answer.body);
+    // Everything is read before anything is replaced, so a bad answer keeps the old values.
+    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "can-start");
+    const JsonReader reader(doc.object("can-start"), "can-start");
+    const bool canStart = reader.boolean("can_start", false);
+    const auto channelArray = reader.optArray("channels");
+    if (!channelArray)
+        reader.fail("channels", "is missing");
+    QList<Channel> channels = readJsonList<Channel>(*channelArray);
+    m_user->setCanStart(canStart);
+    m_channels.setItems(std::move(channels));
+}
+
+QCoro::Task<void> UserController::logout(bool closeAfter)
+{
+    LoadingScope busy([this](bool on) { setLoading(on); });
+    const ApiResponse answer = co_await m_provider.logout();
+    if (answer.status != 200)
+        throw ZarviError(QStringLiteral("Erro durante o logout ") + answer.body);
+    co_await m_store->clear();
+    if (closeAfter)
+        Q_EMIT closeRequested();
+    else
+        m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/login"));
+}
+
+QCoro::Task<void> UserController::filterContacts(const QString &search)
+{
+    LoadingScope busy([this](bool on) { setLoading(on); });
+    const ApiResponse answer = co_await m_provider.filterContacts(search);
+    if (answer.status != 200)
+        throw ZarviError(QStringLiteral("Erro ao buscar contatos: ") + answer.body);
+    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "contacts");
+    const JsonReader reader(doc.object("contacts"), "contacts");
+    const auto data = reader.optArray("data");
+    if (!data)
+        reader.fail("data", "is missing");
+    m_contacts.setItems(readJsonList<Contact>(*data));
+}
+
+void UserController::debounceFilter(std::function<void()> action)
+{
+    m_debounceAction = std::move(action);
+    m_debounceTimer.start(); // restarting drops the pending run
+}
+
+void UserController::toggleContactMode()
+{
+    m_contactMode = !m_contactMode;
+    Q_EMIT contactModeChanged();
+}
+
+void UserController::setClosing(bool closing)
+{
+    if (m_isClosing == closing)
+        return;
+    m_isClosing = closing;
+    Q_EMIT isClosingChanged();
+}
+
+void UserController::setSelectedChannelId(const QVariant &id)
+{
+    const QVariant value = id.isValid() && !id.isNull() ? QVariant(id.toLongLong()) : QVariant();
+    if (value == m_selectedChannelId)
+        return;
+    m_selectedChannelId = value;
+    Q_EMIT selectedChannelIdChanged();
+}
+
+void UserController::setCountryCode(const QString &code)
+{
+    if (m_countryCode == code)
+        return;
+    m_countryCode = code;
+    Q_EMIT countryCodeChanged();
+}
+
+void UserController::setSelectedTab(int tab)
+{
+    if (m_selectedTab == tab)
+        return;
+    m_selectedTab = tab;
+    Q_EMIT selectedTabChanged();
+}
+
+void UserController::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+QCoro::Task<void> UserController::detached(QCoro::Task<void> task, QString prefix)
+{
+    try {
+        co_await std::move(task);
+    } catch (const ZarviError &e) {
+        logWarning(prefix + e.message());
+    }
+}

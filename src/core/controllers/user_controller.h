@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/observable.h"
+#include "app/service_registry.h"
+#include "models/channel.h"
+#include "models/contact.h"
+#include "models/user.h"
+#include "providers/user_provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSharedPointer>
+#include <QTimer>
+#include <QVariant>
+#include <functional>
+
+class ApiClient;
+class Navigator;
+class SecureStore;
+
+// The logged-in operator's account, the channels they may write from, logout, and the shared
+// state of the new-conversation form (contact search, mode, chosen channel, country code).
+class UserController : public QObject, public Service
+{
+    Q_OBJECT
+    Q_PROPERTY(User *user READ userObject NOTIFY userChanged)
+    Q_PROPERTY(ObservableListBase *channels READ channelsModel CONSTANT)
+    Q_PROPERTY(ObservableListBase *contacts READ contactsModel CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isClosing READ isClosing WRITE setClosing NOTIFY isClosingChanged)
+    Q_PROPERTY(bool contactMode READ contactMode NOTIFY contactModeChanged)
+    Q_PROPERTY(QVariant selectedChannelId READ selectedChannelId WRITE setSelectedChannelId NOTIFY selectedChannelIdChanged)
+    Q_PROPERTY(QString countryCode READ countryCode WRITE setCountryCode NOTIFY countryCodeChanged)
+    Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
+    // The narrow form's fields keep their text between openings; nobody watches them.
+    Q_PROPERTY(QString phoneText MEMBER m_phoneText)
+    Q_PROPERTY(QString searchText MEMBER m_searchText)
+
+public:
+    static constexpr int kDebounceMs = 800;
+
+    explicit UserController(ServiceRegistry &registry, QObject *parent = nullptr);
+    ~UserController() override;
+
+    // Registration hook: starts the first account load without waiting.
+    void onInit() override;
+    // Reloads the account when it was never loaded, or always with force.
+    QCoro::Task<void> onInit(bool force);
+
+    // 401/403 sends the operator to "/login" with the token kept; other failures are thrown.
+    QCoro::Task<void> refreshUser();
+    QCoro::Task<void> fetchChannels();
+    // Ends on "/login", or with closeAfter asks the window to close (closeRequested).
+    QCoro::Task<void> logout(bool closeAfter = false);
+    QCoro::Task<void> filterContacts(const QString &search);
+
+    // Runs the action once no further call came for kDebounceMs.
+    void debounceFilter(std::function<void()> action);
+    Q_INVOKABLE void toggleContactMode();
+
+    QSharedPointer<User> user() const { return m_user; }
+    User *userObject() const { return m_user.data(); }
+    ObservableList<Channel> &channels() { return m_channels; }
+    ObservableList<Contact> &contacts() { return m_contacts; }
+    ObservableListBase *channelsModel() { return &m_channels; }
+    ObservableListBase *contactsModel() { return &m_contacts; }
+    bool isLoading() const { return m_isLoading; }
+    bool isClosing() const { return m_isClosing; }
+    void setClosing(bool closing);
+    bool contactMode() const { return m_contactMode; }
+    QVariant selectedChannelId() const { return m_selectedChannelId; }
+    void setSelectedChannelId(const QVariant &id);
+    QString countryCode() const { return m_countryCode; }
+    void setCountryCode(const QString &code);
+    int selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(int tab);
+    QString phoneText() const { return m_phoneText; }
+    void setPhoneText(const QString &text) { m_phoneText = text; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text) { m_searchText = text; }
+
+Q_SIGNALS:
+    void userChanged();
+    // The account was reloaded: readers of the controller as a whole refresh.
+    void updated();
+    void isLoadingChanged();
+    void isClosingChanged();
+    void contactModeChanged();
+    void selectedChannelIdChanged();
+    void countryCodeChanged();
+    void selectedTabChanged();
+    // A logout from the close-window confirmation finished: the window destroys itself.
+    void closeRequested();
+
+private:
+    void setLoading(bool loading);
+    // Runs a load nobody waits for, logging its failure under the given prefix.
+    QCoro::Task<void> detached(QCoro::Task<void> task, QString prefix);
+
+    ServiceRegistry &m_registry;
+    ApiClient *m_api;
+    SecureStore *m_store;
+    UserProvider m_provider;
+
+    QSharedPointer<User> m_user;
+    ObservableList<Channel> m_channels;
+    ObservableList<Contact> m_contacts;
+    bool m_isLoading = false;
+    bool m_isClosing = false;
+    bool m_contactMode = false;
+    QVariant m_selectedChannelId; // null: none chosen
+    QString m_countryCode = QStringLiteral("55");
+    int m_selectedTab = 0;
+    QString m_phoneText;
+    QString m_searchText;
+    QTimer m_debounceTimer;
+    std::function<void()> m_debounceAction;
+};
