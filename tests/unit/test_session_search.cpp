@@ -36,6 +36,8 @@ private Q_SLOTS:
     void opensWithEverySessionActiveFirst();
     void matchRule_data();
     void matchRule();
+    void namesBeyondLatin1_data();
+    void namesBeyondLatin1();
     void sessionInBothListsAppearsTwice();
     void resultsAreASnapshotOfTheSameObjects();
     void typingRunsOneSearchWithTheLastText();
@@ -109,6 +111,33 @@ void TestSessionSearch::matchRule()
     SessionSearch search(*m_registry);
     search.getSessions(query);
     QCOMPARE(ids(*search.results()), found);
+}
+
+void TestSessionSearch::namesBeyondLatin1_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("Polish capitals") << QStringLiteral("ŁUKASZ ŻÓŁW") << QStringLiteral("łukasz żółw") << true;
+    QTest::newRow("Greek") << QStringLiteral("ΣΟΦΙΑ") << QStringLiteral("σοφια") << true;
+    QTest::newRow("long Latin-1 name") << QString(200, QLatin1Char('x')) + QStringLiteral("JOSÉ") << QStringLiteral("josé") << true;
+    QTest::newRow("Latin-1 name, query beyond it") << QStringLiteral("Lukasz") << QStringLiteral("łukasz") << false;
+}
+
+void TestSessionSearch::namesBeyondLatin1()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, query);
+    QFETCH(bool, found);
+    Session::Fields f;
+    f.id = 900;
+    f.costumer = QSharedPointer<Costumer>::create(900, name, QStringLiteral("5511900000000"), QString());
+    f.status = QStringLiteral("active");
+    f.createdAt = QStringLiteral("2026-12-16T08:00:00Z");
+    m_active->addSession(QSharedPointer<Session>::create(f));
+    SessionSearch search(*m_registry);
+    search.getSessions(query);
+    QCOMPARE(ids(*search.results()), found ? QList<qint64>{900} : QList<qint64>{});
 }
 
 void TestSessionSearch::sessionInBothListsAppearsTwice()

@@ -42,32 +42,34 @@ void ActiveSessionsController::loadActiveSessions(bool force)
 
 void ActiveSessionsController::sortSessionsByLastMessageId()
 {
-    QList<QSharedPointer<Session>> ordered;
-    ordered.reserve(m_sessions->size());
+    const QList<QSharedPointer<Session>> &current = m_sessions->items();
     struct Key
     {
         bool hasMessage;
         qint64 messageId;
-        const QSharedPointer<Session> *session;
+        int row;
     };
-    // Keys taken once, so the comparison touches no session.
+    // Keys taken once, so the comparison touches no session. Equal keys may land in any order.
     std::vector<Key> others;
-    others.reserve(static_cast<size_t>(m_sessions->size()));
-    for (const QSharedPointer<Session> &session : *m_sessions) {
-        if (session->isFixed()) {
-            ordered.append(session);
+    others.reserve(static_cast<size_t>(current.size()));
+    QList<QSharedPointer<Session>> ordered;
+    ordered.reserve(current.size());
+    for (int row = 0; row < current.size(); ++row) {
+        const Session &session = *current.at(row);
+        if (session.isFixed()) {
+            ordered.append(current.at(row));
         } else {
-            const Message *last = session->lastMessagePtr();
-            others.push_back(Key{last != nullptr, last ? last->id() : 0, &session});
+            const Message *last = session.lastMessagePtr();
+            others.push_back(Key{last != nullptr, last ? last->id() : 0, row});
         }
     }
-    std::stable_sort(others.begin(), others.end(), [](const Key &a, const Key &b) {
+    std::sort(others.begin(), others.end(), [](const Key &a, const Key &b) {
         if (a.hasMessage != b.hasMessage)
             return a.hasMessage;
         return a.messageId > b.messageId;
     });
     for (const Key &key : others)
-        ordered.append(*key.session);
+        ordered.append(current.at(key.row));
     // setItems notifies even when nothing moved: readers of lastMessage rely on this refresh.
     m_sessions->setItems(std::move(ordered));
 }

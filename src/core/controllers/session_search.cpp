@@ -4,12 +4,49 @@
 #include "controllers/active_sessions_controller.h"
 #include "controllers/holding_sessions_controller.h"
 
+#include <array>
+
 namespace {
+
+// Lower case of every Latin-1 character; for these QString::toLower maps one to one.
+const std::array<char16_t, 256> &latin1Lower()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[static_cast<size_t>(c)] = QChar(c).toLower().unicode();
+        return t;
+    }();
+    return table;
+}
+
+// text.toLower().contains(lowerQuery), without a heap copy for the usual short Latin-1 name
+// or number; anything else takes the full Unicode lowering.
+bool containsLowered(const QString &text, const QString &lowerQuery)
+{
+    constexpr qsizetype kBuffer = 128;
+    if (text.size() <= kBuffer) {
+        char16_t buffer[kBuffer];
+        const auto &table = latin1Lower();
+        bool latin1 = true;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c >= 0x100) {
+                latin1 = false;
+                break;
+            }
+            buffer[i] = table[c];
+        }
+        if (latin1)
+            return QStringView(buffer, text.size()).contains(lowerQuery);
+    }
+    return text.toLower().contains(lowerQuery);
+}
 
 bool matches(const Session &session, const QString &lowerQuery)
 {
     const Costumer *costumer = session.costumerPtr();
-    return costumer->name().toLower().contains(lowerQuery) || costumer->token().toLower().contains(lowerQuery);
+    return containsLowered(costumer->name(), lowerQuery) || containsLowered(costumer->token(), lowerQuery);
 }
 
 } // namespace
