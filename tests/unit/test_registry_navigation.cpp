@@ -166,6 +166,23 @@ private Q_SLOTS:
         QVERIFY(!list.get(5).isValid());
     }
 
+    void observableListReorderIsALayoutChange()
+    {
+        ObservableList<int> list;
+        list.setItems({10, 20, 30});
+        const QPersistentModelIndex thirty(list.index(2));
+        QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+        QSignalSpy layout(&list, &QAbstractItemModel::layoutChanged);
+        QVERIFY(list.reorder({2, 0, 1}));
+        QCOMPARE(list.items(), (QList<int>{30, 10, 20}));
+        QCOMPARE(thirty.row(), 0); // the persistent index followed its element
+        QCOMPARE(layout.count(), 1);
+        QCOMPARE(reset.count(), 0);
+        QVERIFY(!list.reorder({0, 0, 1})); // not a permutation
+        QVERIFY(!list.reorder({0, 1}));
+        QCOMPARE(list.items(), (QList<int>{30, 10, 20}));
+    }
+
     void observableListExposesObjects()
     {
         ObservableList<QSharedPointer<QObject>> list;

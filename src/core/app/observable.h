@@ -135,6 +135,38 @@ public:
         Q_EMIT layoutChanged();
         Q_EMIT changed();
     }
+    // Puts the elements in a new order: new position i holds the element that stood at rows[i].
+    // A layout change, not a reset, so views keep their delegates and scroll position and
+    // persistent indexes follow their element. rows must be a permutation; anything else is
+    // ignored and false returned.
+    bool reorder(const QList<int> &rows)
+    {
+        const int n = count();
+        if (rows.size() != n)
+            return false;
+        QList<int> newRowOf(n, -1);
+        for (int i = 0; i < n; ++i) {
+            const int old = rows.at(i);
+            if (old < 0 || old >= n || newRowOf.at(old) != -1)
+                return false;
+            newRowOf[old] = i;
+        }
+        Q_EMIT layoutAboutToBeChanged();
+        QList<T> next;
+        next.reserve(n);
+        for (int old : rows)
+            next.append(m_items.at(old));
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &idx : from)
+            to.append(index(newRowOf.at(idx.row())));
+        changePersistentIndexList(from, to);
+        m_items = std::move(next);
+        Q_EMIT layoutChanged();
+        Q_EMIT changed();
+        return true;
+    }
     int indexOf(const std::function<bool(const T &)> &pred) const
     {
         for (int i = 0; i < count(); ++i)

@@ -52,12 +52,12 @@ void ActiveSessionsController::sortSessionsByLastMessageId()
     // Keys taken once, so the comparison touches no session. Equal keys may land in any order.
     std::vector<Key> others;
     others.reserve(static_cast<size_t>(current.size()));
-    QList<QSharedPointer<Session>> ordered;
-    ordered.reserve(current.size());
+    QList<int> rows;
+    rows.reserve(current.size());
     for (int row = 0; row < current.size(); ++row) {
         const Session &session = *current.at(row);
         if (session.isFixed()) {
-            ordered.append(current.at(row));
+            rows.append(row);
         } else {
             const Message *last = session.lastMessagePtr();
             others.push_back(Key{last != nullptr, last ? last->id() : 0, row});
@@ -69,9 +69,11 @@ void ActiveSessionsController::sortSessionsByLastMessageId()
         return a.messageId > b.messageId;
     });
     for (const Key &key : others)
-        ordered.append(current.at(key.row));
-    // setItems notifies even when nothing moved: readers of lastMessage rely on this refresh.
-    m_sessions->setItems(std::move(ordered));
+        rows.append(key.row);
+    // A layout change keeps the panel's rows and scroll position; the refresh tells readers of
+    // each row's last message to look again even when nothing moved.
+    m_sessions->reorder(rows);
+    m_sessions->refresh();
 }
 
 void ActiveSessionsController::addSession(const QSharedPointer<Session> &session)
