@@ -12,6 +12,3 @@ configure() {
   cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 }
 
-# Compile paths relative to the checkout, so a fresh clone (CI) reuses the ccache of another.
-export CCACHE_BASEDIR="$ROOT"
-export CCACHE_NOHASHDIR=true
