@@ -152,10 +152,17 @@ public:
             newRowOf[old] = i;
         }
         Q_EMIT layoutAboutToBeChanged();
+        // Moved when this list owns its storage alone: for shared pointers a copy costs two
+        // atomic operations per element; a shared storage is copied from instead of detached.
         QList<T> next;
         next.reserve(n);
-        for (int old : rows)
-            next.append(m_items.at(old));
+        if (m_items.isDetached()) {
+            for (int old : rows)
+                next.append(std::move(m_items[old]));
+        } else {
+            for (int old : rows)
+                next.append(m_items.at(old));
+        }
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
         to.reserve(from.size());
