@@ -1,5 +1,7 @@
 #include "controllers/login_attempt.h"
 
+#include "app/logging.h"
+
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/zarvi_error.h"
@@ -149,6 +151,7 @@ QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString passw
     if (auto refusal = judge(answer))
         co_return *refusal;
 
+    Logging::addSecret(answer.body);
     try {
         co_await m_store->write(QStringLiteral("token"), answer.body);
     } catch (const ZarviError &e) {

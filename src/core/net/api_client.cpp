@@ -1,5 +1,6 @@
 #include "net/api_client.h"
 
+#include "app/logging.h"
 #include "app/zarvi_error.h"
 #include "net/secure_store.h"
 
@@ -119,6 +120,8 @@ QCoro::Task<QNetworkRequest> ApiClient::buildRequest(const QUrl &url, HeaderSet 
         co_return request;
     }
     const std::optional<QString> token = co_await m_store->read(QStringLiteral("token"));
+    if (token)
+        Logging::addSecret(*token); // whatever prints it later, the log shows "[redacted]"
     const QByteArray bearer = "Bearer " + (token ? token->toUtf8() : QByteArrayLiteral("null"));
     switch (headers) {
     case HeaderSet::JsonCall:
