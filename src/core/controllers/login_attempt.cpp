@@ -1,7 +1,6 @@
 #include "controllers/login_attempt.h"
 
 #include "app/logging.h"
-
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/zarvi_error.h"
