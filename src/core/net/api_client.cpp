@@ -129,6 +129,11 @@ QCoro::Task<QNetworkRequest> ApiClient::buildRequest(const QUrl &url, HeaderSet 
         request.setRawHeader("accept", "application/json");
         request.setRawHeader("authorization", bearer);
         break;
+    case HeaderSet::JsonCallAcceptFirst:
+        request.setRawHeader("accept", "application/json");
+        request.setRawHeader("content-type", "application/json");
+        request.setRawHeader("authorization", bearer);
+        break;
     case HeaderSet::Upload:
         request.setRawHeader("authorization", bearer);
         break;
@@ -163,15 +168,15 @@ QCoro::Task<ApiResponse> ApiClient::finish(QNetworkReply *rawReply, const QStrin
     co_return response;
 }
 
-QCoro::Task<ApiResponse> ApiClient::get(const QString &path, const QueryItems &query)
+QCoro::Task<ApiResponse> ApiClient::get(const QString &path, const QueryItems &query, HeaderSet headers)
 {
-    const QNetworkRequest request = co_await buildRequest(endpoint(path, query), HeaderSet::JsonCall);
+    const QNetworkRequest request = co_await buildRequest(endpoint(path, query), headers);
     co_return co_await finish(m_nam->get(request), QStringLiteral("GET ") + path);
 }
 
-QCoro::Task<ApiResponse> ApiClient::postJson(const QString &path, const QJsonObject &body)
+QCoro::Task<ApiResponse> ApiClient::postJson(const QString &path, const QJsonObject &body, HeaderSet headers)
 {
-    const QNetworkRequest request = co_await buildRequest(endpoint(path), HeaderSet::JsonCall);
+    const QNetworkRequest request = co_await buildRequest(endpoint(path), headers);
     co_return co_await finish(m_nam->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)),
                               QStringLiteral("POST ") + path);
 }

@@ -38,7 +38,9 @@ class ApiClient : public QObject
 {
     Q_OBJECT
 public:
-    enum class HeaderSet { JsonCall, Login, Upload, ChannelAuth };
+    // JsonCall sends content-type, accept, authorization; JsonCallAcceptFirst the same three
+    // with accept first (some endpoints are documented with that order).
+    enum class HeaderSet { JsonCall, JsonCallAcceptFirst, Login, Upload, ChannelAuth };
 
     ApiClient(QString baseUrl, SecureStore *store, int stallTimeoutSeconds = 30, QObject *parent = nullptr);
     ~ApiClient() override;
@@ -49,8 +51,10 @@ public:
     // base URL + path, with query values percent-encoded.
     QUrl endpoint(const QString &path, const QueryItems &query = {}) const;
 
-    QCoro::Task<ApiResponse> get(const QString &path, const QueryItems &query = {});
-    QCoro::Task<ApiResponse> postJson(const QString &path, const QJsonObject &body);
+    QCoro::Task<ApiResponse> get(const QString &path, const QueryItems &query = {},
+                                 HeaderSet headers = HeaderSet::JsonCall);
+    QCoro::Task<ApiResponse> postJson(const QString &path, const QJsonObject &body,
+                                      HeaderSet headers = HeaderSet::JsonCall);
     QCoro::Task<ApiResponse> postEmpty(const QString &path);
     QCoro::Task<ApiResponse> deleteJson(const QString &path, const QJsonObject &body);
     // The login call: its own header set, no authorization.

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "app/observable.h"
+#include "app/service_registry.h"
+#include "models/contact.h"
+#include "models/location.h"
+#include "models/message.h"
+#include "models/operator.h"
+#include "models/session.h"
+#include "models/template_message.h"
+#include "providers/chat_provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSharedPointer>
+#include <optional>
+
+class ActiveSessionsController;
+class HoldingSessionsController;
+
+using OperatorList = ObservableList<Operator>;
+using ContactList = ObservableList<Contact>;
+using TemplateList = ObservableList<QSharedPointer<TemplateMessage>>;
+
+// The open conversation: which session, its messages (inside the session), the message being
+// quoted, the loading flags of the conversation screen and the lists its dialogs show. The one
+// place where the operator's sends become message records and where the session actions
+// update the queues.
+class ChatController : public QObject, public Service
+{
+    Q_OBJECT
+    Q_PROPERTY(Session *session READ sessionPtr NOTIFY sessionChanged)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
+    Q_PROPERTY(ObservableListBase *messageTemplates READ messageTemplatesModel CONSTANT)
+    Q_PROPERTY(ObservableListBase *operators READ operatorsModel CONSTANT)
+    Q_PROPERTY(ObservableListBase *contacts READ contactsModel CONSTANT)
+    Q_PROPERTY(qint64 selectedContactId READ selectedContactId WRITE setSelectedContactId NOTIFY selectedContactIdChanged)
+    Q_PROPERTY(bool isSendingContact READ isSendingContact WRITE setIsSendingContact NOTIFY isSendingContactChanged)
+    Q_PROPERTY(bool chatLoaded READ chatLoaded WRITE setChatLoaded NOTIFY chatLoadedChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
+    Q_PROPERTY(qint64 selectedSessionId READ selectedSessionId NOTIFY selectedSessionIdChanged)
+    Q_PROPERTY(bool hasText READ hasText NOTIFY hasTextChanged)
+    Q_PROPERTY(Message *replyMessage READ replyMessagePtr NOTIFY replyMessageChanged)
+    Q_PROPERTY(bool desktopLayout READ desktopLayout WRITE setDesktopLayout NOTIFY desktopLayoutChanged)
+
+public:
+    // Shown (with a retry) when the open session could not be fetched.
+    static const QString loadFailedMessage; // "Não foi possível carregar a conversa."
+
+    // Looks up ActiveSessionsController, HoldingSessionsController and ApiClient now.
+    explicit ChatController(ServiceRegistry &registry, QObject *parent = nullptr);
+
+    // --- state
+    QSharedPointer<Session> session() const { return m_session; }
+    Session *sessionPtr() const { return m_session.data(); }
+    bool hasSession() const { return !m_session.isNull(); }
+    // Puts a session into the holder (the session list does this when the operator picks one;
+    // null leaves no holder). Always notifies.
+    void setSession(QSharedPointer<Session> session);
+    Q_INVOKABLE void openSession(Session *session); // the screen's form of setSession
+
+    TemplateList *messageTemplates() const { return m_templates; }
+    ObservableListBase *messageTemplatesModel() const { return m_templates; }
+    OperatorList *operators() const { return m_operators; }
+    ObservableListBase *operatorsModel() const { return m_operators; }
+    ContactList *contacts() const { return m_contacts; }
+    ObservableListBase *contactsModel() const { return m_contacts; }
+
+    qint64 selectedContactId() const { return m_selectedContactId; }
+    void setSelectedContactId(qint64 id);
+    bool isSendingContact() const { return m_isSendingContact; }
+    void setIsSendingContact(bool value);
+    bool chatLoaded() const { return m_chatLoaded; }
+    void setChatLoaded(bool value);
+    bool isLoading() const { return m_isLoading; }
+    // Empty unless the last fetch of the open session failed.
+    QString loadError() const { return m_loadError; }
+    qint64 selectedSessionId() const { return m_selectedSessionId; }
+    void setSelectedSessionId(qint64 id);
+    bool hasText() const { return m_hasText; }
+    QSharedPointer<Message> replyMessage() const { return m_replyMessage; }
+    Message *replyMessagePtr() const { return m_replyMessage.data(); }
+    // Whether the window is in its wide layout (wider than 799 logical pixels); set by the
+    // window, true until then.
+    bool desktopLayout() const { return m_desktopLayout; }
+    void setDesktopLayout(bool value);
+
+    // --- opening and closing
+    // Fetches the session and makes it the open one. On failure the loading state ends with
+    // loadError set (the screen offers a retry) and the error is passed on.
+    QCoro::Task<QSharedPointer<Session>> getChat(qint64 sessionId);
+    // Starts getChat without waiting (screens); the failure is already in loadError.
+    Q_INVOKABLE void loadChat(qint64 sessionId);
+    // Fetches the session in the holder again after a failure.
+    Q_INVOKABLE void retryChat();
+    Q_INVOKABLE void resetChat();
+    Q_INVOKABLE void clearChatDependingOnPlatform();
+    static QSharedPointer<Session> getNullSession();
+
+    // --- messages
+    // Appends to the open session, updates the same session in the active list, and asks the
+    // message list to jump to the end 100 ms later.
+    void addMessage(const QSharedPointer<Message> &message);
+    // Each completes once the echo is appended; failures are thrown (see the texts below) and
+    // then neither echo nor change of replyMessage happens.
+    QCoro::Task<void> sendMessage(const QString &text); // "Erro ao enviar mensagem."
+    QCoro::Task<void> sendAudioMessage(const QString &filePath, qint64 sessionId);
+    QCoro::Task<void> sendRecordedAudioMessage(const QString &filePath, qint64 sessionId);
+    QCoro::Task<void> sendDocument(const QString &filePath, qint64 sessionId);
+    QCoro::Task<void> sendLocation(qint64 sessionId, qint64 locationId); // "Falha ao enviar localização."
+    QCoro::Task<void> sendContact(qint64 sessionId, qint64 contactId);   // "Falha ao enviar contato."
+    // The composer's send: starts sendMessage; a failure is reported through sendFailed with
+    // the text so the composer can give it back.
+    Q_INVOKABLE void submitMessage(const QString &text);
+
+    Q_INVOKABLE void startReply(Message *message);
+    void startReply(const QSharedPointer<Message> &message);
+    Q_INVOKABLE void cancelReply();
+    Q_INVOKABLE void onTextChanged(const QString &text);
+    // The contact with that id, or the placeholder "Contato não encontrado".
+    Contact getContactById(qint64 id) const;
+    Q_INVOKABLE QVariant contactById(qint64 id) const { return QVariant::fromValue(getContactById(id)); }
+
+    // --- lists for dialogs and pickers (failures are passed on)
+    QCoro::Task<void> getOperators();
+    QCoro::Task<void> getOperatorsManager();
+    QCoro::Task<QList<Location>> getLocations();
+    // "Erro ao buscar templates: " + body when the status is not 200.
+    QCoro::Task<void> getModelMessages(const QString &search);
+
+    // --- session actions: false when the server said no ("success" false); throw when the
+    // answer has no boolean "success".
+    QCoro::Task<bool> transferChat(qint64 sessionId, qint64 operatorId);
+    QCoro::Task<bool> putOnHold(qint64 sessionId);
+    QCoro::Task<bool> finishChat(qint64 sessionId);
+    // "Erro ao adicionar contato: " + the answer's "message" when "success" is not true.
+    QCoro::Task<void> addAsContact(const QString &additionalData, const QString &costumerToken,
+                                   const QString &name, const QString &nickname);
+
+    ChatProvider &provider() { return m_provider; }
+
+Q_SIGNALS:
+    void sessionChanged();
+    void selectedContactIdChanged();
+    void isSendingContactChanged();
+    void chatLoadedChanged();
+    void isLoadingChanged();
+    void loadErrorChanged();
+    void selectedSessionIdChanged();
+    void hasTextChanged();
+    void replyMessageChanged();
+    void desktopLayoutChanged();
+    // A session was fetched and opened: the realtime controller listens to its own events.
+    void sessionOpened(qint64 sessionId);
+    // The message list jumps to this row (the last message), if it is shown.
+    void jumpToMessage(int row);
+    // submitMessage failed; text is what the operator had written.
+    void sendFailed(const QString &text, const QString &message);
+
+private:
+    void setIsLoading(bool value);
+    void setLoadError(const QString &text);
+    void setReplyMessage(QSharedPointer<Message> message);
+    QSharedPointer<Message> replyClone() const;
+    std::optional<qint64> replyId() const;
+    void finishReply();
+    QString operatorName() const;
+    void afterSessionAction();
+
+    ServiceRegistry &m_registry;
+    ChatProvider m_provider;
+    ActiveSessionsController *m_active;
+    HoldingSessionsController *m_holding;
+    QSharedPointer<Session> m_session;
+    TemplateList *m_templates;
+    OperatorList *m_operators;
+    ContactList *m_contacts;
+    QSharedPointer<Message> m_replyMessage;
+    QString m_loadError;
+    qint64 m_selectedContactId = 0;
+    qint64 m_selectedSessionId = 0;
+    bool m_isSendingContact = false;
+    bool m_chatLoaded = false;
+    bool m_isLoading = false;
+    bool m_hasText = false;
+    bool m_desktopLayout = true;
+};
