@@ -1,0 +1,90 @@
+#include "controllers/delete_message_controller.h"
+
+#include "app/zarvi_error.h"
+#include "controllers/chat_controller.h"
+#include "models/message.h"
+#include "models/session.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDeleteMessage, "zarvi.delete_message")
+
+namespace {
+
+const QString kDeleted = QStringLiteral("5");
+
+void logFailure(const QString &line)
+{
+    qCWarning(lcDeleteMessage).noquote() << line;
+}
+
+} // namespace
+
+DeleteMessageController::DeleteMessageController(ServiceRegistry &registry, QObject *parent)
+    : QObject(parent), m_registry(registry), m_provider(*registry.find<ApiClient>())
+{
+}
+
+QSharedPointer<Session> DeleteMessageController::openSession() const
+{
+    if (!m_registry.has<ChatController>())
+        return {};
+    return m_registry.find<ChatController>()->session();
+}
+
+QCoro::Task<void> DeleteMessageController::deleteMessage(Message *message)
+{
+    static const QString prefix = QStringLiteral("Erro ao deletar a mensagem: ");
+    // Kept by id: the record may be replaced by a reload while the request runs.
+    const qint64 id = message->id();
+    try {
+        ApiResponse answer;
+        try {
+            answer = co_await m_provider.deleteMessage(id);
+        } catch (const ZarviError &e) {
+            throw ZarviError(prefix + e.message());
+        }
+        if (answer.status != 200)
+            throw ZarviError(prefix + answer.body);
+        removeMessageLocally(id);
+    } catch (const ZarviError &e) {
+        logFailure(QStringLiteral("Erro ao deletar mensagem: ") + e.message());
+        throw;
+    }
+}
+
+void DeleteMessageController::removeMessageLocally(const Message &message)
+{
+    removeMessageLocally(message.id());
+}
+
+void DeleteMessageController::removeMessageLocally(qint64 messageId)
+{
+    const QSharedPointer<Session> session = openSession();
+    if (!session)
+        return;
+    auto *messages = session->messages();
+    const int row = messages->indexOf([messageId](const QSharedPointer<Message> &m) { return m->id() == messageId; });
+    if (row >= 0) {
+        messages->at(row)->setStatus(kDeleted);
+        messages->refresh();
+    }
+    const QSharedPointer<Message> last = session->lastMessage();
+    if (last && last->id() == messageId && !messages->isEmpty())
+        last->setStatus(kDeleted);
+}
+
+void DeleteMessageController::confirmDelete(Message *message)
+{
+    if (message)
+        deleteQuietly(message);
+}
+
+QCoro::Task<void> DeleteMessageController::deleteQuietly(Message *message)
+{
+    try {
+        co_await deleteMessage(message);
+    } catch (const ZarviError &) {
+        // Logged by deleteMessage; the dialog is already gone and shows nothing.
+    }
+}

@@ -1,0 +1,72 @@
+#include "controllers/versions_controller.h"
+
+#include "app/zarvi_error.h"
+#include "utils/app_build.h"
+#include "utils/json_reader.h"
+
+const QString VersionsController::unknownVersionName = QStringLiteral("v?.?.?");
+const QString VersionsController::openLinkFailedMessage = QStringLiteral("Não foi possível abrir o link.");
+
+namespace {
+
+VersionModel decodeVersion(const QByteArray &body)
+{
+    const JsonDocument doc = JsonDocument::parse(body, "VersionModel");
+    return VersionModel::fromJson(doc.object("VersionModel"));
+}
+
+bool sameRecord(const VersionModel &a, const VersionModel &b)
+{
+    return a.name == b.name && a.build == b.build && a.releaseNotes == b.releaseNotes
+           && a.downloadLink == b.downloadLink;
+}
+
+} // namespace
+
+VersionsController::VersionsController(ServiceRegistry &registry, QObject *parent)
+    : QObject(parent), m_provider(*registry.find<ApiClient>())
+{
+}
+
+QCoro::Task<void> VersionsController::checkForUpdate()
+{
+    try {
+        const ApiResponse answer = co_await m_provider.getLatestVersion();
+        if (answer.status != 200)
+            co_return;
+        apply(decodeVersion(answer.body.toUtf8()));
+    } catch (const std::exception &) {
+        // The check is silent: the menu keeps the unknown version name.
+    }
+}
+
+void VersionsController::startCheck()
+{
+    checkForUpdate();
+}
+
+void VersionsController::apply(const VersionModel &published)
+{
+    switch (AppBuild::compareBuild(AppBuild::ownBuildNumber(), published.build)) {
+    case AppBuild::Published::Same:
+        if (m_versionName != published.name) {
+            m_versionName = published.name;
+            Q_EMIT versionNameChanged();
+        }
+        if (!m_latestVersion || !sameRecord(*m_latestVersion, published)) {
+            m_latestVersion = published;
+            Q_EMIT latestVersionChanged();
+        }
+        break;
+    case AppBuild::Published::Newer:
+        Q_EMIT updateAvailable(published);
+        break;
+    case AppBuild::Published::Older:
+        break;
+    }
+}
+
+QVariant VersionsController::latestVersionVariant() const
+{
+    return m_latestVersion ? QVariant::fromValue(*m_latestVersion) : QVariant();
+}
