@@ -185,4 +185,5 @@ private:
     bool m_isLoading = false;
     bool m_hasText = false;
     bool m_desktopLayout = true;
+    quint64 m_fetchGeneration = 0;
 };

@@ -1,0 +1,624 @@
+#include "controllers/chat_controller.h"
+
+#include "app/navigator.h"
+#include "app/zarvi_error.h"
+#include "controllers/active_sessions_controller.h"
+#include "controllers/holding_sessions_controller.h"
+#include "controllers/user_controller.h"
+#include "utils/iso_date.h"
+#include "utils/json_reader.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcChat, "zarvi.chat")
+
+const QString ChatController::loadFailedMessage = QStringLiteral("Não foi possível carregar a conversa.");
+
+namespace {
+
+// The answer body as one JSON object; RecordError otherwise.
+QJsonObject answerObject(const ApiResponse &response, const char *record)
+{
+    return parseJsonObject(response.body.toUtf8(), record);
+}
+
+bool successIsTrue(const QJsonObject &object)
+{
+    const QJsonValue v = object.value(QLatin1String("success"));
+    return v.isBool() && v.toBool();
+}
+
+// "success" must be a JSON boolean; anything else is a failed call.
+bool requireSuccess(const QJsonObject &object, const QString &operation)
+{
+    const QJsonValue v = object.value(QLatin1String("success"));
+    if (!v.isBool())
+        throw ZarviError(QStringLiteral("%1: resposta sem \"success\"").arg(operation));
+    return v.toBool();
+}
+
+qint64 requireId(const QJsonObject &object, const char *record)
+{
+    const QJsonValue v = object.value(QLatin1String("id"));
+    const double d = v.toDouble();
+    if (!v.isDouble() || d != static_cast<double>(static_cast<qint64>(d)))
+        throw RecordError(QStringLiteral("%1: \"id\" is not an integer").arg(QLatin1String(record)));
+    return static_cast<qint64>(d);
+}
+
+QString requireText(const QJsonObject &object, const char *key, const char *record)
+{
+    const QJsonValue v = object.value(QLatin1String(key));
+    if (!v.isString())
+        throw RecordError(QStringLiteral("%1: \"%2\" is not a text").arg(QLatin1String(record), QLatin1String(key)));
+    return v.toString();
+}
+
+QDateTime requireLocalTime(const QJsonObject &object, const char *key, const char *record)
+{
+    const std::optional<QDateTime> parsed = parseIsoDateTime(requireText(object, key, record));
+    if (!parsed)
+        throw RecordError(QStringLiteral("%1: \"%2\" is not a date").arg(QLatin1String(record), QLatin1String(key)));
+    return parsed->toLocalTime();
+}
+
+QJsonObject textBody(qint64 sessionId, const QString &text, std::optional<qint64> quoted)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("session"), sessionId);
+    body.insert(QLatin1String("message"), text);
+    body.insert(QLatin1String("quoted"), quoted ? QJsonValue(*quoted) : QJsonValue(QJsonValue::Null));
+    return body;
+}
+
+QString documentContent(const QString &filePath, const QString &url)
+{
+    QJsonObject content;
+    content.insert(QLatin1String("title"), filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1));
+    content.insert(QLatin1String("url"), url);
+    return QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));
+}
+
+QString documentType(const QString &filePath)
+{
+    for (const char *ext : {".mp4", ".mov", ".webm"})
+        if (filePath.endsWith(QLatin1String(ext), Qt::CaseSensitive))
+            return QStringLiteral("video");
+    return QStringLiteral("document");
+}
+
+// Every echo of the operator's own message shares these fields.
+Message::Fields echoFields(qint64 id, qint64 sessionId, const QString &type, bool hasMedia, const QString &content,
+                           const QDateTime &createdAt, const QDateTime &updatedAt, QSharedPointer<Message> replyTo)
+{
+    return Message::Fields{.id = id,
+                           .chatSessionId = sessionId,
+                           .token = QString(),
+                           .from = QStringLiteral("user"),
+                           .type = type,
+                           .hasMedia = hasMedia,
+                           .replyTo = std::move(replyTo),
+                           .message = content,
+                           .status = QStringLiteral("1"),
+                           .createdAt = createdAt,
+                           .updatedAt = updatedAt,
+                           .humanDate = QStringLiteral("Agora")};
+}
+
+QSharedPointer<Message> placedEcho(const QJsonObject &answer, qint64 sessionId, const QString &type,
+                                   QSharedPointer<Message> replyTo, bool nullAsEmpty)
+{
+    const QJsonValue inner = answer.value(QLatin1String("message"));
+    if (!inner.isObject())
+        throw RecordError(QStringLiteral("Message: \"message\" is not an object"));
+    const QJsonObject m = inner.toObject();
+    const QJsonValue content = m.value(QLatin1String("message"));
+    QString text;
+    if (content.isString())
+        text = content.toString();
+    else if (!(nullAsEmpty && (content.isNull() || content.isUndefined())))
+        throw RecordError(QStringLiteral("Message: \"message\" is not a text"));
+    return QSharedPointer<Message>::create(echoFields(requireId(m, "Message"), sessionId, type, false, text,
+                                                      requireLocalTime(m, "created_at", "Message"),
+                                                      requireLocalTime(m, "updated_at", "Message"),
+                                                      std::move(replyTo)));
+}
+
+void logFailure(const char *prefix, const std::exception &error)
+{
+    qCWarning(lcChat).noquote() << prefix << error.what();
+}
+
+void logChatFailure(qint64 sessionId, const std::exception &error)
+{
+    qCWarning(lcChat).noquote() << "Erro ao carregar a sessão" << sessionId << ":" << error.what();
+}
+
+} // namespace
+
+ChatController::ChatController(ServiceRegistry &registry, QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_provider(*registry.find<ApiClient>())
+    , m_active(registry.find<ActiveSessionsController>())
+    , m_holding(registry.find<HoldingSessionsController>())
+    , m_templates(new TemplateList(this))
+    , m_operators(new OperatorList(this))
+    , m_contacts(new ContactList(this))
+{
+}
+
+void ChatController::setSession(QSharedPointer<Session> session)
+{
+    m_session = std::move(session);
+    Q_EMIT sessionChanged();
+}
+
+void ChatController::openSession(Session *session)
+{
+    if (!session) {
+        setSession({});
+        return;
+    }
+    // The screens hand over sessions that live in the queues; find the shared pointer there.
+    QSharedPointer<Session> shared = m_active->findSession(session->id());
+    if (!shared || shared.data() != session) {
+        shared.reset();
+        for (const QSharedPointer<Department> &d : *m_holding->departments()) {
+            const int row = d->sessions()->indexOf([session](const QSharedPointer<Session> &s) { return s.data() == session; });
+            if (row >= 0) {
+                shared = d->sessions()->at(row);
+                break;
+            }
+        }
+    }
+    if (!shared && m_session.data() == session)
+        shared = m_session;
+    if (!shared) {
+        qCWarning(lcChat) << "openSession: session" << session->id() << "is not in any list";
+        return;
+    }
+    setSession(shared);
+}
+
+void ChatController::setSelectedContactId(qint64 id)
+{
+    if (m_selectedContactId == id)
+        return;
+    m_selectedContactId = id;
+    Q_EMIT selectedContactIdChanged();
+}
+
+void ChatController::setIsSendingContact(bool value)
+{
+    if (m_isSendingContact == value)
+        return;
+    m_isSendingContact = value;
+    Q_EMIT isSendingContactChanged();
+}
+
+void ChatController::setChatLoaded(bool value)
+{
+    if (m_chatLoaded == value)
+        return;
+    m_chatLoaded = value;
+    Q_EMIT chatLoadedChanged();
+}
+
+void ChatController::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void ChatController::setLoadError(const QString &text)
+{
+    if (m_loadError == text)
+        return;
+    m_loadError = text;
+    Q_EMIT loadErrorChanged();
+}
+
+void ChatController::setSelectedSessionId(qint64 id)
+{
+    if (m_selectedSessionId == id)
+        return;
+    m_selectedSessionId = id;
+    Q_EMIT selectedSessionIdChanged();
+}
+
+void ChatController::setDesktopLayout(bool value)
+{
+    if (m_desktopLayout == value)
+        return;
+    m_desktopLayout = value;
+    Q_EMIT desktopLayoutChanged();
+}
+
+void ChatController::setReplyMessage(QSharedPointer<Message> message)
+{
+    if (m_replyMessage == message)
+        return;
+    m_replyMessage = std::move(message);
+    Q_EMIT replyMessageChanged();
+}
+
+QCoro::Task<QSharedPointer<Session>> ChatController::getChat(qint64 sessionId)
+{
+    // Picking A then B quickly must not let A's late answer replace B.
+    const quint64 generation = ++m_fetchGeneration;
+    setLoadError(QString());
+    setIsLoading(true);
+    QSharedPointer<Session> fetched;
+    try {
+        const ApiResponse response = co_await m_provider.getSession(sessionId);
+        const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Session");
+        fetched = Session::fromJson(doc.object("Session"));
+    } catch (const std::exception &error) {
+        if (generation == m_fetchGeneration) {
+            logChatFailure(sessionId, error);
+            setIsLoading(false);
+            setLoadError(loadFailedMessage);
+        }
+        throw;
+    }
+    if (generation != m_fetchGeneration)
+        co_return m_session;
+    setSession(fetched);
+    setSelectedSessionId(fetched->id());
+    Q_EMIT sessionOpened(fetched->id());
+    setIsLoading(false);
+    setChatLoaded(true);
+    co_return m_session;
+}
+
+void ChatController::loadChat(qint64 sessionId)
+{
+    [](ChatController *self, qint64 id) -> QCoro::Task<void> {
+        try {
+            co_await self->getChat(id);
+        } catch (const std::exception &) {
+            // already logged and shown through loadError
+        }
+    }(this, sessionId);
+}
+
+void ChatController::retryChat()
+{
+    if (m_session)
+        loadChat(m_session->id());
+}
+
+void ChatController::resetChat()
+{
+    setSession(getNullSession());
+    setReplyMessage({});
+}
+
+void ChatController::clearChatDependingOnPlatform()
+{
+    if (m_desktopLayout) {
+        setSession(getNullSession());
+        setSelectedSessionId(0);
+    } else {
+        setSession({});
+    }
+}
+
+QSharedPointer<Session> ChatController::getNullSession()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    auto last = QSharedPointer<Message>::create(Message::Fields{.id = 0,
+                                                                .chatSessionId = 0,
+                                                                .token = QString(),
+                                                                .from = QString(),
+                                                                .type = QString(),
+                                                                .hasMedia = false,
+                                                                .message = QString(),
+                                                                .status = QStringLiteral("1"),
+                                                                .createdAt = now,
+                                                                .updatedAt = now,
+                                                                .humanDate = QString()});
+    return QSharedPointer<Session>::create(Session::Fields{.id = 0,
+                                                           .costumer = Costumer::placeholder(),
+                                                           .departmentId = 0,
+                                                           .status = QString(),
+                                                           .hasNewMessages = false,
+                                                           .createdAt = QString(),
+                                                           .isContact = false,
+                                                           .lastMessage = last,
+                                                           .isFixed = false});
+}
+
+void ChatController::addMessage(const QSharedPointer<Message> &message)
+{
+    if (!m_session || !message)
+        return;
+    m_session->messages()->append(message);
+    m_session->setLastMessage(message);
+
+    if (QSharedPointer<Session> listed = m_active->findSession(m_session->id())) {
+        if (listed->hasLastMessage())
+            listed->setLastMessage(message);
+        // The row shows when the message reached this client, not the server's stamp.
+        message->replaceCreatedAt(QDateTime::currentDateTime());
+        if (listed->status() == QLatin1String("active"))
+            m_active->sortSessionsByLastMessageId();
+    }
+
+    QTimer::singleShot(100, this, [this] {
+        if (m_session && !m_session->messages()->isEmpty())
+            Q_EMIT jumpToMessage(m_session->messages()->count() - 1);
+    });
+}
+
+std::optional<qint64> ChatController::replyId() const
+{
+    return m_replyMessage ? std::optional<qint64>(m_replyMessage->id()) : std::nullopt;
+}
+
+QSharedPointer<Message> ChatController::replyClone() const
+{
+    return m_replyMessage ? m_replyMessage->clone() : QSharedPointer<Message>();
+}
+
+QString ChatController::operatorName() const
+{
+    if (!m_registry.has<UserController>())
+        return QString();
+    const QSharedPointer<User> user = m_registry.find<UserController>()->user();
+    return user ? user->name() : QString();
+}
+
+QCoro::Task<void> ChatController::sendMessage(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        co_return;
+    if (!m_session)
+        throw ZarviError(QStringLiteral("Erro ao enviar mensagem."));
+    const qint64 sessionId = m_session->id();
+    const QSharedPointer<Message> quote = replyClone();
+    const ApiResponse response = co_await m_provider.sendMessage(textBody(sessionId, text, replyId()));
+    const QJsonObject answer = answerObject(response, "Message");
+    if (!successIsTrue(answer))
+        throw ZarviError(QStringLiteral("Erro ao enviar mensagem."));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString content = QStringLiteral("<b>") + operatorName() + QStringLiteral("</b>: ") + text;
+    addMessage(QSharedPointer<Message>::create(
+        echoFields(requireId(answer, "Message"), sessionId, QStringLiteral("text"), false, content, now, now, quote)));
+    setReplyMessage({});
+}
+
+void ChatController::submitMessage(const QString &text)
+{
+    [](QPointer<ChatController> self, QString written) -> QCoro::Task<void> {
+        try {
+            co_await self->sendMessage(written);
+        } catch (const std::exception &error) {
+            logFailure("Erro ao enviar mensagem:", error);
+            if (self) {
+                const auto *zarvi = dynamic_cast<const ZarviError *>(&error);
+                Q_EMIT self->sendFailed(written, zarvi ? zarvi->message()
+                                                       : QStringLiteral("Erro ao enviar mensagem."));
+            }
+        }
+    }(this, text);
+}
+
+QCoro::Task<void> ChatController::sendAudioMessage(const QString &filePath, qint64 sessionId)
+{
+    if (!QFileInfo::exists(filePath))
+        co_return;
+    const QSharedPointer<Message> quote = replyClone();
+    const ApiResponse response = co_await m_provider.sendAudio(sessionId, filePath, replyId());
+    const QJsonObject answer = answerObject(response, "Message");
+    const QDateTime now = QDateTime::currentDateTime();
+    addMessage(QSharedPointer<Message>::create(echoFields(requireId(answer, "Message"), sessionId,
+                                                          QStringLiteral("audio"), true,
+                                                          requireText(answer, "message", "Message"), now, now, quote)));
+    setReplyMessage({});
+}
+
+QCoro::Task<void> ChatController::sendRecordedAudioMessage(const QString &filePath, qint64 sessionId)
+{
+    if (!QFileInfo::exists(filePath))
+        co_return;
+    const QSharedPointer<Message> quote = replyClone();
+    const ApiResponse response = co_await m_provider.sendRecordedAudio(sessionId, filePath, replyId());
+    const QJsonObject answer = answerObject(response, "Message");
+    const QDateTime now = QDateTime::currentDateTime();
+    addMessage(QSharedPointer<Message>::create(echoFields(requireId(answer, "Message"), sessionId,
+                                                          QStringLiteral("audio"), true,
+                                                          requireText(answer, "message", "Message"), now, now, quote)));
+    setReplyMessage({});
+}
+
+QCoro::Task<void> ChatController::sendDocument(const QString &filePath, qint64 sessionId)
+{
+    const QSharedPointer<Message> quote = replyClone();
+    const ApiResponse response = co_await m_provider.sendDocument(sessionId, filePath, replyId());
+    const QJsonObject answer = answerObject(response, "Message");
+    const qint64 openId = m_session ? m_session->id() : sessionId;
+    addMessage(QSharedPointer<Message>::create(
+        echoFields(requireId(answer, "Message"), openId, documentType(filePath), true,
+                   documentContent(filePath, requireText(answer, "message", "Message")),
+                   requireLocalTime(answer, "created_at", "Message"), requireLocalTime(answer, "updated_at", "Message"),
+                   quote)));
+    setReplyMessage({});
+}
+
+QCoro::Task<void> ChatController::sendLocation(qint64 sessionId, qint64 locationId)
+{
+    const QSharedPointer<Message> quote = replyClone();
+    const ApiResponse response = co_await m_provider.sendLocation(sessionId, locationId, replyId());
+    const QJsonObject answer = answerObject(response, "Message");
+    if (!successIsTrue(answer))
+        throw ZarviError(QStringLiteral("Falha ao enviar localização."));
+    const qint64 openId = m_session ? m_session->id() : sessionId;
+    addMessage(placedEcho(answer, openId, QStringLiteral("location"), quote, false));
+    setReplyMessage({});
+}
+
+QCoro::Task<void> ChatController::sendContact(qint64 sessionId, qint64 contactId)
+{
+    const QSharedPointer<Message> quote = replyClone();
+    const ApiResponse response = co_await m_provider.sendContact(sessionId, contactId, replyId());
+    const QJsonObject answer = answerObject(response, "Message");
+    if (!successIsTrue(answer))
+        throw ZarviError(QStringLiteral("Falha ao enviar contato."));
+    const qint64 openId = m_session ? m_session->id() : sessionId;
+    addMessage(placedEcho(answer, openId, QStringLiteral("contact"), quote, true));
+    setReplyMessage({});
+}
+
+void ChatController::startReply(Message *message)
+{
+    if (!message) {
+        cancelReply();
+        return;
+    }
+    if (m_session) {
+        const int row = m_session->messages()->indexOf(
+            [message](const QSharedPointer<Message> &m) { return m.data() == message; });
+        if (row >= 0) {
+            startReply(m_session->messages()->at(row));
+            return;
+        }
+    }
+    // Not in the open list (a quote shown elsewhere): quote a copy.
+    startReply(message->clone());
+}
+
+void ChatController::startReply(const QSharedPointer<Message> &message)
+{
+    setReplyMessage(message);
+}
+
+void ChatController::cancelReply()
+{
+    setReplyMessage({});
+}
+
+void ChatController::onTextChanged(const QString &text)
+{
+    const bool value = !text.trimmed().isEmpty();
+    if (m_hasText == value)
+        return;
+    m_hasText = value;
+    Q_EMIT hasTextChanged();
+}
+
+Contact ChatController::getContactById(qint64 id) const
+{
+    for (const Contact &c : *m_contacts)
+        if (c.id == id)
+            return c;
+    Contact placeholder;
+    placeholder.id = 0;
+    placeholder.name = QStringLiteral("Contato não encontrado");
+    placeholder.phoneNumber = QStringLiteral("Número não disponível");
+    placeholder.token = QStringLiteral("Número não disponível");
+    return placeholder;
+}
+
+QCoro::Task<void> ChatController::getOperators()
+{
+    m_operators->setItems(co_await m_provider.fetchOperators());
+}
+
+QCoro::Task<void> ChatController::getOperatorsManager()
+{
+    m_operators->setItems(co_await m_provider.fetchOperatorsManager());
+}
+
+QCoro::Task<QList<Location>> ChatController::getLocations()
+{
+    co_return co_await m_provider.fetchLocations();
+}
+
+namespace {
+QList<QSharedPointer<TemplateMessage>> decodeTemplates(const ApiResponse &response)
+{
+    if (response.status != 200)
+        throw ZarviError(QStringLiteral("Erro ao buscar templates: ") + response.body);
+    const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "TemplateMessage");
+    return readJsonList<TemplateMessage>(doc.array("TemplateMessage"));
+}
+} // namespace
+
+QCoro::Task<void> ChatController::getModelMessages(const QString &search)
+{
+    setIsLoading(true);
+    try {
+        const ApiResponse response = co_await m_provider.getMessageTemplates(search);
+        m_templates->setItems(decodeTemplates(response));
+    } catch (...) {
+        setIsLoading(false);
+        throw;
+    }
+    setIsLoading(false);
+}
+
+void ChatController::afterSessionAction()
+{
+    clearChatDependingOnPlatform();
+    if (m_registry.has<Navigator>()) {
+        Navigator *navigator = m_registry.find<Navigator>();
+        navigator->back(); // the action's dialog
+        navigator->back(); // the conversation beneath it (narrow layout) or nothing
+    }
+    resetChat();
+}
+
+QCoro::Task<bool> ChatController::transferChat(qint64 sessionId, qint64 operatorId)
+{
+    const ApiResponse response = co_await m_provider.transferSession(sessionId, operatorId);
+    if (!requireSuccess(answerObject(response, "Session"), QStringLiteral("Erro ao transferir sessão")))
+        co_return false;
+    const qint64 openId = m_session ? m_session->id() : sessionId;
+    m_active->removeActiveSession(openId);
+    afterSessionAction();
+    co_return true;
+}
+
+QCoro::Task<bool> ChatController::putOnHold(qint64 sessionId)
+{
+    const ApiResponse response = co_await m_provider.putOnHoldSession(sessionId);
+    if (!requireSuccess(answerObject(response, "Session"), QStringLiteral("Erro ao colocar sessão em espera")))
+        co_return false;
+    if (QSharedPointer<Session> listed = m_active->findSession(sessionId))
+        listed->setStatus(QStringLiteral("hold"));
+    m_active->removeActiveSession(sessionId);
+    afterSessionAction();
+    co_return true;
+}
+
+QCoro::Task<bool> ChatController::finishChat(qint64 sessionId)
+{
+    const ApiResponse response = co_await m_provider.endSession(sessionId);
+    if (!requireSuccess(answerObject(response, "Session"), QStringLiteral("Erro ao encerrar sessão")))
+        co_return false;
+    m_active->removeActiveSession(sessionId);
+    m_holding->removeHoldingSession(sessionId);
+    m_holding->departments()->refresh();
+    afterSessionAction();
+    co_return true;
+}
+
+QCoro::Task<void> ChatController::addAsContact(const QString &additionalData, const QString &costumerToken,
+                                               const QString &name, const QString &nickname)
+{
+    const ApiResponse response = co_await m_provider.addAsContact(name, nickname, costumerToken, additionalData);
+    const QJsonObject answer = answerObject(response, "Contact");
+    if (!successIsTrue(answer))
+        throw ZarviError(QStringLiteral("Erro ao adicionar contato: ")
+                         + answer.value(QLatin1String("message")).toString());
+}
