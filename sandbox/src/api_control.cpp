@@ -62,6 +62,21 @@ void registerControlRoutes(Sandbox &sandbox)
         return ok();
     });
 
+    http.route("POST", QStringLiteral("/__sandbox/delays"), A::Loopback, [&sandbox, ok](HttpRequest &req) {
+        HttpReply refusal;
+        const auto body = api::body(req, &refusal);
+        if (!body)
+            return refusal;
+        const QString path = body->value(QStringLiteral("path")).toString();
+        const int delayMs = body->value(QStringLiteral("delay_ms")).toInt(0);
+        const int count = body->value(QStringLiteral("count")).toInt(1);
+        if (!path.startsWith(QLatin1Char('/')) || count < 1 || delayMs < 1 || delayMs > 60000)
+            return api::validation(QStringLiteral("path"),
+                                   QStringLiteral("Give a path, a count of at least 1 and delay_ms from 1 to 60000."));
+        sandbox.http().addDelay(path, delayMs, count);
+        return ok();
+    });
+
     http.route("POST", QStringLiteral("/__sandbox/realtime/drop"), A::Loopback, [&sandbox, ok](HttpRequest &) {
         sandbox.realtime().dropAll();
         return ok();

@@ -3,7 +3,9 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcHttp, "sandbox.http")
 
@@ -90,9 +92,15 @@ void HttpServer::addFault(const QString &path, int status, bool hang, int count)
     m_faults.insert(path, {status, hang, count});
 }
 
+void HttpServer::addDelay(const QString &path, int delayMs, int count)
+{
+    m_delays.insert(path, {delayMs, count});
+}
+
 void HttpServer::clearFaults()
 {
     m_faults.clear();
+    m_delays.clear();
     for (const QPointer<QTcpSocket> &socket : std::as_const(m_held))
         if (socket)
             socket->abort();
@@ -178,6 +186,16 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         }
     }
 
+    int delayMs = 0;
+    if (!control) {
+        auto delay = m_delays.find(req.path);
+        if (delay != m_delays.end() && delay->remaining > 0) {
+            delayMs = delay->ms;
+            if (--delay->remaining == 0)
+                m_delays.erase(delay);
+        }
+    }
+
     bool pathKnown = false;
     const Route *route = match(req.method, req.path, req.pathArgs, pathKnown);
     if (!route) {
@@ -209,6 +227,23 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     }
     if (reply.hang) {
         m_held.append(socket);
+        return true;
+    }
+    if (delayMs > 0) {
+        // The responder refers to the request, which does not outlive this call: a late
+        // answer is written to the socket directly.
+        QPointer<QTcpSocket> held(socket);
+        QTimer::singleShot(delayMs, socket, [held, reply] {
+            if (!held)
+                return;
+            QByteArray raw = "HTTP/1.1 " + QByteArray::number(reply.status) + " Delayed\r\n";
+            if (!reply.contentType.isEmpty())
+                raw += "Content-Type: " + reply.contentType + "\r\n";
+            for (const auto &h : reply.headers)
+                raw += h.first + ": " + h.second + "\r\n";
+            raw += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
+            held->write(raw);
+        });
         return true;
     }
     send(request, socket, reply);

@@ -30,6 +30,8 @@ public:
 
     // The next `count` requests to `path` answer `status` with a JSON error, or never answer.
     void addFault(const QString &path, int status, bool hang, int count);
+    // The next `count` requests to path are answered normally, but only after delayMs.
+    void addDelay(const QString &path, int delayMs, int count);
     void clearFaults();
 
     // Every request since the last clear, control API excluded.
@@ -63,6 +65,12 @@ private:
     Authenticator m_authenticator;
     qsizetype m_maxBodyBytes = 32 * 1024 * 1024;
     QHash<QString, Fault> m_faults;
+    struct Delay
+    {
+        int ms;
+        int remaining;
+    };
+    QHash<QString, Delay> m_delays;
     QJsonArray m_log;
     QList<QPointer<QTcpSocket>> m_held;
 };

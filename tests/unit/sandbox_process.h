@@ -78,6 +78,14 @@ public:
                    .first
                == 200;
     }
+    bool delay(const QString &path, int delayMs, int count = 1)
+    {
+        return post(QStringLiteral("/__sandbox/delays"), QJsonObject{{QStringLiteral("path"), path},
+                                                                     {QStringLiteral("delay_ms"), delayMs},
+                                                                     {QStringLiteral("count"), count}})
+                   .first
+               == 200;
+    }
     bool emitEvent(const QString &channel, const QString &event, const QJsonValue &data)
     {
         return post(QStringLiteral("/__sandbox/events"), QJsonObject{{QStringLiteral("channel"), channel},

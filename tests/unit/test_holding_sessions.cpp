@@ -2,7 +2,9 @@
 
 #include "app/service_registry.h"
 #include "app/zarvi_error.h"
+#include "app/navigator.h"
 #include "controllers/active_sessions_controller.h"
+#include "controllers/chat_controller.h"
 #include "controllers/holding_sessions_controller.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void take();
     void takeOfASessionAlreadyActiveDoesNotDuplicateIt();
     void secondOperatorLosesTheRace();
+    void dialogTake_data();
+    void dialogTake();
 
 private:
     QList<QJsonObject> requestsTo(const QString &path);
@@ -390,6 +394,59 @@ void TestHoldingSessions::secondOperatorLosesTheRace()
             if (h.toArray().at(0).toString() == QLatin1String("authorization"))
                 authorizations << h.toArray().at(1).toString();
     QCOMPARE(authorizations, (QStringList{QStringLiteral("Bearer ") + beatrizToken, QStringLiteral("Bearer ") + m_token}));
+}
+
+void TestHoldingSessions::dialogTake_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("narrow");
+    QTest::addColumn<int>("outcome");
+    using O = HoldingSessionsController::TakeOutcome;
+    QTest::newRow("taken, wide") << "" << false << int(O::Taken);
+    QTest::newRow("taken, narrow: the page is replaced") << "" << true << int(O::Taken);
+    QTest::newRow("403") << "taken-by-beatriz" << true << int(O::NotTaken);
+    QTest::newRow("no boolean success: the dialog stays") << "fault-500" << false << int(O::Failed);
+}
+
+void TestHoldingSessions::dialogTake()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, narrow);
+    QFETCH(int, outcome);
+    using O = HoldingSessionsController::TakeOutcome;
+    auto *navigator = m_client->registry->put(new Navigator);
+    auto *chat = m_client->registry->put(new ChatController(*m_client->registry));
+    chat->setDesktopLayout(!narrow);
+    testsupport::await(m_client->holding->getHoldingSessions());
+    const QSharedPointer<Session> session = m_client->queued(202);
+    chat->setSession(session);
+    navigator->push(QStringLiteral("/"));
+    navigator->push(QStringLiteral("/chat"));
+    navigator->openOverlay(Navigator::OverlayKind::Notice, QStringLiteral("other notice"));
+    const int dialog = navigator->openOverlay(Navigator::OverlayKind::Dialog, QStringLiteral("InitSessionWidget"));
+    if (answer == QLatin1String("taken-by-beatriz")) {
+        const QString other = m_sandbox.login(QStringLiteral("beatriz@zarvi.dev"));
+        QCOMPARE(m_sandbox.post(kInitPath, QJsonObject{{QStringLiteral("session"), 202}}, other).first, 200);
+    }
+    if (answer == QLatin1String("fault-500")) {
+        QVERIFY(m_sandbox.fault(kInitPath, 500));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Erro ao iniciar atendimento")));
+    }
+    QSignalSpy started(m_client->holding, &HoldingSessionsController::sessionStarted);
+    QSignalSpy pushed(navigator, &Navigator::pagePushed);
+
+    const O result = testsupport::await(m_client->holding->confirmTake(session, dialog));
+    QCOMPARE(int(result), outcome);
+    QCOMPARE(navigator->overlayCount(), result == O::Failed ? 2 : 1); // only the dialog, once
+    QCOMPARE(session->status(), QString(result == O::Taken ? QStringLiteral("active") : QStringLiteral("hold")));
+    QCOMPARE(started.count(), result == O::Taken ? 1 : 0);
+    if (result == O::Taken)
+        QCOMPARE(started.at(0).at(1).toString(), QStringLiteral("Atendimento iniciado com sucesso!"));
+    const bool replaced = result == O::Taken && narrow;
+    QCOMPARE(pushed.count(), replaced ? 1 : 0);
+    QCOMPARE(navigator->depth(), 2);
+    if (replaced)
+        QCOMPARE(navigator->currentArguments().value(QStringLiteral("session")).value<Session *>(), session.data());
 }
 
 QTEST_MAIN(TestHoldingSessions)

@@ -72,6 +72,7 @@ public:
     bool isEmpty() const { return m_items.isEmpty(); }
     const QList<T> &items() const { return m_items; }
     const T &at(int i) const { return m_items.at(i); }
+    const T &last() const { return m_items.last(); }
     auto begin() const { return m_items.cbegin(); }
     auto end() const { return m_items.cend(); }
 

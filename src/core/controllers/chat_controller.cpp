@@ -271,13 +271,13 @@ QCoro::Task<QSharedPointer<Session>> ChatController::getChat(qint64 sessionId)
         throw;
     }
     if (generation != m_fetchGeneration)
-        co_return m_session;
+        co_return QSharedPointer<Session>(m_session); // a copy: gcc 12 moves a member named in co_return
     setSession(fetched);
     setSelectedSessionId(fetched->id());
     Q_EMIT sessionOpened(fetched->id());
     setIsLoading(false);
     setChatLoaded(true);
-    co_return m_session;
+    co_return QSharedPointer<Session>(m_session);
 }
 
 void ChatController::loadChat(qint64 sessionId)

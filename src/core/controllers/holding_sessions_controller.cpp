@@ -1,6 +1,8 @@
 #include "controllers/holding_sessions_controller.h"
 
+#include "app/navigator.h"
 #include "controllers/active_sessions_controller.h"
+#include "controllers/chat_controller.h"
 #include "utils/iso_date.h"
 #include "utils/json_reader.h"
 
@@ -12,6 +14,7 @@
 Q_LOGGING_CATEGORY(lcHoldingSessions, "zarvi.holding_sessions")
 
 const QString HoldingSessionsController::otherDepartmentName = QStringLiteral("Transf. de outro departamento");
+const QString HoldingSessionsController::takenMessage = QStringLiteral("Atendimento iniciado com sucesso!");
 const QString HoldingSessionsController::takenByOtherMessage =
     QStringLiteral("A sessão já foi iniciada por outro atendente!");
 
@@ -129,6 +132,62 @@ QCoro::Task<bool> HoldingSessionsController::initSession(QSharedPointer<Session>
         Q_EMIT takenByOther(id, takenByOtherMessage);
     }
     co_return false;
+}
+
+namespace {
+void logTakeFailure(qint64 sessionId, const std::exception &error)
+{
+    qCWarning(lcHoldingSessions).noquote() << "Erro ao iniciar atendimento da sessão" << sessionId << ":" << error.what();
+}
+} // namespace
+
+QCoro::Task<HoldingSessionsController::TakeOutcome> HoldingSessionsController::confirmTake(QSharedPointer<Session> session,
+                                                                                         int dialogId)
+{
+    bool taken = false;
+    try {
+        taken = co_await initSession(session);
+    } catch (const std::exception &error) {
+        logTakeFailure(session->id(), error);
+        co_return TakeOutcome::Failed;
+    }
+    Navigator *navigator = m_registry.has<Navigator>() ? m_registry.find<Navigator>() : nullptr;
+    if (navigator && dialogId >= 0)
+        navigator->closeOverlay(dialogId);
+    if (!taken)
+        co_return TakeOutcome::NotTaken;
+    session->setStatus(QStringLiteral("active"));
+    Q_EMIT sessionStarted(session->id(), takenMessage);
+    const bool narrow = m_registry.has<ChatController>() && !m_registry.find<ChatController>()->desktopLayout();
+    if (navigator && narrow) {
+        QVariantMap arguments;
+        arguments.insert(QStringLiteral("session"), QVariant::fromValue(session.data()));
+        navigator->replace(QStringLiteral("/chat"), arguments);
+    }
+    co_return TakeOutcome::Taken;
+}
+
+QSharedPointer<Session> HoldingSessionsController::findShared(const Session *session) const
+{
+    for (const QSharedPointer<Department> &d : *m_departments) {
+        const int row = d->sessions()->indexOf([session](const QSharedPointer<Session> &s) { return s.data() == session; });
+        if (row >= 0)
+            return d->sessions()->at(row);
+    }
+    if (m_registry.has<ChatController>()) {
+        const QSharedPointer<Session> open = m_registry.find<ChatController>()->session();
+        if (open.data() == session)
+            return open;
+    }
+    return {};
+}
+
+void HoldingSessionsController::startTake(Session *session, int dialogId)
+{
+    const QSharedPointer<Session> shared = session ? findShared(session) : QSharedPointer<Session>();
+    if (!shared)
+        return;
+    confirmTake(shared, dialogId); // never throws: a failure is an outcome
 }
 
 void HoldingSessionsController::setIsLoading(bool value)

@@ -26,6 +26,11 @@ public:
     static const QString otherDepartmentName; // "Transf. de outro departamento"
     // Shown by the screen when another operator took the session first.
     static const QString takenByOtherMessage; // "A sessão já foi iniciada por outro atendente!"
+    // The green bar after a successful take from the dialog.
+    static const QString takenMessage; // "Atendimento iniciado com sucesso!"
+
+    enum class TakeOutcome { Failed, Taken, NotTaken };
+    Q_ENUM(TakeOutcome)
 
     // Finds the ApiClient in the registry now; ActiveSessionsController is looked up at the
     // first take, so the two may be registered in any order.
@@ -62,6 +67,14 @@ public:
     // boolean "success" (or on a transport failure); the queue is then left as it was.
     QCoro::Task<bool> initSession(QSharedPointer<Session> session);
 
+    // The take dialog's "Iniciar". Failed (no answer, or no boolean "success"): the dialog
+    // stays open and nothing is shown. Otherwise the dialog (overlay dialogId of the
+    // Navigator, when there is one) is closed once; when taken, the session becomes "active",
+    // sessionStarted carries the green bar's text and, on the narrow layout, "/chat" replaces
+    // the current page with the session.
+    QCoro::Task<TakeOutcome> confirmTake(QSharedPointer<Session> session, int dialogId = -1);
+    Q_INVOKABLE void startTake(Session *session, int dialogId);
+
 Q_SIGNALS:
     void isLoadingChanged();
     void waitingSessionsCountChanged();
@@ -70,9 +83,12 @@ Q_SIGNALS:
     // A take was refused because another operator took the session; message is the text of
     // the red "Erro" bar.
     void takenByOther(qint64 sessionId, const QString &message);
+    // A take from the dialog succeeded; message is the text of the green bar.
+    void sessionStarted(qint64 sessionId, const QString &message);
 
 private:
     void setIsLoading(bool value);
+    QSharedPointer<Session> findShared(const Session *session) const;
     void watchDepartments();
 
     ServiceRegistry &m_registry;

@@ -4,6 +4,8 @@
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/zarvi_error.h"
+#include "controllers/active_sessions_controller.h"
+#include "controllers/holding_sessions_controller.h"
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
@@ -162,8 +164,12 @@ QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString passw
     try {
         if (m_loadActive)
             co_await m_loadActive();
+        else if (m_registry.has<ActiveSessionsController>())
+            co_await m_registry.find<ActiveSessionsController>()->getActiveSessions(true);
         if (m_loadHolding)
             co_await m_loadHolding();
+        else if (m_registry.has<HoldingSessionsController>())
+            co_await m_registry.find<HoldingSessionsController>()->getHoldingSessions(true);
     } catch (const ZarviError &e) {
         // The token stays: the next start of the client opens the main page with it.
         logWarning(QStringLiteral("Erro ao carregar atendimentos: ") + e.message());

@@ -48,7 +48,7 @@ public:
     explicit LoginAttempt(ServiceRegistry &registry, QObject *parent = nullptr);
 
     // The forced loads of the active and holding sessions, waited for in that order after the
-    // token is stored. Set by whoever builds the page.
+    // token is stored. By default the registered session controllers' own forced loads.
     void setSessionLoaders(Loader active, Loader holding);
 
     QCoro::Task<Result> login(QString email, QString password, QString device = deviceName());

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/service_registry.h"
+#include "models/message.h"
+#include "providers/chat_provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSharedPointer>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class ChatController;
+
+// Sends images so the operator sees them at once: a temporary message ("uploading") is
+// appended before each upload and is then replaced in place by the sent message, or marked
+// "error" so the bubble can offer a retry. A batch runs at most two uploads at a time.
+class ImageSenderController : public QObject, public Service
+{
+    Q_OBJECT
+
+public:
+    using UuidGenerator = std::function<QString()>;
+    static constexpr int maxParallelUploads = 2;
+
+    // newUuid gives a version-4 UUID in its usual text form; by default QUuid's. ChatController
+    // is looked up in the registry whenever it is needed.
+    explicit ImageSenderController(ServiceRegistry &registry, UuidGenerator newUuid = {}, QObject *parent = nullptr);
+
+    // Completes when every image is confirmed or marked failed. The quoted message is taken
+    // once for the batch; replyMessage is cleared at the end if it still quotes the same id.
+    QCoro::Task<void> sendImages(const QStringList &filePaths, qint64 sessionId);
+    Q_INVOKABLE void startSendImages(const QStringList &filePaths, qint64 sessionId);
+    // One image with its temporary message; never fails because of the upload.
+    QCoro::Task<void> sendImageOptimistic(const QString &filePath, qint64 sessionId,
+                                          std::optional<qint64> quotedId = std::nullopt,
+                                          QSharedPointer<Message> replyRef = {});
+    // The bubble's "Tentar novamente": removes the failed message and sends its file again,
+    // without quote, under a new temporary id.
+    Q_INVOKABLE void retry(Message *failed);
+
+    // The "localPath" of a temporary or sent image's content, if it is a JSON object with one.
+    static std::optional<QString> localPathOf(const QString &content);
+    Q_INVOKABLE QString localPath(const QString &content) const { return localPathOf(content).value_or(QString()); }
+
+    static bool isTemporaryToken(const QString &token) { return token.startsWith(QLatin1String("local-")); }
+
+Q_SIGNALS:
+    // An upload started or finished (tests and the screen's progress can follow the batch).
+    void uploadStarted(const QString &temporaryId);
+    void uploadFinished(const QString &temporaryId, bool ok);
+
+private:
+    ChatController *chat() const;
+
+    ServiceRegistry &m_registry;
+    ChatProvider m_provider;
+    UuidGenerator m_newUuid;
+};

@@ -1,0 +1,525 @@
+// The open conversation against a real sandbox: fetch, sends and their echoes, session
+// actions, the lists of its dialogs.
+
+#include "app/navigator.h"
+#include "app/service_registry.h"
+#include "app/zarvi_error.h"
+#include "controllers/active_sessions_controller.h"
+#include "controllers/chat_controller.h"
+#include "controllers/holding_sessions_controller.h"
+#include "controllers/user_controller.h"
+#include "net/api_client.h"
+#include "net/secure_store.h"
+#include "sandbox_process.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kSessionPath = QStringLiteral("/app/operator/session");
+const QString kTextPath = QStringLiteral("/app/message/text");
+
+QJsonObject jsonOf(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QString zarviMessage(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ZarviError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("no error");
+}
+
+} // namespace
+
+class TestChatController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsEmpty();
+    void getChatOpensTheFetchedSession();
+    void failedFetchEndsLoadingWithARetryableError();
+    void aLateAnswerDoesNotReplaceTheNewerPick();
+    void sendTextEchoesAndQuotes_data();
+    void sendTextEchoesAndQuotes();
+    void failedTextKeepsReplyAndReportsTheText();
+    void addMessageOutsideTheActiveListChangesOnlyTheOpenSession();
+    void documentKindByExtension_data();
+    void documentKindByExtension();
+    void audioOfAMissingFileSendsNothing();
+    void placeAndContactBodiesAndFailures();
+    void sessionActions_data();
+    void sessionActions();
+    void sessionActionWithoutBooleanSuccessFails();
+    void templatesAndLists();
+    void contactPlaceholderAndClearing();
+
+private:
+    QList<QJsonObject> requestsTo(const QString &path);
+    QSharedPointer<Session> openFetched(qint64 id);
+
+    SandboxProcess m_sandbox;
+    QTemporaryDir m_files;
+    ServiceRegistry *m_registry = nullptr;
+    Navigator *m_navigator = nullptr;
+    ActiveSessionsController *m_active = nullptr;
+    HoldingSessionsController *m_holding = nullptr;
+    ChatController *m_chat = nullptr;
+};
+
+void TestChatController::initTestCase()
+{
+    QVERIFY2(m_sandbox.start(), qPrintable(m_sandbox.error()));
+    QVERIFY(m_files.isValid());
+}
+
+void TestChatController::init()
+{
+    QVERIFY(m_sandbox.reset());
+    const QString token = m_sandbox.login(QStringLiteral("operador@zarvi.dev"));
+    QVERIFY(!token.isEmpty());
+    m_registry = new ServiceRegistry;
+    m_navigator = m_registry->put(new Navigator);
+    auto *store = m_registry->put<SecureStore>(new MemorySecureStore);
+    testsupport::await(store->write(QStringLiteral("token"), token));
+    m_registry->put(new ApiClient(m_sandbox.baseUrl(), store, 10));
+    auto *user = m_registry->put(new UserController(*m_registry));
+    testsupport::await(user->refreshUser());
+    m_holding = m_registry->put(new HoldingSessionsController(*m_registry));
+    m_active = m_registry->put(new ActiveSessionsController(*m_registry));
+    m_chat = m_registry->put(new ChatController(*m_registry));
+    testsupport::await(m_active->getActiveSessions());
+    testsupport::await(m_holding->getHoldingSessions());
+}
+
+void TestChatController::cleanup()
+{
+    delete m_registry;
+    m_registry = nullptr;
+}
+
+QList<QJsonObject> TestChatController::requestsTo(const QString &path)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &r : m_sandbox.requests())
+        if (r.toObject().value(QStringLiteral("path")).toString() == path)
+            out << r.toObject();
+    return out;
+}
+
+QSharedPointer<Session> TestChatController::openFetched(qint64 id)
+{
+    m_chat->setSession(m_active->findSession(id));
+    return testsupport::await(m_chat->getChat(id));
+}
+
+void TestChatController::startsEmpty()
+{
+    QVERIFY(!m_chat->hasSession());
+    QCOMPARE(m_chat->chatLoaded(), false);
+    QCOMPARE(m_chat->isLoading(), false);
+    QCOMPARE(m_chat->selectedSessionId(), 0);
+    QCOMPARE(m_chat->selectedContactId(), 0);
+    QCOMPARE(m_chat->isSendingContact(), false);
+    QCOMPARE(m_chat->hasText(), false);
+    QVERIFY(!m_chat->replyMessage());
+    QVERIFY(m_chat->operators()->isEmpty() && m_chat->contacts()->isEmpty() && m_chat->messageTemplates()->isEmpty());
+
+    const QSharedPointer<Session> empty = ChatController::getNullSession();
+    QCOMPARE(empty->id(), 0);
+    QVERIFY(empty->status().isEmpty() && empty->createdAt().isEmpty());
+    QCOMPARE(empty->costumer()->id(), 0);
+    QVERIFY(empty->messages()->isEmpty());
+    QCOMPARE(empty->lastMessage()->id(), 0);
+    QCOMPARE(empty->lastMessage()->status(), QStringLiteral("1"));
+    QVERIFY(qAbs(empty->lastMessage()->createdAt().secsTo(QDateTime::currentDateTime())) < 5);
+    QVERIFY(ChatController::getNullSession() != empty);
+}
+
+void TestChatController::getChatOpensTheFetchedSession()
+{
+    const QSharedPointer<Session> listed = m_active->findSession(101);
+    m_chat->setSession(listed);
+    QList<bool> loading;
+    connect(m_chat, &ChatController::isLoadingChanged, this, [&] { loading << m_chat->isLoading(); });
+    QSignalSpy opened(m_chat, &ChatController::sessionOpened);
+
+    const QSharedPointer<Session> open = testsupport::await(m_chat->getChat(101));
+    QCOMPARE(open, m_chat->session());
+    QVERIFY(open != listed); // the fetched record replaces the one the list handed over
+    QCOMPARE(open->messages()->size(), 7);
+    QCOMPARE(m_chat->selectedSessionId(), 101);
+    QCOMPARE(m_chat->chatLoaded(), true);
+    QCOMPARE(loading, (QList<bool>{true, false}));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.at(0).at(0).toLongLong(), 101);
+
+    const QJsonObject request = requestsTo(kSessionPath).last();
+    QCOMPARE(jsonOf(request.value(QStringLiteral("body")).toString()), QJsonObject({{QStringLiteral("id"), 101}}));
+    QStringList names;
+    for (const QJsonValue &h : request.value(QStringLiteral("headers")).toArray())
+        names << h.toArray().at(0).toString().toLower();
+    names.removeIf([](const QString &n) {
+        return n != QLatin1String("accept") && n != QLatin1String("content-type") && n != QLatin1String("authorization");
+    });
+    QCOMPARE(names, (QStringList{QStringLiteral("accept"), QStringLiteral("content-type"), QStringLiteral("authorization")}));
+}
+
+void TestChatController::failedFetchEndsLoadingWithARetryableError()
+{
+    m_chat->setSession(m_active->findSession(101));
+    QVERIFY(m_sandbox.fault(kSessionPath, 500));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Erro ao carregar a sessão 101")));
+    QVERIFY_THROWS_EXCEPTION(std::exception, testsupport::await(m_chat->getChat(101)));
+    QCOMPARE(m_chat->isLoading(), false);
+    QCOMPARE(m_chat->chatLoaded(), false);
+    QCOMPARE(m_chat->loadError(), ChatController::loadFailedMessage);
+
+    QSignalSpy loaded(m_chat, &ChatController::chatLoadedChanged);
+    m_chat->retryChat();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(m_chat->chatLoaded(), true);
+    QCOMPARE(m_chat->loadError(), QString());
+    QCOMPARE(m_chat->session()->messages()->size(), 7);
+}
+
+void TestChatController::aLateAnswerDoesNotReplaceTheNewerPick()
+{
+    QVERIFY(m_sandbox.delay(kSessionPath, 400));
+    auto first = m_chat->getChat(101);
+    const QSharedPointer<Session> second = testsupport::await(m_chat->getChat(102));
+    QCOMPARE(second->id(), 102);
+    testsupport::await(std::move(first));
+    QCOMPARE(m_chat->session()->id(), 102);
+    QCOMPARE(m_chat->selectedSessionId(), 102);
+    QCOMPARE(m_chat->isLoading(), false);
+}
+
+void TestChatController::sendTextEchoesAndQuotes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("plain") << QStringLiteral("Olá!") << false << true;
+    QTest::newRow("spaces kept, with a quote") << QStringLiteral("  até já  ") << true << true;
+    QTest::newRow("only spaces: nothing") << QStringLiteral(" \t\n ") << false << false;
+}
+
+void TestChatController::sendTextEchoesAndQuotes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, reply);
+    QFETCH(bool, sent);
+    QVERIFY(m_active->sessions()->at(2)->id() != 103);
+    const QSharedPointer<Session> open = openFetched(103);
+    const QSharedPointer<Message> quoted = open->messages()->at(2);
+    if (reply)
+        m_chat->startReply(quoted);
+    const qsizetype before = requestsTo(kTextPath).size();
+    const int count = open->messages()->size();
+    QSignalSpy jump(m_chat, &ChatController::jumpToMessage);
+
+    testsupport::await(m_chat->sendMessage(text));
+
+    const auto requests = requestsTo(kTextPath);
+    if (!sent) {
+        QCOMPARE(requests.size(), before);
+        QCOMPARE(open->messages()->size(), count);
+        return;
+    }
+    QCOMPARE(requests.size(), before + 1);
+    const QJsonObject body = jsonOf(requests.last().value(QStringLiteral("body")).toString());
+    QCOMPARE(body.value(QStringLiteral("session")).toInteger(), 103);
+    QCOMPARE(body.value(QStringLiteral("message")).toString(), text);
+    QVERIFY(body.contains(QStringLiteral("quoted")));
+    QCOMPARE(body.value(QStringLiteral("quoted")), reply ? QJsonValue(quoted->id()) : QJsonValue(QJsonValue::Null));
+
+    QCOMPARE(open->messages()->size(), count + 1);
+    const QSharedPointer<Message> echo = open->messages()->at(count);
+    QVERIFY(echo->id() > 0);
+    QCOMPARE(echo->chatSessionId(), 103);
+    QCOMPARE(echo->from(), QStringLiteral("user"));
+    QCOMPARE(echo->type(), QStringLiteral("text"));
+    QCOMPARE(echo->message(), QStringLiteral("<b>Operador Demo</b>: ") + text);
+    QCOMPARE(echo->humanDate(), QStringLiteral("Agora"));
+    QCOMPARE(echo->status(), QStringLiteral("1"));
+    QCOMPARE(echo->token(), QString());
+    QVERIFY(!echo->hasMedia() && !echo->isEdited() && !echo->costumerId() && !echo->userId());
+    QCOMPARE(echo->replyTo().isNull(), !reply);
+    if (reply) {
+        QCOMPARE(echo->replyTo()->id(), quoted->id());
+        QVERIFY(echo->replyTo() != quoted); // a copy
+    }
+    QVERIFY(!m_chat->replyMessage());
+    QCOMPARE(open->lastMessage(), echo);
+
+    // The session's row shows the echo, and the list is in order again: 103 first after the
+    // two pinned sessions.
+    const QSharedPointer<Session> listed = m_active->findSession(103);
+    QCOMPARE(listed->lastMessage(), echo);
+    QVERIFY(m_active->sessions()->at(0)->isFixed() && m_active->sessions()->at(1)->isFixed());
+    QCOMPARE(m_active->sessions()->at(2)->id(), 103);
+    QVERIFY(jump.wait(1000));
+    QCOMPARE(jump.last().at(0).toInt(), count);
+}
+
+void TestChatController::failedTextKeepsReplyAndReportsTheText()
+{
+    const QSharedPointer<Session> open = openFetched(101);
+    const QSharedPointer<Message> quoted = open->messages()->at(0);
+    m_chat->startReply(quoted);
+    const int count = open->messages()->size();
+
+    QVERIFY(m_sandbox.fault(kTextPath, 500));
+    QCOMPARE(zarviMessage([&] { testsupport::await(m_chat->sendMessage(QStringLiteral("oi"))); }),
+             QStringLiteral("Erro ao enviar mensagem."));
+    QCOMPARE(open->messages()->size(), count);
+    QCOMPARE(m_chat->replyMessage(), quoted);
+
+    // The composer's fire-and-forget form hands the text back.
+    QVERIFY(m_sandbox.fault(kTextPath, 500));
+    QSignalSpy failed(m_chat, &ChatController::sendFailed);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Erro ao enviar mensagem")));
+    m_chat->submitMessage(QStringLiteral("texto digitado"));
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("texto digitado"));
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Erro ao enviar mensagem."));
+    QCOMPARE(open->messages()->size(), count);
+}
+
+void TestChatController::addMessageOutsideTheActiveListChangesOnlyTheOpenSession()
+{
+    QSharedPointer<Session> waiting = m_holding->departments()->at(0)->sessions()->at(0);
+    m_chat->setSession(waiting);
+    const QList<QSharedPointer<Session>> before = m_active->sessions()->items();
+    QList<QSharedPointer<Message>> lastBefore;
+    for (const auto &s : before)
+        lastBefore << s->lastMessage();
+
+    Message::Fields f;
+    f.id = 999001;
+    f.chatSessionId = waiting->id();
+    f.from = QStringLiteral("costumer");
+    f.type = QStringLiteral("text");
+    f.message = QStringLiteral("oi");
+    f.status = QStringLiteral("1");
+    f.createdAt = QDateTime(QDate(2026, 1, 1), QTime(8, 0));
+    auto message = QSharedPointer<Message>::create(f);
+    m_chat->addMessage(message);
+
+    QCOMPARE(waiting->messages()->last(), message);
+    QCOMPARE(waiting->lastMessage(), message);
+    QCOMPARE(message->createdAt(), f.createdAt); // not in the active list: keeps its time
+    QCOMPARE(m_active->sessions()->items(), before);
+    for (int i = 0; i < before.size(); ++i)
+        QCOMPARE(before.at(i)->lastMessage(), lastBefore.at(i));
+
+    // No holder: nothing at all.
+    m_chat->setSession({});
+    m_chat->addMessage(message);
+}
+
+void TestChatController::documentKindByExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("pdf") << QStringLiteral("boleto.pdf") << QStringLiteral("document");
+    QTest::newRow("upper-case MP4") << QStringLiteral("VIDEO.MP4") << QStringLiteral("document");
+    QTest::newRow("webm") << QStringLiteral("clip.webm") << QStringLiteral("video");
+    QTest::newRow("mov") << QStringLiteral("clip.mov") << QStringLiteral("video");
+}
+
+void TestChatController::documentKindByExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    const QString path = m_files.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("bytes") == 5);
+    file.close();
+    const QSharedPointer<Session> open = openFetched(101);
+
+    testsupport::await(m_chat->sendDocument(path, 101));
+    const QSharedPointer<Message> echo = open->messages()->last();
+    QCOMPARE(echo->type(), type);
+    QVERIFY(echo->hasMedia());
+    const QJsonObject content = jsonOf(echo->message());
+    QCOMPARE(content.value(QStringLiteral("title")).toString(), name);
+    QVERIFY(content.value(QStringLiteral("url")).toString().startsWith(QStringLiteral("http")));
+    QCOMPARE(echo->createdAt().timeSpec(), Qt::LocalTime);
+    QVERIFY(echo->id() > 0);
+}
+
+void TestChatController::audioOfAMissingFileSendsNothing()
+{
+    openFetched(101);
+    const qsizetype before = requestsTo(QStringLiteral("/app/attach/audio")).size();
+    testsupport::await(m_chat->sendAudioMessage(m_files.filePath(QStringLiteral("absent.ogg")), 101));
+    testsupport::await(m_chat->sendRecordedAudioMessage(m_files.filePath(QStringLiteral("absent.m4a")), 101));
+    QCOMPARE(requestsTo(QStringLiteral("/app/attach/audio")).size(), before);
+
+    const QString path = m_files.filePath(QStringLiteral("gravacao.m4a"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("audio") == 5);
+    file.close();
+    testsupport::await(m_chat->sendRecordedAudioMessage(path, 101));
+    const QSharedPointer<Message> echo = m_chat->session()->messages()->last();
+    QCOMPARE(echo->type(), QStringLiteral("audio"));
+    QVERIFY(echo->message().startsWith(QStringLiteral("http")));
+    QCOMPARE(echo->chatSessionId(), 101);
+}
+
+void TestChatController::placeAndContactBodiesAndFailures()
+{
+    const QSharedPointer<Session> open = openFetched(101);
+    testsupport::await(m_chat->sendLocation(101, 1));
+    QCOMPARE(jsonOf(requestsTo(QStringLiteral("/app/attach/location")).last().value(QStringLiteral("body")).toString()),
+             QJsonObject({{QStringLiteral("session"), 101}, {QStringLiteral("location"), 1}}));
+    QCOMPARE(open->messages()->last()->type(), QStringLiteral("location"));
+
+    const QSharedPointer<Message> quoted = open->messages()->at(1);
+    m_chat->startReply(quoted);
+    testsupport::await(m_chat->sendContact(101, 301));
+    QCOMPARE(jsonOf(requestsTo(QStringLiteral("/app/attach/contact")).last().value(QStringLiteral("body")).toString()),
+             QJsonObject({{QStringLiteral("session"), 101}, {QStringLiteral("contact"), 301}, {QStringLiteral("quoted"), quoted->id()}}));
+    const QSharedPointer<Message> echo = open->messages()->last();
+    QCOMPARE(echo->type(), QStringLiteral("contact"));
+    QCOMPARE(echo->replyTo()->id(), quoted->id());
+    QVERIFY(!m_chat->replyMessage());
+
+    const int count = open->messages()->size();
+    QCOMPARE(zarviMessage([&] { testsupport::await(m_chat->sendLocation(101, 987654)); }),
+             QStringLiteral("Falha ao enviar localização."));
+    QCOMPARE(zarviMessage([&] { testsupport::await(m_chat->sendContact(101, 987654)); }),
+             QStringLiteral("Falha ao enviar contato."));
+    QCOMPARE(open->messages()->size(), count);
+}
+
+void TestChatController::sessionActions_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("transfer") << QStringLiteral("transfer");
+    QTest::newRow("hold") << QStringLiteral("hold");
+    QTest::newRow("finish") << QStringLiteral("finish");
+}
+
+void TestChatController::sessionActions()
+{
+    QFETCH(QString, action);
+    const QSharedPointer<Session> listed = m_active->findSession(104);
+    openFetched(104);
+    m_navigator->push(QStringLiteral("/"));
+    m_navigator->push(QStringLiteral("/chat"));
+    m_navigator->openOverlay(Navigator::OverlayKind::Dialog, QStringLiteral("confirm"));
+
+    bool done = false;
+    if (action == QLatin1String("transfer"))
+        done = testsupport::await(m_chat->transferChat(104, 8));
+    else if (action == QLatin1String("hold"))
+        done = testsupport::await(m_chat->putOnHold(104));
+    else
+        done = testsupport::await(m_chat->finishChat(104));
+    QVERIFY(done);
+    QVERIFY(!m_active->findSession(104));
+    if (action == QLatin1String("hold"))
+        QCOMPARE(listed->status(), QStringLiteral("hold"));
+    QCOMPARE(m_navigator->overlayCount(), 0);
+    QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/"));
+    QCOMPARE(m_chat->session()->id(), 0);
+    QCOMPARE(m_chat->selectedSessionId(), 0);
+    QVERIFY(!m_chat->replyMessage());
+
+    // Refused by the server ("success": false): nothing changes. 104 is no longer ours.
+    const int rows = m_active->sessions()->size();
+    m_chat->setSession(listed);
+    const bool again = action == QLatin1String("transfer") ? testsupport::await(m_chat->transferChat(104, 8))
+                       : action == QLatin1String("hold")   ? testsupport::await(m_chat->putOnHold(104))
+                                                           : false;
+    QVERIFY(!again);
+    QCOMPARE(m_active->sessions()->size(), rows);
+    QCOMPARE(m_chat->session(), listed);
+}
+
+void TestChatController::sessionActionWithoutBooleanSuccessFails()
+{
+    openFetched(105);
+    QVERIFY(m_sandbox.fault(QStringLiteral("/app/operator/end-session"), 500));
+    QVERIFY_THROWS_EXCEPTION(ZarviError, testsupport::await(m_chat->finishChat(105)));
+    QVERIFY(m_active->findSession(105));
+    QCOMPARE(m_chat->session()->id(), 105);
+}
+
+void TestChatController::templatesAndLists()
+{
+    QList<bool> loading;
+    connect(m_chat, &ChatController::isLoadingChanged, this, [&] { loading << m_chat->isLoading(); });
+    testsupport::await(m_chat->getModelMessages(QString()));
+    QVERIFY(!m_chat->messageTemplates()->isEmpty());
+    QCOMPARE(loading, (QList<bool>{true, false}));
+    const QJsonObject request = requestsTo(QStringLiteral("/app/operator/message-templates")).last();
+    QCOMPARE(request.value(QStringLiteral("body")).toString(), QStringLiteral("{\"search\":null}"));
+    QStringList names;
+    for (const QJsonValue &h : request.value(QStringLiteral("headers")).toArray())
+        names << h.toArray().at(0).toString().toLower();
+    QVERIFY(names.indexOf(QStringLiteral("content-type")) < names.indexOf(QStringLiteral("accept")));
+
+    QVERIFY(m_sandbox.fault(QStringLiteral("/app/operator/message-templates"), 500));
+    const QString error = zarviMessage([&] { testsupport::await(m_chat->getModelMessages(QStringLiteral("x"))); });
+    QVERIFY2(error.startsWith(QStringLiteral("Erro ao buscar templates: {")), qPrintable(error));
+    QCOMPARE(m_chat->isLoading(), false);
+
+    testsupport::await(m_chat->getOperators());
+    QVERIFY(!m_chat->operators()->isEmpty());
+    QVERIFY(m_sandbox.fault(QStringLiteral("/app/operator/get-operators"), 500));
+    QVERIFY_THROWS_EXCEPTION(std::exception, testsupport::await(m_chat->getOperators()));
+    testsupport::await(m_chat->getOperatorsManager());
+    QVERIFY(!m_chat->operators()->isEmpty());
+    QVERIFY(!testsupport::await(m_chat->getLocations()).isEmpty());
+}
+
+void TestChatController::contactPlaceholderAndClearing()
+{
+    Contact c;
+    c.id = 5;
+    c.name = QStringLiteral("Ana");
+    m_chat->contacts()->append(c);
+    QCOMPARE(m_chat->getContactById(5).name, QStringLiteral("Ana"));
+    const Contact missing = m_chat->getContactById(6);
+    QCOMPARE(missing.id, 0);
+    QCOMPARE(missing.name, QStringLiteral("Contato não encontrado"));
+    QCOMPARE(missing.phoneNumber, QStringLiteral("Número não disponível"));
+    QCOMPARE(missing.token, QStringLiteral("Número não disponível"));
+
+    m_chat->onTextChanged(QStringLiteral("  \n"));
+    QCOMPARE(m_chat->hasText(), false);
+    m_chat->onTextChanged(QStringLiteral(" a"));
+    QCOMPARE(m_chat->hasText(), true);
+
+    openFetched(101);
+    m_chat->setDesktopLayout(true);
+    m_chat->clearChatDependingOnPlatform();
+    QCOMPARE(m_chat->session()->id(), 0);
+    QCOMPARE(m_chat->selectedSessionId(), 0);
+    m_chat->setDesktopLayout(false);
+    m_chat->clearChatDependingOnPlatform();
+    QVERIFY(!m_chat->hasSession());
+    m_chat->resetChat();
+    QCOMPARE(m_chat->session()->id(), 0);
+}
+
+QTEST_MAIN(TestChatController)
+#include "test_chat_controller.moc"
