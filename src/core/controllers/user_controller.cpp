@@ -2,10 +2,15 @@
 
 #include "app/navigator.h"
 #include "app/zarvi_error.h"
+#include "controllers/active_sessions_controller.h"
+#include "controllers/chat_controller.h"
+#include "models/session.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
 #include "utils/json_reader.h"
+#include "utils/phone_numbers.h"
 
+#include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcAccount, "zarvi.account")
@@ -31,7 +36,32 @@ private:
     std::function<void(bool)> m_set;
 };
 
+void closeTopDialog(Navigator &navigator)
+{
+    const auto &overlays = navigator.overlays();
+    for (auto it = overlays.crbegin(); it != overlays.crend(); ++it) {
+        if (it->kind == Navigator::Dialog) {
+            navigator.closeOverlay(it->id);
+            return;
+        }
+    }
+}
+
+QVariantMap chatArguments(const QSharedPointer<Session> &session)
+{
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("session"), QVariant::fromValue(session.data()));
+    return arguments;
+}
+
 } // namespace
+
+const QString UserController::startIncompleteMessage
+    = QStringLiteral("Preencha todos os campos antes de iniciar o atendimento!");
+const QString UserController::startSucceededMessage = QStringLiteral("Atendimento iniciado com sucesso!");
+const QString UserController::startFailedMessage = QStringLiteral("Não foi possível iniciar o atendimento.");
+const QString UserController::startFailedMessageNarrow
+    = QStringLiteral("Não foi possível iniciar o atendimento. Tente novamente.");
 
 UserController::UserController(ServiceRegistry &registry, QObject *parent)
     : QObject(parent)
@@ -122,6 +152,56 @@ QCoro::Task<void> UserController::filterContacts(const QString &search)
     if (!data)
         reader.fail("data", "is missing");
     m_contacts.setItems(readJsonList<Contact>(*data));
+}
+
+QCoro::Task<QSharedPointer<Session>> UserController::startConversation(qint64 channelId, const QString &phone)
+{
+    LoadingScope busy([this](bool on) { setLoading(on); });
+    const ApiResponse answer = co_await m_provider.startConversation(channelId, phone);
+    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "Session");
+    QSharedPointer<Session> session = Session::fromJson(doc.object("Session"));
+    auto *active = m_registry.find<ActiveSessionsController>();
+    // A session already listed stays the one object both the list and the conversation show.
+    if (QSharedPointer<Session> listed = active->findSession(session->id()))
+        session = listed;
+    else
+        active->addSession(session);
+    if (answer.status != 200)
+        throw ZarviError(QStringLiteral("Erro ao iniciar conversa: ") + answer.body);
+
+    ChatController *chat = m_registry.has<ChatController>() ? m_registry.find<ChatController>() : nullptr;
+    if (chat)
+        chat->setSession(session);
+    Navigator *navigator = m_registry.has<Navigator>() ? m_registry.find<Navigator>() : nullptr;
+    if (navigator) {
+        closeTopDialog(*navigator);
+        if (chat && !chat->desktopLayout()) {
+            navigator->push(QStringLiteral("/chat"), chatArguments(session));
+            const int pageId = navigator->currentPageId();
+            for (;;) {
+                const auto removed = co_await qCoro(navigator, &Navigator::pageRemoved);
+                if (std::get<0>(removed) == pageId)
+                    break;
+            }
+        }
+    }
+    co_return session;
+}
+
+QString UserController::phoneForStart(const QString &phoneFieldText) const
+{
+    const QString digits = PhoneNumbers::digitsOnly(phoneFieldText);
+    if (m_selectedChannelId.isNull() || !m_selectedChannelId.isValid() || digits.isEmpty())
+        return QString();
+    return m_countryCode + digits;
+}
+
+QString UserController::pickContact(const QString &contactToken)
+{
+    const PhoneNumbers::Split split = PhoneNumbers::splitCallingCode(contactToken, m_countryCode);
+    setCountryCode(split.countryCode);
+    toggleContactMode();
+    return split.national;
 }
 
 void UserController::debounceFilter(std::function<void()> action)

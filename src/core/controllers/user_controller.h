@@ -17,6 +17,7 @@
 class ApiClient;
 class Navigator;
 class SecureStore;
+class Session;
 
 // The logged-in operator's account, the channels they may write from, logout, and the shared
 // state of the new-conversation form (contact search, mode, chosen channel, country code).
@@ -38,6 +39,11 @@ class UserController : public QObject, public Service
 
 public:
     static constexpr int kDebounceMs = 800;
+    // The new-conversation form's notices.
+    static const QString startIncompleteMessage;  // "Preencha todos os campos antes de iniciar o atendimento!"
+    static const QString startSucceededMessage;   // "Atendimento iniciado com sucesso!"
+    static const QString startFailedMessage;      // wide form
+    static const QString startFailedMessageNarrow; // narrow form: also asks to try again
 
     explicit UserController(ServiceRegistry &registry, QObject *parent = nullptr);
     ~UserController() override;
@@ -53,6 +59,21 @@ public:
     // Ends on "/login", or with closeAfter asks the window to close (closeRequested).
     QCoro::Task<void> logout(bool closeAfter = false);
     QCoro::Task<void> filterContacts(const QString &search);
+    // Asks the server for a session with that number and puts it first in the active list if
+    // it is not there yet (also when the status then turns out to be an error). On success it
+    // becomes the open conversation, the form (the top dialog) closes, and on the narrow
+    // layout the conversation page opens and this completes only once that page is left.
+    // Throws "Erro ao iniciar conversa: " + body for a status other than 200, and the reading
+    // error for a body that is not a session.
+    QCoro::Task<QSharedPointer<Session>> startConversation(qint64 channelId, const QString &phone);
+    // What the form's start button sends as the phone: countryCode followed by the digits of
+    // the typed text; empty when no channel is chosen or no digit was typed (then the form
+    // shows startIncompleteMessage instead of starting).
+    Q_INVOKABLE QString phoneForStart(const QString &phoneFieldText) const;
+    // A contact tapped in the form's contact list: countryCode becomes the longest calling code
+    // its token's digits begin with (kept when none does) and the form goes back to phone mode.
+    // Returns what the phone field now holds: the digits after the code.
+    Q_INVOKABLE QString pickContact(const QString &contactToken);
 
     // Runs the action once no further call came for kDebounceMs.
     void debounceFilter(std::function<void()> action);

@@ -1,0 +1,86 @@
+#include "controllers/fix_session_controller.h"
+
+#include "app/zarvi_error.h"
+#include "controllers/active_sessions_controller.h"
+#include "controllers/chat_controller.h"
+#include "models/session.h"
+#include "utils/json_reader.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcFixSession, "zarvi.fix_session")
+
+namespace {
+
+void logUndone(const QString &text)
+{
+    qCWarning(lcFixSession).noquote() << "Erro ao fixar conversa: " + text;
+}
+
+} // namespace
+
+FixSessionController::FixSessionController(ServiceRegistry &registry, QObject *parent)
+    : QObject(parent)
+    , m_provider(*registry.find<ApiClient>())
+    , m_active(registry.find<ActiveSessionsController>())
+    , m_chat(registry.has<ChatController>() ? registry.find<ChatController>() : nullptr)
+{
+}
+
+QCoro::Task<void> FixSessionController::togglePinnedSession(qint64 sessionId)
+{
+    const QSharedPointer<Session> session = m_active->findSession(sessionId);
+    if (!session)
+        co_return;
+    const bool oldValue = session->isFixed();
+    const bool newValue = !oldValue;
+    apply(session, newValue);
+
+    bool settled = newValue;
+    try {
+        const ApiResponse answer = co_await m_provider.setFixed(newValue, sessionId);
+        if (answer.status != 200)
+            throw ZarviError(QStringLiteral("Falha HTTP %1: ").arg(answer.status) + answer.body);
+        const JsonDocument doc = JsonDocument::parse(answer.rawBody, "fixed");
+        settled = settledValue(doc.object("fixed"), newValue);
+    } catch (...) {
+        apply(session, oldValue);
+        throw;
+    }
+    apply(session, settled);
+}
+
+void FixSessionController::togglePinned(qint64 sessionId)
+{
+    [](FixSessionController *self, qint64 id) -> QCoro::Task<void> {
+        try {
+            co_await self->togglePinnedSession(id);
+        } catch (const ZarviError &e) {
+            logUndone(e.message());
+        }
+    }(this, sessionId);
+}
+
+bool FixSessionController::settledValue(const JsonObjectView &answer, bool requested)
+{
+    const JsonReader reader(answer, "fixed");
+    const JsonValueView value = reader.value("is_fixed");
+    if (value.isBool())
+        return value.toBool();
+    if (value.isNumber())
+        return value.isNumberOne();
+    if (value.isString()) {
+        const QString text = value.toString();
+        return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    return requested;
+}
+
+void FixSessionController::apply(const QSharedPointer<Session> &session, bool fixed)
+{
+    session->setIsFixed(fixed);
+    m_active->sortSessionsByLastMessageId();
+    // The open conversation may hold another object for the same session.
+    if (m_chat && m_chat->hasSession() && m_chat->session()->id() == session->id())
+        m_chat->session()->setIsFixed(fixed);
+}

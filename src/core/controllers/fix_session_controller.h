@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/service_registry.h"
+#include "providers/fix_session_provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSharedPointer>
+
+class ActiveSessionsController;
+class ChatController;
+class JsonObjectView;
+class Session;
+
+// Pins and unpins active sessions. The change shows at once (flag and list order) and is
+// undone when the server does not take it; the flag itself lives on each Session.
+class FixSessionController : public QObject, public Service
+{
+    Q_OBJECT
+public:
+    // Finds ApiClient and ActiveSessionsController, and ChatController when registered.
+    explicit FixSessionController(ServiceRegistry &registry, QObject *parent = nullptr);
+
+    // Flips the isFixed of the active session with that id (nothing is sent when there is
+    // none), re-sorts the list and tells the server. Ends with the server's settled value;
+    // throws "Falha HTTP <status>: <body>" for a status other than 200, or the transport or
+    // reading error, after putting the old value back.
+    QCoro::Task<void> togglePinnedSession(qint64 sessionId);
+    // The header menu's form: failures are already undone and are not reported.
+    Q_INVOKABLE void togglePinned(qint64 sessionId);
+
+    // What the server settled on: a boolean as it is, a number when it is 1, a text "1" or
+    // "true" (any case); anything else, an absent key included, leaves the requested value.
+    static bool settledValue(const JsonObjectView &answer, bool requested);
+
+private:
+    void apply(const QSharedPointer<Session> &session, bool fixed);
+
+    FixSessionProvider m_provider;
+    ActiveSessionsController *m_active;
+    ChatController *m_chat;
+};

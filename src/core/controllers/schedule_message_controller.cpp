@@ -1,0 +1,327 @@
+#include "controllers/schedule_message_controller.h"
+
+#include "app/zarvi_error.h"
+#include "controllers/chat_controller.h"
+#include "controllers/user_controller.h"
+#include "models/session.h"
+#include "utils/phone_numbers.h"
+
+#include <QLoggingCategory>
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcSchedule, "zarvi.schedule")
+
+namespace {
+
+void logFailure(const QString &prefix, const ZarviError &error)
+{
+    qCWarning(lcSchedule).noquote() << prefix + error.message();
+}
+
+// Holds the busy flag for the life of one operation, however it ends.
+class BusyScope
+{
+public:
+    explicit BusyScope(std::function<void(bool)> set) : m_set(std::move(set)) { m_set(true); }
+    ~BusyScope() { m_set(false); }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    std::function<void(bool)> m_set;
+};
+
+// The record a form map describes, as it is sent on creation: id 0 and the map's date text
+// read as a date-time. Throws RecordError for a map that does not make a record.
+ScheduleMessage recordFromForm(QJsonObject form)
+{
+    form.insert(QStringLiteral("id"), 0);
+    return ScheduleMessage::fromJson(form);
+}
+
+QJsonValue idOrNull(qint64 id)
+{
+    return id == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(id);
+}
+
+} // namespace
+
+const QString ScheduleMessageController::localDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+const QString ScheduleMessageController::dateFieldFormat = QStringLiteral("dd/MM/yyyy HH:mm");
+const QString ScheduleMessageController::formIncompleteMessage
+    = QStringLiteral("Preencha todos os campos antes de agendar!");
+const QString ScheduleMessageController::createdMessage = QStringLiteral("Mensagem agendada com sucesso!");
+const QString ScheduleMessageController::updatedMessage = QStringLiteral("Mensagem atualizada com sucesso!");
+const QString ScheduleMessageController::createFailedMessage = QStringLiteral("Não foi possível agendar a mensagem.");
+const QString ScheduleMessageController::updateFailedMessage = QStringLiteral("Não foi possível atualizar a mensagem.");
+const QString ScheduleMessageController::deletedMessage = QStringLiteral("Mensagem agendada excluída com sucesso.");
+const QString ScheduleMessageController::noTransferText = QStringLiteral("Não Transferir");
+
+ScheduleMessageController::ScheduleMessageController(ServiceRegistry &registry, QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_provider(*registry.find<ApiClient>())
+    , m_scheduledMessages(new ScheduleMessageList(this))
+    , m_channels(new ObservableList<Channel>(this))
+{
+}
+
+void ScheduleMessageController::onInit()
+{
+    fetchChannels();
+    [](ScheduleMessageController *self) -> QCoro::Task<void> {
+        try {
+            co_await self->getOperators();
+        } catch (const ZarviError &e) {
+            logFailure(QStringLiteral("Erro ao buscar operadores: "), e);
+        }
+    }(this);
+}
+
+void ScheduleMessageController::fetchChannels()
+{
+    m_channels->setItems(m_registry.find<UserController>()->channels().items());
+}
+
+QCoro::Task<void> ScheduleMessageController::getOperators()
+{
+    co_await m_registry.find<ChatController>()->getOperatorsManager();
+}
+
+QCoro::Task<void> ScheduleMessageController::fetchScheduledMessages()
+{
+    BusyScope busy([this](bool on) { setLoading(on); });
+    try {
+        replaceList(co_await m_provider.getScheduledMessages());
+    } catch (const ZarviError &e) {
+        logFailure(QStringLiteral("Erro ao buscar mensagens agendadas: "), e);
+        throw;
+    }
+}
+
+QCoro::Task<void> ScheduleMessageController::fetchScheduledMessagesByCostumer(const QString &costumerToken)
+{
+    BusyScope busy([this](bool on) { setLoading(on); });
+    try {
+        replaceList(co_await m_provider.getScheduledMessagesByCostumer(costumerToken));
+    } catch (const ZarviError &e) {
+        logFailure(QStringLiteral("Erro ao buscar mensagens agendadas para o costumer: "), e);
+        throw;
+    }
+}
+
+QCoro::Task<void> ScheduleMessageController::createScheduledMessage(const QJsonObject &form)
+{
+    BusyScope busy([this](bool on) { setLoading(on); });
+    try {
+        const ScheduleMessage record = recordFromForm(form);
+        co_await m_provider.createScheduledMessage(record.toJsonObject());
+    } catch (const ZarviError &e) {
+        logFailure(QStringLiteral("Erro ao criar mensagem agendada: "), e);
+        throw;
+    }
+}
+
+QCoro::Task<void> ScheduleMessageController::updateScheduledMessage(qint64 id, const QJsonObject &form)
+{
+    BusyScope busy([this](bool on) { setLoading(on); });
+    try {
+        co_await m_provider.updateScheduledMessage(id, form);
+    } catch (const ZarviError &e) {
+        logFailure(QStringLiteral("Erro ao atualizar mensagem agendada: "), e);
+        throw;
+    }
+}
+
+QCoro::Task<void> ScheduleMessageController::apiUpdateScheduledMessage(qint64 id, const QJsonObject &form)
+{
+    BusyScope busy([this](bool on) { setLoading(on); });
+    try {
+        co_await m_provider.apiUpdateScheduledMessage(id, form);
+    } catch (const ZarviError &e) {
+        logFailure(QStringLiteral("Erro ao atualizar mensagem agendada na sessão do costumer: "), e);
+        throw;
+    }
+}
+
+QCoro::Task<void> ScheduleMessageController::deleteScheduledMessage(qint64 id)
+{
+    BusyScope busy([this](bool on) { setLoading(on); });
+    try {
+        const ApiResponse answer = co_await m_provider.deleteScheduledMessage(id);
+        if (answer.status != 200)
+            throw ZarviError(QStringLiteral("Erro ao deletar a mensagem: ") + answer.body);
+        removeMessageLocally(id);
+    } catch (const ZarviError &e) {
+        logFailure(QStringLiteral("Erro ao deletar mensagem agendada: "), e);
+        throw;
+    }
+}
+
+void ScheduleMessageController::removeMessageLocally(qint64 id)
+{
+    const int row = m_scheduledMessages->indexOf([id](const ScheduleMessage &m) { return m.id == id; });
+    m_scheduledMessages->removeAt(row); // -1: nothing to remove
+}
+
+void ScheduleMessageController::setUserAndOperator(ScheduleMessage &record, const QList<Operator> &operators)
+{
+    const auto find = [&operators](qint64 id) {
+        for (const Operator &op : operators)
+            if (op.id == id)
+                return op;
+        return Operator::placeholder();
+    };
+    record.userOperator = find(record.userId);
+    record.transferredOperator.reset();
+    if (record.transferredOperatorId)
+        record.transferredOperator = find(*record.transferredOperatorId);
+}
+
+void ScheduleMessageController::replaceList(QList<ScheduleMessage> records)
+{
+    // The operators as they are when the answer arrives.
+    const QList<Operator> operators = knownOperators();
+    for (ScheduleMessage &record : records)
+        setUserAndOperator(record, operators);
+    m_scheduledMessages->setItems(std::move(records));
+}
+
+QList<Operator> ScheduleMessageController::knownOperators() const
+{
+    if (!m_registry.has<ChatController>())
+        return {};
+    return m_registry.find<ChatController>()->operators()->items();
+}
+
+void ScheduleMessageController::loadDataFromMessage(const std::optional<ScheduleMessage> &record)
+{
+    if (!record || m_isDataLoaded)
+        return;
+    setMessage(record->message);
+    m_messageField = record->message;
+    const QDateTime local = record->scheduledAt.toLocalTime();
+    setScheduledAt(local.toString(localDateTimeFormat));
+    m_dateField = local.toString(dateFieldFormat);
+    setCostumerToken(record->costumerToken);
+    m_phoneField = record->costumerToken;
+    setContactId(record->contactId.value_or(0));
+    setTransferredOperatorId(record->transferredOperatorId.value_or(0));
+    setIsDataLoaded(true);
+}
+
+void ScheduleMessageController::loadDataFromRecord(const QVariant &record)
+{
+    if (record.canConvert<ScheduleMessage>())
+        loadDataFromMessage(record.value<ScheduleMessage>());
+}
+
+void ScheduleMessageController::resetFields()
+{
+    setMessage(QString());
+    setScheduledAt(QString());
+    setCostumerToken(QString());
+    setContactId(0);
+    setTransferredOperatorId(0);
+    m_messageField.clear();
+    m_dateField.clear();
+    m_phoneField.clear();
+}
+
+void ScheduleMessageController::resetOperatorSelection()
+{
+    setTransferredOperatorId(0);
+}
+
+void ScheduleMessageController::clearForm()
+{
+    resetFields();
+    resetOperatorSelection();
+    setIsDataLoaded(false);
+}
+
+void ScheduleMessageController::setScheduledDateTime(const QDateTime &chosen)
+{
+    const QDateTime local = chosen.toLocalTime();
+    m_dateField = local.toString(dateFieldFormat);
+    setScheduledAt(local.toString(localDateTimeFormat));
+}
+
+void ScheduleMessageController::pickContact(const QString &token, qint64 contactId)
+{
+    m_phoneField = PhoneNumbers::digitsOnly(token);
+    setContactId(contactId);
+    m_registry.find<UserController>()->toggleContactMode();
+}
+
+bool ScheduleMessageController::isFormComplete() const
+{
+    const QVariant channel = m_registry.find<UserController>()->selectedChannelId();
+    return channel.isValid() && !channel.isNull() && !m_scheduledAt.isEmpty() && !m_message.isEmpty();
+}
+
+QString ScheduleMessageController::transferTargetName() const
+{
+    for (const Operator &op : knownOperators())
+        if (op.id == m_transferredOperatorId)
+            return op.name;
+    return noTransferText;
+}
+
+QJsonObject ScheduleMessageController::formMap(const QJsonValue &sessionId, const QString &costumerToken,
+                                               const QJsonValue &contactId) const
+{
+    UserController *account = m_registry.find<UserController>();
+    const QVariant channel = account->selectedChannelId();
+    QJsonObject map;
+    map.insert(QStringLiteral("session_id"), sessionId);
+    map.insert(QStringLiteral("user_id"), account->user()->id());
+    map.insert(QStringLiteral("message"), m_message);
+    map.insert(QStringLiteral("scheduled_at"), m_scheduledAt);
+    map.insert(QStringLiteral("status"), QStringLiteral("pending"));
+    map.insert(QStringLiteral("message_type"), QStringLiteral("text"));
+    map.insert(QStringLiteral("costumer_token"), costumerToken);
+    map.insert(QStringLiteral("channel_id"),
+               channel.isNull() || !channel.isValid() ? QJsonValue(QJsonValue::Null) : QJsonValue(channel.toLongLong()));
+    map.insert(QStringLiteral("contact_id"), contactId);
+    map.insert(QStringLiteral("transferred_operator_id"), idOrNull(m_transferredOperatorId));
+    return map;
+}
+
+QJsonObject ScheduleMessageController::generalFormMap() const
+{
+    return formMap(QJsonValue(QJsonValue::Null), m_phoneField.trimmed(), idOrNull(m_contactId));
+}
+
+QJsonObject ScheduleMessageController::sessionFormMap() const
+{
+    ChatController *chat = m_registry.find<ChatController>();
+    const QSharedPointer<Session> session = chat->session();
+    const qint64 sessionId = session ? session->id() : 0;
+    const QString token = session && session->costumer() ? session->costumer()->token() : QString();
+    return formMap(idOrNull(sessionId), token, QJsonValue(QJsonValue::Null));
+}
+
+void ScheduleMessageController::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+#define ZARVI_SETTER(Name, Type, member, signal) \
+    void ScheduleMessageController::Name(Type value) \
+    { \
+        if (member == value) \
+            return; \
+        member = value; \
+        Q_EMIT signal(); \
+    }
+ZARVI_SETTER(setMessage, const QString &, m_message, messageChanged)
+ZARVI_SETTER(setScheduledAt, const QString &, m_scheduledAt, scheduledAtChanged)
+ZARVI_SETTER(setCostumerToken, const QString &, m_costumerToken, costumerTokenChanged)
+ZARVI_SETTER(setContactId, qint64, m_contactId, contactIdChanged)
+ZARVI_SETTER(setTransferredOperatorId, qint64, m_transferredOperatorId, transferredOperatorIdChanged)
+ZARVI_SETTER(setIsDataLoaded, bool, m_isDataLoaded, isDataLoadedChanged)
+#undef ZARVI_SETTER
