@@ -1,0 +1,42 @@
+#include "app/controllers_setup.h"
+
+#include "app/service_registry.h"
+#include "controllers/active_sessions_controller.h"
+#include "controllers/chat_controller.h"
+#include "controllers/delete_message_controller.h"
+#include "controllers/edit_message_controller.h"
+#include "controllers/fix_session_controller.h"
+#include "controllers/holding_sessions_controller.h"
+#include "controllers/image_sender_controller.h"
+#include "controllers/notification_controller.h"
+#include "controllers/reaction_controller.h"
+#include "controllers/schedule_message_controller.h"
+#include "controllers/suggestion_message_controller.h"
+#include "controllers/tags_controller.h"
+#include "controllers/user_controller.h"
+#include "controllers/versions_controller.h"
+
+#include <QUuid>
+
+void registerControllers(ServiceRegistry &registry)
+{
+    registry.put(new UserController(registry));
+    registry.put(new HoldingSessionsController(registry));
+    registry.put(new ActiveSessionsController(registry));
+    registry.put(new NotificationController(registry));
+    registry.put(new ChatController(registry));
+    registry.put(new TagsController(registry));
+    registry.put(new ReactionController(registry));
+    registry.put(new DeleteMessageController(registry));
+    registry.put(new EditMessageController(registry));
+    registry.put(new SuggestionMessageController(registry));
+    registry.put(new ScheduleMessageController(registry));
+    registry.put(new FixSessionController(registry));
+    registry.put(new ImageSenderController(registry, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }));
+}
+
+void registerMainPageControllers(ServiceRegistry &registry)
+{
+    // The realtime controller joins here once it exists.
+    registry.put(new VersionsController(registry));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class ServiceRegistry;
+
+// Creates the long-lived controllers and registers them, each after the controllers its
+// constructor looks up; registering runs each start hook (not awaited). ApiClient,
+// SecureStore and Navigator must be registered first.
+void registerControllers(ServiceRegistry &registry);
+
+// The controllers that belong to the main page: registered while that page is shown, so the
+// registry removes them with it and the next main page gets fresh ones.
+void registerMainPageControllers(ServiceRegistry &registry);
