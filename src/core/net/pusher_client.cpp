@@ -180,6 +180,7 @@ void PusherClient::openSocket()
     socket->setMaxAllowedIncomingFrameSize(quint64(m_options.maxIncomingBytes));
     socket->setMaxAllowedIncomingMessageSize(quint64(m_options.maxIncomingBytes));
     m_socket = socket;
+    m_lastError.clear();
     QObject::connect(socket, &QWebSocket::connected, this, &PusherClient::onSocketOpen);
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, &PusherClient::onText);
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
@@ -201,8 +202,7 @@ void PusherClient::onSocketError(QWebSocket *socket)
     if (socket != m_socket)
         return;
     const QString message = socket->errorString();
-    qCWarning(lcPusher) << "connection error:" << message;
-    emitEvent(QStringLiteral("connection_error"), eventData("type", QStringLiteral("WebSocketError"), "message", message));
+    reportConnectionError(message);
     if (socket != m_socket) // a listener called disconnect()
         return;
     if (socket->state() == QAbstractSocket::UnconnectedState || m_state == State::Connecting) {
@@ -216,11 +216,37 @@ void PusherClient::onSocketClosed(QWebSocket *socket)
 {
     if (socket != m_socket)
         return;
-    const int code = socket->closeCode();
-    const QString reason = socket->closeReason();
+    if (m_state == State::Connecting) {
+        // A connection that never opened: Qt reports the cause (refused, unreachable) right
+        // after this, so the error handler gets the first word.
+        QTimer::singleShot(0, this, [this, socket] {
+            if (socket != m_socket)
+                return;
+            reportConnectionError(socket->errorString());
+            if (socket != m_socket)
+                return;
+            dropSocket();
+            connectionLost(QWebSocketProtocol::CloseCodeAbnormalDisconnection, m_lastError, Retry::Gap);
+        });
+        return;
+    }
+    // Without a close frame (the peer vanished) Qt still says 1000; the protocol says 1006.
+    const bool abnormal = !m_lastError.isEmpty() && socket->closeCode() == QWebSocketProtocol::CloseCodeNormal;
+    const int code = abnormal ? int(QWebSocketProtocol::CloseCodeAbnormalDisconnection) : int(socket->closeCode());
+    const QString reason = abnormal ? m_lastError : socket->closeReason();
     qCInfo(lcPusher) << "connection closed with" << code << reason;
     dropSocket();
     connectionLost(code, reason, Retry::Gap);
+}
+
+void PusherClient::reportConnectionError(const QString &message)
+{
+    // Qt may report one failure twice (an error, then the end of the socket).
+    if (!m_lastError.isEmpty())
+        return;
+    m_lastError = message.isEmpty() ? QStringLiteral("Connection failed") : message;
+    qCWarning(lcPusher) << "connection error:" << m_lastError;
+    emitEvent(QStringLiteral("connection_error"), eventData("type", QStringLiteral("WebSocketError"), "message", m_lastError));
 }
 
 void PusherClient::dropSocket()

@@ -97,6 +97,7 @@ private:
     void onSocketOpen();
     void onSocketError(QWebSocket *socket);
     void onSocketClosed(QWebSocket *socket);
+    void reportConnectionError(const QString &message);
     void onText(const QString &message);
     void onEstablished(const QJsonValue &data);
     void onActivityTimeout();
@@ -120,6 +121,7 @@ private:
     QWebSocket *m_socket = nullptr;
     QString m_socketId;
     std::chrono::milliseconds m_activityTimeout;
+    QString m_lastError; // of the current socket, reported once
     int m_attempts = 0; // reconnections tried since the last established connection
     QTimer *m_activityTimer;
     QTimer *m_pongTimer;
