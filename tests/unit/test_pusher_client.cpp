@@ -104,6 +104,17 @@ private:
     QWebSocketServer m_server{QStringLiteral("fake"), QWebSocketServer::NonSecureMode};
 };
 
+QStringList &capturedLog()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedLog() << message;
+}
+
 PusherClient::Options localOptions(quint16 port)
 {
     Settings settings;
@@ -133,6 +144,7 @@ private Q_SLOTS:
     void subscribesWithTheChannelAuthorisationAndReceivesEvents();
     void refusedAuthorisation_data();
     void refusedAuthorisation();
+    void theChannelSignatureIsNeverLogged();
     void resubscribesAfterTheServerDropsTheConnection();
     void reconnectionStopsAfterSixFailedAttemptsInARow();
 
@@ -339,6 +351,42 @@ void TestPusherClient::refusedAuthorisation()
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0].value(QStringLiteral("status")).toInt(), status);
     QVERIFY(client->isConnected()); // a refused channel leaves the connection alone
+}
+
+void TestPusherClient::theChannelSignatureIsNeverLogged()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zarvi.*=true"));
+    capturedLog().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+
+    // A real subscription, then a server error quoting a signature back.
+    PusherClient *client = sandboxClient(m_token);
+    PusherChannel *channel = client->privateChannel(QStringLiteral("user.7"));
+    channel->subscribe();
+    client->connect();
+    const bool subscribed = QTest::qWaitFor([channel] { return channel->isSubscribed(); }, 10000);
+
+    FakeRealtimeServer server;
+    const bool listening = server.listen();
+    PusherClient *other = fakeClient(server, localOptions(0));
+    Recorder events(*other);
+    other->connect();
+    const bool connected = QTest::qWaitFor([other] { return other->isConnected(); }, 10000);
+    const QString quoted = kKey + QLatin1Char(':') + QString(64, QLatin1Char('a'));
+    if (connected)
+        server.send(QStringLiteral("{\"event\":\"pusher:error\",\"data\":{\"code\":4009,\"message\":\"Invalid signature: got ")
+                    + quoted + QStringLiteral("\"}}"));
+    const bool reported = QTest::qWaitFor([&events] { return events.count(QStringLiteral("pusher:error")) == 1; }, 10000);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    QVERIFY(subscribed);
+    QVERIFY(listening && connected && reported);
+    QVERIFY(events.last(QStringLiteral("pusher:error")).value(QStringLiteral("message")).toString().endsWith(quoted));
+    QVERIFY(capturedLog().size() > 5);
+    static const QRegularExpression digest(QStringLiteral("[0-9a-fA-F]{64}"));
+    for (qsizetype i = 0; i < capturedLog().size(); ++i)
+        QVERIFY2(!digest.match(capturedLog().at(i)).hasMatch(), qPrintable(QStringLiteral("log line %1").arg(i)));
 }
 
 void TestPusherClient::resubscribesAfterTheServerDropsTheConnection()

@@ -25,12 +25,6 @@ void PusherChannel::subscribe()
     m_client->requestSubscription(this);
 }
 
-void PusherChannel::unsubscribe()
-{
-    m_wanted = false;
-    m_client->requestUnsubscription(this);
-}
-
 void PusherChannel::setSubscribed(bool subscribed)
 {
     if (subscribed)

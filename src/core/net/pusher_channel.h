@@ -32,9 +32,8 @@ public:
 
     void bind(const QString &event, PusherListener listener);
     // Asks for the subscription: at once when connected, otherwise as soon as the connection is
-    // established. It is renewed after every reconnection until unsubscribe().
+    // established. It is renewed after every reconnection.
     void subscribe();
-    void unsubscribe();
 
 Q_SIGNALS:
     void isSubscribedChanged();
@@ -51,7 +50,7 @@ private:
     QString m_name;
     PusherClient *m_client;
     QHash<QString, QList<PusherListener>> m_listeners;
-    bool m_wanted = false;     // subscribe() asked for it and unsubscribe() did not take it back
+    bool m_wanted = false;     // subscribe() asked for it
     bool m_subscribed = false; // the server confirmed it on the current connection
     QString m_pendingSocketId; // the connection an authorisation is running (or done) for
     QString m_error;

@@ -1,5 +1,6 @@
 #include "net/pusher_client.h"
 
+#include "app/logging.h"
 #include "app/settings.h"
 #include "net/api_client.h"
 
@@ -345,8 +346,12 @@ void PusherClient::onText(const QString &message)
             channel->dispatch(event, decodeData(rawData));
         }
     } else {
-        if (event == QLatin1String("pusher:error"))
-            qCWarning(lcPusher) << "server error:" << decodeData(rawData).toObject().value(QLatin1String("message")).toString();
+        if (event == QLatin1String("pusher:error")) {
+            // The server may quote what we sent, a channel signature included.
+            const QJsonObject serverError = decodeData(rawData).toObject();
+            qCWarning(lcPusher) << "server error" << serverError.value(QLatin1String("code")).toInt()
+                                << Logging::redact(serverError.value(QLatin1String("message")).toString());
+        }
         emitEvent(event, decodeData(rawData));
     }
 }
@@ -435,18 +440,6 @@ void PusherClient::requestSubscription(PusherChannel *channel)
         return;
     channel->m_pendingSocketId = m_socketId;
     authorize(channel, m_socketId);
-}
-
-void PusherClient::requestUnsubscription(PusherChannel *channel)
-{
-    const bool asked = !channel->m_pendingSocketId.isEmpty();
-    channel->m_pendingSocketId.clear();
-    channel->setSubscribed(false);
-    if (m_state == State::Connected && asked) {
-        QJsonObject data;
-        data.insert(QStringLiteral("channel"), channel->name());
-        send(QStringLiteral("pusher:unsubscribe"), data);
-    }
 }
 
 QCoro::Task<void> PusherClient::authorize(QPointer<PusherChannel> channel, QString socketId)

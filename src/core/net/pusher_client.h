@@ -111,7 +111,6 @@ private:
     void emitEvent(const QString &event, const QJsonValue &data);
 
     void requestSubscription(PusherChannel *channel);
-    void requestUnsubscription(PusherChannel *channel);
     QCoro::Task<void> authorize(QPointer<PusherChannel> channel, QString socketId);
     void finishAuthorization(PusherChannel *channel, const QString &socketId, int status, const QString &body);
 
