@@ -163,7 +163,10 @@ private Q_SLOTS:
 
 private:
     PusherClient *sandboxClient(const QString &token, PusherClient::Options options = {});
-    bool realtimeControl(const char *action) { return m_sandbox.post(QStringLiteral("/__sandbox/realtime/") + QLatin1String(action), {}).first == 200; }
+    bool realtimeControl(const char *action)
+    {
+        return m_sandbox.post(QStringLiteral("/__sandbox/realtime/") + QLatin1String(action), {}).first == 200;
+    }
     PusherClient *fakeClient(FakeRealtimeServer &server, PusherClient::Options options);
 
     SandboxProcess m_sandbox;

@@ -186,10 +186,11 @@ void PusherClient::openSocket()
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, &PusherClient::onText);
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
                      [](const QByteArray &) { qCWarning(lcPusher) << "dropped a binary frame"; });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] { onSocketError(socket); });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this, socket] { onSocketError(socket); });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { onSocketClosed(socket); });
     setState(State::Connecting);
-    qCInfo(lcPusher) << "connecting to" << m_options.host << m_options.port << "attempt" << m_attempts;
+    qCInfo(lcPusher) << "connecting to" << url().host() << url().port() << "attempt" << m_attempts;
     socket->open(url());
 }
 
