@@ -419,7 +419,7 @@ void TestHoldingSessions::dialogTake()
     chat->setDesktopLayout(!narrow);
     testsupport::await(m_client->holding->getHoldingSessions());
     const QSharedPointer<Session> session = m_client->queued(202);
-    chat->setSession(session);
+    chat->setSession({}); // no holder yet: the take makes one
     navigator->push(QStringLiteral("/"));
     navigator->push(QStringLiteral("/chat"));
     navigator->openOverlay(Navigator::OverlayKind::Notice, QStringLiteral("other notice"));
@@ -440,8 +440,13 @@ void TestHoldingSessions::dialogTake()
     QCOMPARE(navigator->overlayCount(), result == O::Failed ? 2 : 1); // only the dialog, once
     QCOMPARE(session->status(), QString(result == O::Taken ? QStringLiteral("active") : QStringLiteral("hold")));
     QCOMPARE(started.count(), result == O::Taken ? 1 : 0);
-    if (result == O::Taken)
+    if (result == O::Taken) {
         QCOMPARE(started.at(0).at(1).toString(), QStringLiteral("Atendimento iniciado com sucesso!"));
+        QCOMPARE(chat->session(), session); // the queue's own object, now "active"
+        QCOMPARE(chat->selectedSessionId(), 202);
+    } else {
+        QVERIFY(!chat->hasSession());
+    }
     const bool replaced = result == O::Taken && narrow;
     QCOMPARE(pushed.count(), replaced ? 1 : 0);
     QCOMPARE(navigator->depth(), 2);

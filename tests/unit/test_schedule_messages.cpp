@@ -217,6 +217,8 @@ private Q_SLOTS:
         const QString sentBody = request[QStringLiteral("body")].toString();
         if (body.isEmpty())
             QCOMPARE(sentBody, QString());
+        else if (operation == QLatin1String("create"))
+            QCOMPARE(sentBody, body); // the record's own key order, byte for byte
         else
             QCOMPARE(QJsonDocument::fromJson(sentBody.toUtf8()).object(), QJsonDocument::fromJson(body.toUtf8()).object());
         QCOMPARE(header(request, QStringLiteral("content-type")), QStringLiteral("application/json"));

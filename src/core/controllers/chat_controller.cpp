@@ -9,6 +9,7 @@
 #include "utils/json_reader.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -122,7 +123,11 @@ QSharedPointer<Message> placedEcho(const QJsonObject &answer, qint64 sessionId, 
     QString text;
     if (content.isString())
         text = content.toString();
-    else if (!(nullAsEmpty && (content.isNull() || content.isUndefined())))
+    else if (nullAsEmpty && (content.isNull() || content.isUndefined()))
+        text = QString();
+    else if (nullAsEmpty && (content.isDouble() || content.isBool()))
+        text = QString::fromUtf8(QJsonDocument(QJsonArray{content}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    else
         throw RecordError(QStringLiteral("Message: \"message\" is not a text"));
     return QSharedPointer<Message>::create(echoFields(requireId(m, "Message"), sessionId, type, false, text,
                                                       requireLocalTime(m, "created_at", "Message"),
@@ -378,7 +383,7 @@ QString ChatController::operatorName() const
     return user ? user->name() : QString();
 }
 
-QCoro::Task<void> ChatController::sendMessage(const QString &text)
+QCoro::Task<void> ChatController::sendMessage(QString text)
 {
     if (text.trimmed().isEmpty())
         co_return;
@@ -405,15 +410,17 @@ void ChatController::submitMessage(const QString &text)
         } catch (const std::exception &error) {
             logFailure("Erro ao enviar mensagem:", error);
             if (self) {
+                // Only the operation's own texts are for the operator; a malformed answer or a
+                // transport failure shows the generic one.
                 const auto *zarvi = dynamic_cast<const ZarviError *>(&error);
-                Q_EMIT self->sendFailed(written, zarvi ? zarvi->message()
-                                                       : QStringLiteral("Erro ao enviar mensagem."));
+                const bool own = zarvi && !dynamic_cast<const RecordError *>(&error);
+                Q_EMIT self->sendFailed(written, own ? zarvi->message() : QStringLiteral("Erro ao enviar mensagem."));
             }
         }
     }(this, text);
 }
 
-QCoro::Task<void> ChatController::sendAudioMessage(const QString &filePath, qint64 sessionId)
+QCoro::Task<void> ChatController::sendAudioMessage(QString filePath, qint64 sessionId)
 {
     if (!QFileInfo::exists(filePath))
         co_return;
@@ -427,7 +434,7 @@ QCoro::Task<void> ChatController::sendAudioMessage(const QString &filePath, qint
     setReplyMessage({});
 }
 
-QCoro::Task<void> ChatController::sendRecordedAudioMessage(const QString &filePath, qint64 sessionId)
+QCoro::Task<void> ChatController::sendRecordedAudioMessage(QString filePath, qint64 sessionId)
 {
     if (!QFileInfo::exists(filePath))
         co_return;
@@ -441,7 +448,7 @@ QCoro::Task<void> ChatController::sendRecordedAudioMessage(const QString &filePa
     setReplyMessage({});
 }
 
-QCoro::Task<void> ChatController::sendDocument(const QString &filePath, qint64 sessionId)
+QCoro::Task<void> ChatController::sendDocument(QString filePath, qint64 sessionId)
 {
     const QSharedPointer<Message> quote = replyClone();
     const ApiResponse response = co_await m_provider.sendDocument(sessionId, filePath, replyId());
@@ -554,7 +561,7 @@ QList<QSharedPointer<TemplateMessage>> decodeTemplates(const ApiResponse &respon
 }
 } // namespace
 
-QCoro::Task<void> ChatController::getModelMessages(const QString &search)
+QCoro::Task<void> ChatController::getModelMessages(QString search)
 {
     setIsLoading(true);
     try {
@@ -613,8 +620,8 @@ QCoro::Task<bool> ChatController::finishChat(qint64 sessionId)
     co_return true;
 }
 
-QCoro::Task<void> ChatController::addAsContact(const QString &additionalData, const QString &costumerToken,
-                                               const QString &name, const QString &nickname)
+QCoro::Task<void> ChatController::addAsContact(QString additionalData, QString costumerToken, QString name,
+                                               QString nickname)
 {
     const ApiResponse response = co_await m_provider.addAsContact(name, nickname, costumerToken, additionalData);
     const QJsonObject answer = answerObject(response, "Contact");

@@ -103,11 +103,12 @@ public:
     // message list to jump to the end 100 ms later.
     void addMessage(const QSharedPointer<Message> &message);
     // Each completes once the echo is appended; failures are thrown (see the texts below) and
-    // then neither echo nor change of replyMessage happens.
-    QCoro::Task<void> sendMessage(const QString &text); // "Erro ao enviar mensagem."
-    QCoro::Task<void> sendAudioMessage(const QString &filePath, qint64 sessionId);
-    QCoro::Task<void> sendRecordedAudioMessage(const QString &filePath, qint64 sessionId);
-    QCoro::Task<void> sendDocument(const QString &filePath, qint64 sessionId);
+    // then neither echo nor change of replyMessage happens. Arguments are taken by value:
+    // callers need not keep them alive while the send runs.
+    QCoro::Task<void> sendMessage(QString text); // "Erro ao enviar mensagem."
+    QCoro::Task<void> sendAudioMessage(QString filePath, qint64 sessionId);
+    QCoro::Task<void> sendRecordedAudioMessage(QString filePath, qint64 sessionId);
+    QCoro::Task<void> sendDocument(QString filePath, qint64 sessionId);
     QCoro::Task<void> sendLocation(qint64 sessionId, qint64 locationId); // "Falha ao enviar localização."
     QCoro::Task<void> sendContact(qint64 sessionId, qint64 contactId);   // "Falha ao enviar contato."
     // The composer's send: starts sendMessage; a failure is reported through sendFailed with
@@ -127,7 +128,7 @@ public:
     QCoro::Task<void> getOperatorsManager();
     QCoro::Task<QList<Location>> getLocations();
     // "Erro ao buscar templates: " + body when the status is not 200.
-    QCoro::Task<void> getModelMessages(const QString &search);
+    QCoro::Task<void> getModelMessages(QString search);
 
     // --- session actions: false when the server said no ("success" false); throw when the
     // answer has no boolean "success".
@@ -135,8 +136,7 @@ public:
     QCoro::Task<bool> putOnHold(qint64 sessionId);
     QCoro::Task<bool> finishChat(qint64 sessionId);
     // "Erro ao adicionar contato: " + the answer's "message" when "success" is not true.
-    QCoro::Task<void> addAsContact(const QString &additionalData, const QString &costumerToken,
-                                   const QString &name, const QString &nickname);
+    QCoro::Task<void> addAsContact(QString additionalData, QString costumerToken, QString name, QString nickname);
 
     ChatProvider &provider() { return m_provider; }
 

@@ -35,6 +35,8 @@ QSharedPointer<Session> DeleteMessageController::openSession() const
 QCoro::Task<void> DeleteMessageController::deleteMessage(Message *message)
 {
     static const QString prefix = QStringLiteral("Erro ao deletar a mensagem: ");
+    if (!message)
+        throw ZarviError(prefix + QStringLiteral("nenhuma mensagem"));
     // Kept by id: the record may be replaced by a reload while the request runs.
     const qint64 id = message->id();
     try {

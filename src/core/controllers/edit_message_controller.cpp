@@ -38,6 +38,8 @@ QSharedPointer<Session> EditMessageController::openSession() const
 QCoro::Task<void> EditMessageController::editMessage(Message *message, QString text)
 {
     static const QString prefix = QStringLiteral("Erro ao editar a mensagem: ");
+    if (!message)
+        throw ZarviError(prefix + QStringLiteral("nenhuma mensagem"));
     // Kept by id: the record may be replaced by a reload while the request runs.
     const qint64 id = message->id();
     try {

@@ -18,11 +18,9 @@ const QString HoldingSessionsController::takenMessage = QStringLiteral("Atendime
 const QString HoldingSessionsController::takenByOtherMessage =
     QStringLiteral("A sessão já foi iniciada por outro atendente!");
 
-namespace {
-
-// Oldest first by createdAt. Every text is parsed before anything moves, so a bad date
-// throws with the queue still in its received order.
-void sortOldestFirst(Department &department)
+// Every text is parsed before anything moves, so a bad date throws with the queue still in
+// its received order.
+void HoldingSessionsController::sortOldestFirst(Department &department)
 {
     SessionList *sessions = department.sessions();
     QHash<const Session *, qint64> created;
@@ -37,8 +35,6 @@ void sortOldestFirst(Department &department)
         return created.value(a.data()) < created.value(b.data());
     });
 }
-
-} // namespace
 
 HoldingSessionsController::HoldingSessionsController(ServiceRegistry &registry, QObject *parent)
     : QObject(parent), m_registry(registry), m_provider(*registry.find<ApiClient>()),
@@ -109,6 +105,8 @@ void HoldingSessionsController::removeHoldingSessionByCostumerId(qint64 costumer
 
 QCoro::Task<bool> HoldingSessionsController::initSession(QSharedPointer<Session> session)
 {
+    if (!session)
+        throw ZarviError(QStringLiteral("Erro ao iniciar atendimento: nenhuma sessão"));
     const qint64 id = session->id();
     const ApiResponse response = co_await m_provider.initSession(id);
 
@@ -124,6 +122,15 @@ QCoro::Task<bool> HoldingSessionsController::initSession(QSharedPointer<Session>
             active->addSession(session);
         removeHoldingSession(id);
         m_departments->refresh();
+        // The conversation shows the very queue object, so the status change of the dialog
+        // reaches it.
+        if (m_registry.has<ChatController>()) {
+            ChatController *chat = m_registry.find<ChatController>();
+            if (!chat->hasSession())
+                chat->setSession(ChatController::getNullSession());
+            chat->setSession(session);
+            chat->setSelectedSessionId(id);
+        }
         Q_EMIT sessionTaken(session);
         co_return true;
     }
@@ -144,6 +151,8 @@ void logTakeFailure(qint64 sessionId, const std::exception &error)
 QCoro::Task<HoldingSessionsController::TakeOutcome> HoldingSessionsController::confirmTake(QSharedPointer<Session> session,
                                                                                          int dialogId)
 {
+    if (!session)
+        co_return TakeOutcome::Failed;
     bool taken = false;
     try {
         taken = co_await initSession(session);

@@ -54,6 +54,9 @@ public:
     QSharedPointer<Department> getDepartmentById(qint64 id) const;
     Q_INVOKABLE QString departmentName(qint64 id) const { return getDepartmentById(id)->name(); }
 
+    // Oldest first by createdAt; throws ZarviError, leaving the order, when a date is bad.
+    static void sortOldestFirst(Department &department);
+
     // Removes every session with that id from every department.
     Q_INVOKABLE void removeHoldingSession(qint64 sessionId);
     // Removes from every department every session whose current customer has that id.

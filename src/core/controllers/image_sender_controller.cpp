@@ -139,7 +139,7 @@ QCoro::Task<void> runOne(QPointer<ImageSenderController> self, std::shared_ptr<B
 
 } // namespace
 
-QCoro::Task<void> ImageSenderController::sendImages(const QStringList &filePaths, qint64 sessionId)
+QCoro::Task<void> ImageSenderController::sendImages(QStringList filePaths, qint64 sessionId)
 {
     if (filePaths.isEmpty())
         co_return;
@@ -185,7 +185,7 @@ void ImageSenderController::startSendImages(const QStringList &filePaths, qint64
     sendImages(filePaths, sessionId); // never fails: each upload marks its own failure
 }
 
-QCoro::Task<void> ImageSenderController::sendImageOptimistic(const QString &filePath, qint64 sessionId,
+QCoro::Task<void> ImageSenderController::sendImageOptimistic(QString filePath, qint64 sessionId,
                                                              std::optional<qint64> quotedId,
                                                              QSharedPointer<Message> replyRef)
 {

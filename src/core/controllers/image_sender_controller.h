@@ -30,10 +30,10 @@ public:
 
     // Completes when every image is confirmed or marked failed. The quoted message is taken
     // once for the batch; replyMessage is cleared at the end if it still quotes the same id.
-    QCoro::Task<void> sendImages(const QStringList &filePaths, qint64 sessionId);
+    QCoro::Task<void> sendImages(QStringList filePaths, qint64 sessionId);
     Q_INVOKABLE void startSendImages(const QStringList &filePaths, qint64 sessionId);
     // One image with its temporary message; never fails because of the upload.
-    QCoro::Task<void> sendImageOptimistic(const QString &filePath, qint64 sessionId,
+    QCoro::Task<void> sendImageOptimistic(QString filePath, qint64 sessionId,
                                           std::optional<qint64> quotedId = std::nullopt,
                                           QSharedPointer<Message> replyRef = {});
     // The bubble's "Tentar novamente": removes the failed message and sends its file again,

@@ -63,6 +63,8 @@ QCoro::Task<void> ReactionController::removeReaction(Message *message)
 
 QCoro::Task<void> ReactionController::react(Message *message, QString reaction, QString failurePrefix)
 {
+    if (!message)
+        throw ZarviError(failurePrefix + QStringLiteral("nenhuma mensagem"));
     const QPointer<Message> guard(message);
     ApiResponse answer;
     try {

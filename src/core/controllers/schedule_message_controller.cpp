@@ -115,7 +115,7 @@ QCoro::Task<void> ScheduleMessageController::createScheduledMessage(const QJsonO
     BusyScope busy([this](bool on) { setLoading(on); });
     try {
         const ScheduleMessage record = recordFromForm(form);
-        co_await m_provider.createScheduledMessage(record.toJsonObject());
+        co_await m_provider.createScheduledMessage(record.toJson());
     } catch (const ZarviError &e) {
         logFailure(QStringLiteral("Erro ao criar mensagem agendada: "), e);
         throw;

@@ -200,6 +200,7 @@ QString UserController::pickContact(const QString &contactToken)
 {
     const PhoneNumbers::Split split = PhoneNumbers::splitCallingCode(contactToken, m_countryCode);
     setCountryCode(split.countryCode);
+    m_phoneText = split.national; // the narrow form's field; the wide form writes the result itself
     toggleContactMode();
     return split.national;
 }

@@ -1,5 +1,7 @@
 #include "controllers/versions_controller.h"
 
+#include <QPointer>
+
 #include "app/zarvi_error.h"
 #include "utils/app_build.h"
 #include "utils/json_reader.h"
@@ -30,9 +32,11 @@ VersionsController::VersionsController(ServiceRegistry &registry, QObject *paren
 
 QCoro::Task<void> VersionsController::checkForUpdate()
 {
+    // The controller leaves with the main page, possibly while the request runs.
+    QPointer<VersionsController> self(this);
     try {
         const ApiResponse answer = co_await m_provider.getLatestVersion();
-        if (answer.status != 200)
+        if (!self || answer.status != 200)
             co_return;
         apply(decodeVersion(answer.body.toUtf8()));
     } catch (const std::exception &) {

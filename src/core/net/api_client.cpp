@@ -181,6 +181,12 @@ QCoro::Task<ApiResponse> ApiClient::postJson(const QString &path, const QJsonObj
                               QStringLiteral("POST ") + path);
 }
 
+QCoro::Task<ApiResponse> ApiClient::postJsonBytes(const QString &path, const QByteArray &body, HeaderSet headers)
+{
+    const QNetworkRequest request = co_await buildRequest(endpoint(path), headers);
+    co_return co_await finish(m_nam->post(request, body), QStringLiteral("POST ") + path);
+}
+
 QCoro::Task<ApiResponse> ApiClient::postEmpty(const QString &path)
 {
     const QNetworkRequest request = co_await buildRequest(endpoint(path), HeaderSet::JsonCall);

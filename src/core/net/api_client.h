@@ -55,6 +55,9 @@ public:
                                  HeaderSet headers = HeaderSet::JsonCall);
     QCoro::Task<ApiResponse> postJson(const QString &path, const QJsonObject &body,
                                       HeaderSet headers = HeaderSet::JsonCall);
+    // The same call with a body already encoded (bodies whose key order is part of the contract).
+    QCoro::Task<ApiResponse> postJsonBytes(const QString &path, const QByteArray &body,
+                                           HeaderSet headers = HeaderSet::JsonCall);
     QCoro::Task<ApiResponse> postEmpty(const QString &path);
     QCoro::Task<ApiResponse> deleteJson(const QString &path, const QJsonObject &body);
     // The login call: its own header set, no authorization.

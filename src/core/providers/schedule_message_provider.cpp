@@ -52,6 +52,13 @@ QCoro::Task<void> ScheduleMessageProvider::createScheduledMessage(const QJsonObj
                   QStringLiteral("Falha ao agendar mensagem"));
 }
 
+QCoro::Task<void> ScheduleMessageProvider::createScheduledMessage(QByteArray body)
+{
+    const ApiResponse answer = co_await m_api.postJsonBytes(QStringLiteral("/app/schedule-messages/create"), body);
+    if (answer.status != 201)
+        throw ZarviError(QStringLiteral("Falha ao agendar mensagem"));
+}
+
 QCoro::Task<void> ScheduleMessageProvider::updateScheduledMessage(qint64 id, const QJsonObject &body)
 {
     co_await post(QStringLiteral("/app/schedule-messages/edit/%1").arg(id), body, 200,

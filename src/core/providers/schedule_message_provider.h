@@ -23,6 +23,8 @@ public:
     QCoro::Task<QList<ScheduleMessage>> getScheduledMessagesByCostumer(const QString &costumerToken);
     // POST /app/schedule-messages/create; only 201 counts. Throws "Falha ao agendar mensagem".
     QCoro::Task<void> createScheduledMessage(const QJsonObject &body);
+    // The record's own encoding, keys in their documented order.
+    QCoro::Task<void> createScheduledMessage(QByteArray body);
     // POST /app/schedule-messages/edit/<id> and edit-api/<id>; 200. Throw "Falha ao atualizar mensagem".
     QCoro::Task<void> updateScheduledMessage(qint64 id, const QJsonObject &body);
     QCoro::Task<void> apiUpdateScheduledMessage(qint64 id, const QJsonObject &body);
