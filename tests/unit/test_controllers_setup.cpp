@@ -1,6 +1,6 @@
 // The start-up registration of the controllers and the main page's own controllers.
 
-#include "app/controllers_setup.h"
+#include "controllers/controllers_setup.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "controllers/active_sessions_controller.h"

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "app/desktop_notifier.h"
 #include "app/observable.h"
 #include "app/service_registry.h"
 
 #include <QObject>
+#include <memory>
 
-// Counts of messages the operator has not seen, per session, for the panel's badges. A
-// session without an entry counts 0; counts only grow by one or go back to 0, and survive a
-// logout.
+class QNetworkAccessManager;
+
+// Counts of messages the operator has not seen, per session, for the panel's badges, and the
+// desktop notifications of realtime events. A session without an entry counts 0; counts only
+// grow by one or go back to 0, and survive a logout.
 class NotificationController : public QObject, public Service
 {
     Q_OBJECT
@@ -17,7 +21,16 @@ class NotificationController : public QObject, public Service
                    sessionsWithUnseenMessagesCountChanged)
 
 public:
+    static const QString iconPath; // "/app/assets/zarvi_notification_icon.png"
+
+    // assetUrl is the static asset server holding the icon (the asset_url setting when empty).
     explicit NotificationController(ServiceRegistry &registry, QObject *parent = nullptr);
+    ~NotificationController() override;
+
+    void setNotifier(std::unique_ptr<DesktopNotifier> notifier);
+    void setAssetUrl(const QString &url) { m_assetUrl = url; }
+    // Where icons are written; the application's data directory unless set.
+    void setSupportDirectory(const QString &dir) { m_supportDir = dir; }
 
     ObservableMap *unseenMessages() const { return m_unseen; }
     ObservableMap *unseenHoldingMessages() const { return m_unseenHolding; }
@@ -29,10 +42,23 @@ public:
     // Sessions of unseenMessages whose count is above 0.
     int sessionsWithUnseenMessagesCount() const;
 
+    // Downloads the icon (no credentials), writes it as "<millisecond>.png" in the support
+    // directory and shows the notification. Nobody waits; a failed download or write shows
+    // nothing and reports nothing.
+    Q_INVOKABLE void showNotification(const QString &text, const QString &title = QString());
+
 Q_SIGNALS:
     void sessionsWithUnseenMessagesCountChanged();
+    // Every showNotification call, before the icon is fetched.
+    void notificationRequested(const QString &title, const QString &text);
+    // The notification went to the desktop with this icon file.
+    void notificationShown(const QString &title, const QString &text, const QString &iconFile);
 
 private:
     ObservableMap *m_unseen;
     ObservableMap *m_unseenHolding;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    QNetworkAccessManager *m_nam;
+    QString m_assetUrl;
+    QString m_supportDir;
 };

@@ -68,7 +68,7 @@ UserController::UserController(ServiceRegistry &registry, QObject *parent)
     , m_registry(registry)
     , m_api(registry.find<ApiClient>())
     , m_store(registry.find<SecureStore>())
-    , m_provider(*m_api)
+    , m_provider(*m_api, &registry)
     , m_user(User::placeholder())
 {
     m_debounceTimer.setSingleShot(true);

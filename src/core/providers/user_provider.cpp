@@ -1,5 +1,7 @@
 #include "providers/user_provider.h"
 
+#include "app/service_registry.h"
+#include "controllers/pusher_controller.h"
 #include "net/secure_store.h"
 
 #include <QJsonObject>
@@ -49,8 +51,9 @@ QCoro::Task<ApiResponse> UserProvider::startConversation(qint64 channelId, const
 QCoro::Task<ApiResponse> UserProvider::logout()
 {
     ApiResponse answer = co_await m_api.postEmpty(QStringLiteral("/app/logout"));
-    // The realtime client is disconnected here once PusherController exists (it will be looked
-    // up through the registry only when registered, as it belongs to the main route).
+    // The realtime controller belongs to the main page, so it may not be registered.
+    if (m_registry && m_registry->has<PusherController>())
+        m_registry->find<PusherController>()->disconnectIfConnected();
     co_await m_api.store()->remove(QStringLiteral("token"));
     co_return answer;
 }

@@ -1,4 +1,4 @@
-#include "app/controllers_setup.h"
+#include "controllers/controllers_setup.h"
 
 #include "app/service_registry.h"
 #include "controllers/active_sessions_controller.h"

@@ -1,0 +1,187 @@
+#include "controllers/pusher_controller.h"
+
+#include "app/settings.h"
+#include "controllers/active_sessions_controller.h"
+#include "controllers/chat_controller.h"
+#include "controllers/holding_sessions_controller.h"
+#include "controllers/notification_controller.h"
+#include "controllers/user_controller.h"
+#include "net/api_client.h"
+
+#include <QLoggingCategory>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcRealtime, "zarvi.realtime")
+
+namespace {
+void logFailure(const char *what, const std::exception &error)
+{
+    qCWarning(lcRealtime).noquote() << what << error.what();
+}
+} // namespace
+
+PusherController::PusherController(ServiceRegistry &registry, std::optional<PusherClient::Options> options,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_options(options ? *options : PusherClient::Options::fromSettings(Settings::current()))
+    , m_events(new RealtimeEvents(registry, this))
+{
+    // Every fetched conversation is followed on its own channel.
+    connect(registry.find<ChatController>(), &ChatController::sessionOpened, this,
+            &PusherController::activeSessionEvent);
+}
+
+PusherController::~PusherController()
+{
+    if (m_client)
+        m_client->disconnect();
+}
+
+void PusherController::setConnected(bool value)
+{
+    if (m_isConnected == value)
+        return;
+    m_isConnected = value;
+    Q_EMIT isConnectedChanged();
+}
+
+template<typename Handler>
+void PusherController::bindEvent(PusherChannel *channel, const char *event, Handler handler)
+{
+    RealtimeEvents *events = m_events;
+    channel->bind(QLatin1String(event), [events, handler](const QJsonValue &data) { (events->*handler)(data); });
+}
+
+QCoro::Task<void> PusherController::instantiatePusher()
+{
+    // Channels belong to the client that made them: a new client starts without any, and an
+    // older client must not keep reconnecting beside the new one.
+    if (m_client) {
+        m_client->disconnect();
+        m_client->deleteLater();
+    }
+    m_userChannel.clear();
+    m_companyChannel.clear();
+    m_sessionChannel.clear();
+    m_departmentChannels.clear();
+    m_client = new PusherClient(m_options, m_registry.find<ApiClient>(), this);
+    co_return;
+}
+
+QCoro::Task<void> PusherController::initialize()
+{
+    UserController *user = m_registry.find<UserController>();
+    QPointer<PusherController> self(this);
+    if (!user->user() || user->user()->id() == 0)
+        co_await user->refreshUser();
+    if (!self || m_isConnected)
+        co_return;
+    co_await instantiatePusher();
+    PusherClient *client = m_client;
+    client->bind(QStringLiteral("pusher:connection_established"), [this](const QJsonValue &) {
+        setConnected(true);
+        activeSessionsEvents();
+    });
+    client->bind(QStringLiteral("connection_error"), [this](const QJsonValue &) { setConnected(false); });
+    client->bind(QStringLiteral("pusher:error"), [](const QJsonValue &) {});
+    client->bind(QStringLiteral("disconnected"), [this](const QJsonValue &) { setConnected(false); });
+    client->connect();
+}
+
+void PusherController::start()
+{
+    [](QPointer<PusherController> self) -> QCoro::Task<void> {
+        try {
+            co_await self->initialize();
+        } catch (const std::exception &error) {
+            logFailure("Erro ao conectar ao tempo real:", error);
+        }
+    }(this);
+}
+
+void PusherController::activeSessionsEvents()
+{
+    if (m_userChannel || !m_client)
+        return;
+    const QSharedPointer<User> user = m_registry.find<UserController>()->user();
+    if (!user)
+        return;
+    m_userChannel = m_client->privateChannel(QStringLiteral("user.%1").arg(user->id()));
+    bindEvent(m_userChannel, "TransferSessionEvent", &RealtimeEvents::transferSession);
+    bindEvent(m_userChannel, "NewActiveMessageEvent", &RealtimeEvents::newActiveMessage);
+    bindEvent(m_userChannel, "ReactionEvent", &RealtimeEvents::reaction);
+    bindEvent(m_userChannel, "EditedMessageEvent", &RealtimeEvents::editedMessage);
+    bindEvent(m_userChannel, "NotifySessionWasTransferredEvent", &RealtimeEvents::notifySessionWasTransferred);
+    m_userChannel->subscribe();
+
+    m_companyChannel = m_client->privateChannel(QStringLiteral("company.%1").arg(user->companyId()));
+    bindEvent(m_companyChannel, "NewActiveSession", &RealtimeEvents::newActiveSession);
+    bindEvent(m_companyChannel, "FinishActiveSessionEvent", &RealtimeEvents::finishActiveSession);
+    bindEvent(m_companyChannel, "ChannelDisconnectedEvent", &RealtimeEvents::channelDisconnected);
+    bindEvent(m_companyChannel, "NewMessageEvent", &RealtimeEvents::newMessage);
+    bindEvent(m_companyChannel, "EndSessionEvent", &RealtimeEvents::endSession);
+    m_companyChannel->subscribe();
+}
+
+void PusherController::activeSessionEvent(qint64 sessionId)
+{
+    if (!m_client)
+        return;
+    m_sessionChannel = m_client->privateChannel(QStringLiteral("session.%1").arg(sessionId));
+    // Each opening binds both once more; they only set statuses, so repeats change nothing.
+    if (m_companyChannel)
+        bindEvent(m_companyChannel, "MessageStatusUpdateEvent", &RealtimeEvents::messageStatusUpdate);
+    if (m_userChannel)
+        bindEvent(m_userChannel, "MessageDeletedEvent", &RealtimeEvents::messageDeleted);
+    m_sessionChannel->subscribe();
+}
+
+QCoro::Task<void> PusherController::holdingSessionsEvents()
+{
+    QPointer<PusherController> self(this);
+    DepartmentList *departments = co_await m_registry.find<HoldingSessionsController>()->getHoldingSessions();
+    if (!self)
+        co_return;
+    if (!m_isConnected || !m_client) {
+        co_await instantiatePusher();
+        m_client->connect();
+    }
+    for (const QSharedPointer<Department> &department : *departments) {
+        const QString name = QStringLiteral("department.%1").arg(department->id());
+        PusherChannel *channel = m_client->privateChannel(name);
+        if (channel->isSubscribed() || m_departmentChannels.contains(name))
+            continue;
+        m_departmentChannels.insert(name);
+        const qint64 departmentId = department->id();
+        RealtimeEvents *events = m_events;
+        channel->bind(QStringLiteral("NewHoldingSessionEvent"),
+                      [events, departmentId](const QJsonValue &data) { events->newHoldingSession(departmentId, data); });
+        bindEvent(channel, "FinishHoldingSessionEvent", &RealtimeEvents::finishHoldingSession);
+        bindEvent(channel, "NewHoldingMessageEvent", &RealtimeEvents::newHoldingMessage);
+        channel->subscribe();
+    }
+}
+
+void PusherController::startHoldingSessionsEvents()
+{
+    [](QPointer<PusherController> self) -> QCoro::Task<void> {
+        try {
+            co_await self->holdingSessionsEvents();
+        } catch (const std::exception &error) {
+            logFailure("Erro ao acompanhar as filas:", error);
+        }
+    }(this);
+}
+
+void PusherController::holdingSessionEvent()
+{
+    if (m_companyChannel)
+        bindEvent(m_companyChannel, "HoldingSessionMessageDeletedEvent", &RealtimeEvents::holdingSessionMessageDeleted);
+}
+
+void PusherController::disconnectIfConnected()
+{
+    if (m_client && m_client->isConnected())
+        m_client->disconnect();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/service_registry.h"
+#include "controllers/realtime_events.h"
+#include "net/pusher_client.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <optional>
+
+// The realtime connection: makes the protocol client from the settings, keeps the connected
+// flag, and creates, binds and subscribes the private channels whose events RealtimeEvents
+// handles. Made by the main page and removed with it.
+class PusherController : public QObject, public Service
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+
+public:
+    // Looks up UserController, NotificationController, HoldingSessionsController,
+    // ActiveSessionsController and ChatController now. Options default to the settings.
+    explicit PusherController(ServiceRegistry &registry, std::optional<PusherClient::Options> options = std::nullopt,
+                              QObject *parent = nullptr);
+    ~PusherController() override;
+
+    PusherClient *pusherClient() const { return m_client; }
+    bool isConnected() const { return m_isConnected; }
+    PusherChannel *userChannel() const { return m_userChannel; }
+    PusherChannel *companyChannel() const { return m_companyChannel; }
+    PusherChannel *sessionChannel() const { return m_sessionChannel; }
+    const QSet<QString> &subscribedDepartmentChannels() const { return m_departmentChannels; }
+    RealtimeEvents *events() const { return m_events; }
+
+    // A new protocol client becomes the current one (an earlier one is closed and dropped,
+    // with the channels made on it).
+    QCoro::Task<void> instantiatePusher();
+    // Brings the connection up unless it is up; the account is reloaded first when unknown.
+    QCoro::Task<void> initialize();
+    Q_INVOKABLE void start(); // initialize without waiting; failures are logged
+    // The user and company channels, once per controller.
+    void activeSessionsEvents();
+    // Follows one opened conversation (its channel) and binds the status and deletion events.
+    void activeSessionEvent(qint64 sessionId);
+    // One channel per department of the holding list, each bound once.
+    QCoro::Task<void> holdingSessionsEvents();
+    Q_INVOKABLE void startHoldingSessionsEvents(); // without waiting; failures are logged
+    // The deletion of waiting sessions' messages, on the company channel.
+    Q_INVOKABLE void holdingSessionEvent();
+    // The logout's step: closes the connection when it is up.
+    void disconnectIfConnected();
+
+Q_SIGNALS:
+    void isConnectedChanged();
+
+private:
+    void setConnected(bool value);
+    template<typename Handler>
+    void bindEvent(PusherChannel *channel, const char *event, Handler handler);
+
+    ServiceRegistry &m_registry;
+    PusherClient::Options m_options;
+    RealtimeEvents *m_events;
+    QPointer<PusherClient> m_client;
+    QPointer<PusherChannel> m_userChannel;
+    QPointer<PusherChannel> m_companyChannel;
+    QPointer<PusherChannel> m_sessionChannel;
+    QSet<QString> m_departmentChannels;
+    bool m_isConnected = false;
+};
