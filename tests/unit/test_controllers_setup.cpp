@@ -11,6 +11,7 @@
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/image_sender_controller.h"
 #include "controllers/notification_controller.h"
+#include "controllers/pusher_controller.h"
 #include "controllers/reaction_controller.h"
 #include "controllers/schedule_message_controller.h"
 #include "controllers/suggestion_message_controller.h"
@@ -68,7 +69,7 @@ void TestControllersSetup::everyControllerRegisteredAndStarted()
             && registry->has<DeleteMessageController>() && registry->has<EditMessageController>()
             && registry->has<SuggestionMessageController>() && registry->has<ScheduleMessageController>()
             && registry->has<FixSessionController>() && registry->has<ImageSenderController>());
-    QVERIFY(!registry->has<VersionsController>());
+    QVERIFY(!registry->has<VersionsController>() && !registry->has<PusherController>());
 
     // The start hooks run without being awaited: the account reload and the scheduling
     // controller's operator list reach the server.
@@ -101,7 +102,7 @@ void TestControllersSetup::mainPageControllersLeaveWithThePage()
     QVERIFY(first);
 
     navigator->clearAndOpen(QStringLiteral("/login")); // a logout
-    QVERIFY(!registry->has<VersionsController>());
+    QVERIFY(!registry->has<VersionsController>() && !registry->has<PusherController>());
     QTRY_VERIFY(first.isNull());
 
     navigator->clearAndOpen(QStringLiteral("/")); // the next login

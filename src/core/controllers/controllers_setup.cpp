@@ -9,6 +9,7 @@
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/image_sender_controller.h"
 #include "controllers/notification_controller.h"
+#include "controllers/pusher_controller.h"
 #include "controllers/reaction_controller.h"
 #include "controllers/schedule_message_controller.h"
 #include "controllers/suggestion_message_controller.h"
@@ -37,6 +38,6 @@ void registerControllers(ServiceRegistry &registry)
 
 void registerMainPageControllers(ServiceRegistry &registry)
 {
-    // The realtime controller joins here once it exists.
+    registry.put(new PusherController(registry));
     registry.put(new VersionsController(registry));
 }
