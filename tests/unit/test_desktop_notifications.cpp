@@ -6,37 +6,12 @@
 #include "app/service_registry.h"
 #include "app/settings.h"
 #include "controllers/notification_controller.h"
+#include "fake_notification_service.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>
 #include <QtTest>
-
-// Answers Notify like a notification daemon and keeps what it was given.
-class FakeNotificationService : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Call
-    {
-        QString appName, icon, summary, body;
-        QVariantMap hints;
-        int timeout = 0;
-    };
-    QList<Call> calls;
-
-public Q_SLOTS:
-    uint Notify(const QString &appName, uint replacesId, const QString &icon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
-    {
-        Q_UNUSED(replacesId)
-        Q_UNUSED(actions)
-        calls.append({appName, icon, summary, body, hints, timeout});
-        return uint(calls.size());
-    }
-};
 
 class TestDesktopNotifications : public QObject
 {
@@ -51,12 +26,10 @@ void TestDesktopNotifications::freedesktopNotify()
 {
     if (qEnvironmentVariable("ZARVI_KEYRING") != QLatin1String("1"))
         QSKIP("needs the private session bus scripts/test provides");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QVERIFY(bus.isConnected());
     FakeNotificationService service;
-    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots));
-    if (!bus.registerService(QStringLiteral("org.freedesktop.Notifications")))
-        QSKIP("a notification service already runs on this bus");
+    FakeNotificationBus bus(&service);
+    if (!bus.ok())
+        QSKIP("the notification service name is not available on this bus");
 
     FreedesktopNotifier notifier;
     notifier.show(QStringLiteral("Maria"), QStringLiteral("Bom dia"), QStringLiteral("/tmp/123.png"));
@@ -67,8 +40,6 @@ void TestDesktopNotifications::freedesktopNotify()
     QCOMPARE(call.body, QStringLiteral("Bom dia"));
     QCOMPARE(call.icon, QStringLiteral("/tmp/123.png"));
     QCOMPARE(call.hints.value(QStringLiteral("image-path")).toString(), QStringLiteral("/tmp/123.png"));
-    bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }
 
 void TestDesktopNotifications::pushMessagingSubscribesToNothing()
@@ -97,3 +68,4 @@ void TestDesktopNotifications::pushMessagingSubscribesToNothing()
 
 QTEST_MAIN(TestDesktopNotifications)
 #include "test_desktop_notifications.moc"
+#include "moc_fake_notification_service.cpp"

@@ -15,6 +15,8 @@
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
+#include "fake_notification_service.h"
+#include "models/reaction.h"
 #include "sandbox_process.h"
 #include "test_support.h"
 
@@ -56,12 +58,16 @@ private Q_SLOTS:
     void channelsOnTheWire();
     void startingAgainWhileConnectedKeepsTheConnection();
     void eventsReachTheHandlers();
+    void everyEventOverTheWire();
+    void malformedFramesChangeNothing();
     void logoutDisconnects();
     void notificationWithDownloadedIcon();
     void notificationWithoutIconShowsNothing();
 
 private:
     QStringList authorisedChannels();
+    QJsonObject sessionJson(qint64 id);
+    PusherController *connectedWithConversation(qint64 openId);
     PusherController *makeController();
 
     SandboxProcess m_sandbox;
@@ -100,6 +106,37 @@ PusherController *TestPusherController::makeController()
     Settings settings;
     settings.realtimePort = m_sandbox.realtimePort();
     return m_registry->put(new PusherController(*m_registry, PusherClient::Options::fromSettings(settings)));
+}
+
+QJsonObject TestPusherController::sessionJson(qint64 id)
+{
+    const QString token = m_sandbox.login(QStringLiteral("operador@zarvi.dev"));
+    return QJsonDocument::fromJson(
+               m_sandbox.post(QStringLiteral("/app/operator/session"), QJsonObject{{QStringLiteral("id"), id}}, token).second)
+        .object();
+}
+
+// Connected, the lists loaded, a conversation open and every channel subscribed.
+PusherController *TestPusherController::connectedWithConversation(qint64 openId)
+{
+    PusherController *pusher = makeController();
+    auto *active = m_registry->find<ActiveSessionsController>();
+    auto *chat = m_registry->find<ChatController>();
+    testsupport::await(active->getActiveSessions());
+    testsupport::await(m_registry->find<HoldingSessionsController>()->getHoldingSessions());
+    pusher->start();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(pusher->companyChannel() && pusher->companyChannel()->isSubscribed(), 5000); }();
+    chat->setSession(active->findSession(openId));
+    testsupport::await(chat->getChat(openId));
+    testsupport::await(pusher->holdingSessionsEvents());
+    pusher->holdingSessionEvent();
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(authorisedChannels().size(), 6, 5000); }();
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(pusher->sessionChannel()->isSubscribed()
+                                     && pusher->pusherClient()->privateChannel(QStringLiteral("department.3"))->isSubscribed(),
+                                 5000);
+    }();
+    return pusher;
 }
 
 QStringList TestPusherController::authorisedChannels()
@@ -173,6 +210,167 @@ void TestPusherController::eventsReachTheHandlers()
     QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/"));
 }
 
+void TestPusherController::everyEventOverTheWire()
+{
+    FakeNotificationService daemon;
+    std::unique_ptr<FakeNotificationBus> bus;
+    if (qEnvironmentVariable("ZARVI_KEYRING") == QLatin1String("1"))
+        bus = std::make_unique<FakeNotificationBus>(&daemon);
+    auto *notifications = m_registry->find<NotificationController>();
+    notifications->setAssetUrl(m_sandbox.baseUrl());
+    notifications->setSupportDirectory(m_dir.filePath(QStringLiteral("icons")));
+    QSignalSpy asked(notifications, &NotificationController::notificationRequested);
+
+    connectedWithConversation(101);
+    auto *active = m_registry->find<ActiveSessionsController>();
+    auto *holding = m_registry->find<HoldingSessionsController>();
+    auto *chat = m_registry->find<ChatController>();
+    const QSharedPointer<Session> open = chat->session();
+    const QString user = QStringLiteral("private-user.7");
+    const QString company = QStringLiteral("private-company.3");
+    auto queued = [&](qint64 id) {
+        for (const auto &d : *holding->departments())
+            for (const auto &s : *d->sessions())
+                if (s->id() == id)
+                    return s;
+        return QSharedPointer<Session>();
+    };
+    auto messageOf = [&](qint64 sessionId, qint64 id, const QString &text) {
+        QJsonObject m = sessionJson(sessionId).value(QStringLiteral("messages")).toArray().at(0).toObject();
+        m.insert(QStringLiteral("id"), id);
+        m.insert(QStringLiteral("chat_session_id"), sessionId);
+        m.insert(QStringLiteral("message"), text);
+        return m;
+    };
+
+    // The user channel.
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NewActiveMessageEvent"),
+                                QJsonObject{{QStringLiteral("message"), messageOf(105, 91001, QStringLiteral("oi"))}}));
+    QTRY_COMPARE_WITH_TIMEOUT(notifications->unseenMessages()->count(105), 1, 5000);
+
+    const QSharedPointer<Message> first = open->messages()->at(0);
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("EditedMessageEvent"),
+                                QJsonObject{{QStringLiteral("message"),
+                                             QJsonObject{{QStringLiteral("id"), first->id()}, {QStringLiteral("message"), QStringLiteral("*novo*")}}}}));
+    QTRY_VERIFY_WITH_TIMEOUT(first->isEdited(), 5000);
+
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("ReactionEvent"),
+                                QJsonObject{{QStringLiteral("reaction"),
+                                             QJsonObject{{QStringLiteral("reaction"), QStringLiteral("👍")},
+                                                         {QStringLiteral("user_id"), 7},
+                                                         {QStringLiteral("chat_message"), QJsonObject{{QStringLiteral("id"), first->id()}}}}}}));
+    QTRY_VERIFY_WITH_TIMEOUT(first->hasReactions(), 5000);
+    QCOMPARE(first->reactions()->last().reaction, QStringLiteral("👍"));
+
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("MessageDeletedEvent"),
+                                QJsonObject{{QStringLiteral("chatMessage"),
+                                             QJsonObject{{QStringLiteral("id"), first->id()}, {QStringLiteral("chat_session_id"), 101}}}}));
+    QTRY_COMPARE_WITH_TIMEOUT(first->status(), QStringLiteral("5"), 5000);
+
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NotifySessionWasTransferredEvent"),
+                                QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 107}}}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!active->findSession(107), 5000);
+
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("TransferSessionEvent"), QJsonObject{{QStringLiteral("session"), sessionJson(201)}}));
+    QTRY_COMPARE_WITH_TIMEOUT(active->sessions()->at(0)->id(), 201, 5000);
+
+    // The company channel.
+    const QSharedPointer<Message> second = open->messages()->at(1);
+    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("MessageStatusUpdateEvent"),
+                                QJsonObject{{QStringLiteral("chatMessage"),
+                                             QJsonObject{{QStringLiteral("id"), second->id()}, {QStringLiteral("chat_session_id"), 101},
+                                                         {QStringLiteral("status"), QStringLiteral("3")}}}}));
+    QTRY_COMPARE_WITH_TIMEOUT(second->status(), QStringLiteral("3"), 5000);
+
+    const int count = open->messages()->size();
+    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("NewMessageEvent"),
+                                QJsonObject{{QStringLiteral("message"), messageOf(101, 91002, QStringLiteral("nova"))}}));
+    QTRY_COMPARE_WITH_TIMEOUT(open->messages()->size(), count + 1, 5000);
+
+    QJsonObject mine = sessionJson(202);
+    mine.insert(QStringLiteral("operator_id"), 7);
+    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("NewActiveSession"), QJsonObject{{QStringLiteral("session"), mine}}));
+    QTRY_VERIFY_WITH_TIMEOUT(active->findSession(202), 5000);
+    QVERIFY(!queued(202));
+
+    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("FinishActiveSessionEvent"), QJsonObject{{QStringLiteral("session"), sessionJson(108)}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!active->findSession(108), 5000);
+
+    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("EndSessionEvent"), QJsonObject{{QStringLiteral("session"), sessionJson(110)}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!active->findSession(110), 5000);
+
+    const QSharedPointer<Session> waiting = queued(205);
+    QVERIFY(waiting && waiting->lastMessage());
+    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("HoldingSessionMessageDeletedEvent"),
+                                QJsonObject{{QStringLiteral("chatMessage"),
+                                             QJsonObject{{QStringLiteral("id"), waiting->lastMessage()->id()},
+                                                         {QStringLiteral("chat_session_id"), 205}}}}));
+    QTRY_COMPARE_WITH_TIMEOUT(waiting->lastMessage()->status(), QStringLiteral("5"), 5000);
+
+    // The department channels.
+    const QSharedPointer<Department> sales = holding->getDepartmentById(1);
+    const int queuedBefore = sales->sessions()->size();
+    QJsonObject back = sessionJson(109);
+    back.insert(QStringLiteral("department_id"), 1);
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-department.1"), QStringLiteral("NewHoldingSessionEvent"),
+                                QJsonObject{{QStringLiteral("session"), back}}));
+    QTRY_COMPARE_WITH_TIMEOUT(sales->sessions()->size(), queuedBefore + 1, 5000);
+    QVERIFY(!active->findSession(109));
+
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-department.1"), QStringLiteral("FinishHoldingSessionEvent"),
+                                QJsonObject{{QStringLiteral("session"), sessionJson(203)}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!queued(203), 5000);
+
+    const QSharedPointer<Session> inQueue = queued(204);
+    QJsonObject held = messageOf(204, 91003, QStringLiteral("ainda aqui"));
+    held.insert(QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 204}, {QStringLiteral("department_id"), inQueue->departmentId()}});
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-department.%1").arg(inQueue->departmentId()),
+                                QStringLiteral("NewHoldingMessageEvent"), QJsonObject{{QStringLiteral("message"), held}}));
+    QTRY_COMPARE_WITH_TIMEOUT(notifications->unseenHoldingMessages()->count(204), 1, 5000);
+
+    // Notifications: a new message elsewhere, a transfer, a new waiting session, a waiting
+    // message; each reaches the desktop when a notification service runs.
+    QCOMPARE(asked.count(), 4);
+    QCOMPARE(asked.at(1).at(1).toString(), QStringLiteral("Um novo atendimento foi transferido para você."));
+    QCOMPARE(asked.at(2).at(1).toString(), QStringLiteral("Novo atendimento em espera!"));
+    if (bus && bus->ok()) {
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.calls.size(), 4, 5000);
+        for (const auto &call : daemon.calls) {
+            QCOMPARE(call.appName, QStringLiteral("Zarvi"));
+            QVERIFY(QFileInfo::exists(call.icon));
+        }
+    }
+}
+
+void TestPusherController::malformedFramesChangeNothing()
+{
+    PusherController *pusher = connectedWithConversation(101);
+    auto *active = m_registry->find<ActiveSessionsController>();
+    auto *notifications = m_registry->find<NotificationController>();
+    const QSharedPointer<Session> open = m_registry->find<ChatController>()->session();
+    const int rows = active->sessions()->size();
+    const int count = open->messages()->size();
+    const QString user = QStringLiteral("private-user.7");
+
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NewActiveMessageEvent"), QStringLiteral("{not json")));
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NewActiveMessageEvent"), QJsonObject{{QStringLiteral("nothing"), 1}}));
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NotifySessionWasTransferredEvent"),
+                                QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), QStringLiteral("105")}}}}));
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("MessageStatusUpdateEvent"),
+                                QJsonObject{{QStringLiteral("chatMessage"),
+                                             QJsonObject{{QStringLiteral("id"), QString::number(open->messages()->at(0)->id())},
+                                                         {QStringLiteral("chat_session_id"), 101}, {QStringLiteral("status"), QStringLiteral("9")}}}}));
+    // A last, well-formed event proves the earlier ones were handled (and ignored) by now.
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NotifySessionWasTransferredEvent"),
+                                QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 107}}}}));
+    QTRY_COMPARE_WITH_TIMEOUT(active->sessions()->size(), rows - 1, 5000);
+    QVERIFY(active->findSession(105));
+    QCOMPARE(open->messages()->size(), count);
+    QVERIFY(open->messages()->at(0)->status() != QLatin1String("9"));
+    QCOMPARE(notifications->sessionsWithUnseenMessagesCount(), 0);
+    QVERIFY(pusher->isConnected());
+}
+
 void TestPusherController::logoutDisconnects()
 {
     PusherController *pusher = makeController();
@@ -243,3 +441,4 @@ void TestPusherController::notificationWithoutIconShowsNothing()
 
 QTEST_MAIN(TestPusherController)
 #include "test_pusher_controller.moc"
+#include "moc_fake_notification_service.cpp"

@@ -1,0 +1,61 @@
+#pragma once
+
+// A stand-in for the desktop's notification daemon: owns org.freedesktop.Notifications on the
+// session bus (the private one scripts/test starts) and keeps every Notify call.
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+// Answers Notify like a notification daemon and keeps what it was given.
+class FakeNotificationService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Call
+    {
+        QString appName, icon, summary, body;
+        QVariantMap hints;
+        int timeout = 0;
+    };
+    QList<Call> calls;
+
+public Q_SLOTS:
+    uint Notify(const QString &appName, uint replacesId, const QString &icon, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
+    {
+        Q_UNUSED(replacesId)
+        Q_UNUSED(actions)
+        calls.append({appName, icon, summary, body, hints, timeout});
+        return uint(calls.size());
+    }
+};
+
+// Registers the service for the lifetime of the object; ok() is false when the bus or the
+// name is not available.
+class FakeNotificationBus
+{
+public:
+    explicit FakeNotificationBus(FakeNotificationService *service) : m_bus(QDBusConnection::sessionBus())
+    {
+        m_ok = m_bus.isConnected()
+               && m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), service,
+                                       QDBusConnection::ExportAllSlots)
+               && m_bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~FakeNotificationBus()
+    {
+        m_bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        m_bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    FakeNotificationBus(const FakeNotificationBus &) = delete;
+    FakeNotificationBus &operator=(const FakeNotificationBus &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QDBusConnection m_bus;
+    bool m_ok = false;
+};
