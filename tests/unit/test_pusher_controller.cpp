@@ -60,6 +60,7 @@ private Q_SLOTS:
     void eventsReachTheHandlers();
     void everyEventOverTheWire();
     void malformedFramesChangeNothing();
+    void outageOfFiveSecondsResubscribesEverything();
     void logoutDisconnects();
     void notificationWithDownloadedIcon();
     void notificationWithoutIconShowsNothing();
@@ -369,6 +370,35 @@ void TestPusherController::malformedFramesChangeNothing()
     QVERIFY(open->messages()->at(0)->status() != QLatin1String("9"));
     QCOMPARE(notifications->sessionsWithUnseenMessagesCount(), 0);
     QVERIFY(pusher->isConnected());
+}
+
+void TestPusherController::outageOfFiveSecondsResubscribesEverything()
+{
+    PusherController *pusher = connectedWithConversation(101); // the real 2-second gap
+    PusherClient *client = pusher->pusherClient();
+    QList<qint64> attempts;
+    QElapsedTimer clock;
+    clock.start();
+    QObject scope; // the listener ends with this test, before the client does
+    connect(client, &PusherClient::stateChanged, &scope, [&] {
+        if (client->state() == PusherClient::State::Connecting)
+            attempts << clock.elapsed();
+    });
+    QCOMPARE(m_sandbox.post(QStringLiteral("/__sandbox/realtime/stop"), QJsonObject()).first, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(!pusher->isConnected(), 5000);
+    QTest::qWait(5000);
+    QCOMPARE(m_sandbox.post(QStringLiteral("/__sandbox/realtime/start"), QJsonObject()).first, 200);
+    const qsizetype authorised = authorisedChannels().size();
+
+    // Back within the next gap, every channel again, on the same client.
+    QTRY_VERIFY_WITH_TIMEOUT(pusher->isConnected(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(authorisedChannels().size(), authorised + 6, 3000);
+    QCOMPARE(pusher->pusherClient(), client);
+    for (const char *name : {"user.7", "company.3", "session.101", "department.1", "department.2", "department.3"})
+        QTRY_VERIFY_WITH_TIMEOUT(client->privateChannel(QLatin1String(name))->isSubscribed(), 3000);
+    QVERIFY(attempts.size() >= 2);
+    for (qsizetype i = 1; i < attempts.size(); ++i)
+        QVERIFY2(attempts.at(i) - attempts.at(i - 1) >= 1900, "attempts come 2 s apart");
 }
 
 void TestPusherController::logoutDisconnects()
