@@ -1,0 +1,15 @@
+#include "tray_notifier.h"
+
+TrayIconNotifier::TrayIconNotifier(const QIcon &applicationIcon)
+{
+    m_tray.setIcon(applicationIcon);
+    m_tray.setToolTip(QStringLiteral("Zarvi"));
+}
+
+void TrayIconNotifier::show(const QString &title, const QString &body, const QString &iconPath)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return; // like a missing notification service: nothing shown, nothing reported
+    m_tray.setVisible(true);
+    m_tray.showMessage(title, body, QIcon(iconPath), 5000);
+}
