@@ -1,23 +1,98 @@
 #include "app/logging.h"
+#include "app/navigator.h"
+#include "app/push_messaging.h"
+#include "app/service_registry.h"
 #include "app/settings.h"
+#include "controllers/controllers_setup.h"
+#include "controllers/notification_controller.h"
+#include "net/api_client.h"
+#include "net/secure_store.h"
+#include "tray_notifier.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTextStream>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Zarvi_UiPlugin)
+
+namespace {
+
+// Reads the stored token on a nested loop: the first route depends on it.
+std::optional<QString> readToken(SecureStore &store)
+{
+    std::optional<QString> token;
+    bool done = false;
+    QEventLoop loop;
+    auto task = [&]() -> QCoro::Task<void> {
+        try {
+            token = co_await store.read(QStringLiteral("token"));
+        } catch (const std::exception &) {
+            // A store that cannot be read holds no token: the operator logs in.
+        }
+        done = true;
+        loop.quit();
+    }();
+    if (!done)
+        loop.exec();
+    return token;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zarvi"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zarvi"));
+    QApplication::setOrganizationName(QStringLiteral("Zarvi"));
     Logging::install();
 
+    // Settings errors are reported before any window opens.
     const Settings::Result loaded = Settings::load(app.arguments().mid(1), QProcessEnvironment::systemEnvironment());
-    QTextStream err(stderr);
     if (!loaded.ok()) {
-        err << "zarvi: " << loaded.error << Qt::endl;
+        QTextStream(stderr) << "zarvi: " << loaded.error << Qt::endl;
         return 2;
     }
     Settings::setCurrent(loaded.settings);
-    err << "zarvi: the operator's screens are not built yet; settings are valid (server "
-        << loaded.settings.serverUrl << ")." << Qt::endl;
-    return 0;
+
+    PushMessaging push;
+    push.initialize(PushMessaging::configFrom(loaded.settings));
+
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    auto *navigator = registry.put(new Navigator);
+    registry.setNavigator(navigator);
+    auto *store = registry.put<SecureStore>(new KeychainSecureStore);
+    registry.put(new ApiClient(loaded.settings.serverUrl, store, loaded.settings.stallTimeout));
+    const std::optional<QString> token = readToken(*store);
+
+    registerControllers(registry);
+#ifdef Q_OS_WIN
+    registry.find<NotificationController>()->setNotifier(
+        std::make_unique<TrayIconNotifier>(QIcon(QStringLiteral(":/Zarvi/Ui/assets/images/zarvi_logo.png"))));
+#endif
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    navigator->clearAndOpen(token ? QStringLiteral("/") : QStringLiteral("/login"));
+    engine.load(QUrl(QStringLiteral("qrc:/Zarvi/Ui/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+
+    // For the README's screenshots: ZARVI_SCREENSHOT=<file.png> [ZARVI_SCREENSHOT_DELAY_MS]
+    // grabs the window once the pages settled and quits.
+    const QString shot = qEnvironmentVariable("ZARVI_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        const int delay = qEnvironmentVariableIntValue("ZARVI_SCREENSHOT_DELAY_MS");
+        QTimer::singleShot(delay > 0 ? delay : 2000, &app, [window, shot] {
+            const bool saved = window && window->grabWindow().save(shot);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return app.exec();
 }

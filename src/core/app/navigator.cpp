@@ -109,3 +109,13 @@ void Navigator::closeAllOverlays()
     while (!m_overlays.isEmpty())
         closeOverlay(m_overlays.last().id);
 }
+
+QVariantMap Navigator::pageAt(int index) const
+{
+    if (index < 0 || index >= m_pages.size())
+        return {};
+    QVariantMap page;
+    page.insert(QStringLiteral("route"), m_pages.at(index).route);
+    page.insert(QStringLiteral("arguments"), m_pages.at(index).arguments);
+    return page;
+}

@@ -53,6 +53,8 @@ public:
     Q_INVOKABLE void clearAndOpen(const QString &route, const QVariantMap &arguments = {});
     // One step back; false when there was nothing to close (a lone page stays).
     Q_INVOKABLE bool back();
+    // {"route", "arguments"} of the page at that depth (0 is the bottom); empty when none.
+    Q_INVOKABLE QVariantMap pageAt(int index) const;
 
     Q_INVOKABLE int openOverlay(OverlayKind kind, const QString &name, const QVariantMap &properties = {});
     Q_INVOKABLE void closeOverlay(int id);

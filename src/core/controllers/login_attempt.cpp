@@ -137,6 +137,11 @@ QCoro::Task<LoginAttempt::Result> LoginAttempt::login(QString email, QString pas
     co_return result;
 }
 
+void LoginAttempt::start(const QString &email, const QString &password)
+{
+    login(email, password); // never throws: every failure becomes an outcome and a message
+}
+
 QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString password, QString device)
 {
     ApiResponse answer;

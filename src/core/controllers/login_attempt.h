@@ -52,6 +52,8 @@ public:
     void setSessionLoaders(Loader active, Loader holding);
 
     QCoro::Task<Result> login(QString email, QString password, QString device = deviceName());
+    // The page's form of login: starts it without waiting; the outcome arrives by `finished`.
+    Q_INVOKABLE void start(const QString &email, const QString &password);
 
     QString message() const { return m_message; }
     bool busy() const { return m_running > 0; }
@@ -59,7 +61,7 @@ public:
     // The host name, else the product name, else "Windows".
     static QString deviceName();
     // The form's check of one field: the text to show under it, empty when valid.
-    static QString fieldError(const QString &text);
+    Q_INVOKABLE static QString fieldError(const QString &text);
 
 Q_SIGNALS:
     void started();

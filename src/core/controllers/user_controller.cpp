@@ -258,6 +258,11 @@ void UserController::setLoading(bool loading)
     Q_EMIT isLoadingChanged();
 }
 
+void UserController::startRefresh()
+{
+    detached(refreshUser(), QStringLiteral("Erro ao carregar a conta: "));
+}
+
 QCoro::Task<void> UserController::detached(QCoro::Task<void> task, QString prefix)
 {
     try {

@@ -55,6 +55,8 @@ public:
 
     // 401/403 sends the operator to "/login" with the token kept; other failures are thrown.
     QCoro::Task<void> refreshUser();
+    // refreshUser without waiting (the main page); a failure is logged.
+    Q_INVOKABLE void startRefresh();
     QCoro::Task<void> fetchChannels();
     // Ends on "/login", or with closeAfter asks the window to close (closeRequested).
     QCoro::Task<void> logout(bool closeAfter = false);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/navigator.h"
+#include "controllers/active_sessions_controller.h"
+#include "controllers/chat_controller.h"
+#include "controllers/holding_sessions_controller.h"
+#include "controllers/login_attempt.h"
+#include "controllers/notification_controller.h"
+#include "controllers/pusher_controller.h"
+#include "controllers/user_controller.h"
+#include "controllers/versions_controller.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+
+class ServiceRegistry;
+
+// What the screens reach: the registered controllers of the process-wide registry, the main
+// page's own controllers while it is shown, and the few platform questions a screen asks.
+class UiApp : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+    Q_PROPERTY(Navigator *navigator READ navigator CONSTANT)
+    Q_PROPERTY(UserController *user READ user CONSTANT)
+    Q_PROPERTY(ActiveSessionsController *active READ active CONSTANT)
+    Q_PROPERTY(HoldingSessionsController *holding READ holding CONSTANT)
+    Q_PROPERTY(ChatController *chat READ chat CONSTANT)
+    Q_PROPERTY(NotificationController *notifications READ notifications CONSTANT)
+    Q_PROPERTY(PusherController *pusher READ pusher NOTIFY mainPageChanged)
+    Q_PROPERTY(VersionsController *versions READ versions NOTIFY mainPageChanged)
+    Q_PROPERTY(QString serverUrl READ serverUrl CONSTANT)
+
+public:
+    explicit UiApp(ServiceRegistry &registry, QObject *parent = nullptr);
+    static UiApp *create(QQmlEngine *, QJSEngine *);
+
+    Navigator *navigator() const;
+    UserController *user() const;
+    ActiveSessionsController *active() const;
+    HoldingSessionsController *holding() const;
+    ChatController *chat() const;
+    NotificationController *notifications() const;
+    PusherController *pusher() const;
+    VersionsController *versions() const;
+    QString serverUrl() const;
+
+    // The wide layout's threshold: 800 logical pixels and over.
+    Q_INVOKABLE static bool isDesktop(double width) { return width >= 800; }
+    // A new login attempt for a new login page (owned by the caller's JavaScript).
+    Q_INVOKABLE LoginAttempt *newLoginAttempt();
+    // The main page's making: registers its controllers (kept when already registered).
+    Q_INVOKABLE void makeMainPage();
+    // The main page's building: account reload, realtime, version check, first load.
+    Q_INVOKABLE void buildMainPage();
+    // Opens a web address in the system browser; false (and a log line) when it cannot.
+    Q_INVOKABLE bool openUrl(const QString &url);
+
+Q_SIGNALS:
+    void mainPageChanged();
+
+private:
+    ServiceRegistry &m_registry;
+};

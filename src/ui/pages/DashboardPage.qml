@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zarvi.Ui
+
+// The main page: starts what a logged-in operator needs and picks the layout by width, wide
+// from 800 logical pixels.
+Page {
+    id: page
+
+    property var routeArguments: ({})
+    readonly property bool wide: App.isDesktop(width)
+    objectName: "dashboardPage"
+
+    Component.onCompleted: {
+        App.makeMainPage()
+        App.buildMainPage()
+    }
+    onWideChanged: App.chat.desktopLayout = wide
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: page.wide ? desktop : mobile
+    }
+
+    Component {
+        id: desktop
+        RowLayout {
+            objectName: "desktopLayout"
+            spacing: 0
+            Component.onCompleted: {
+                App.chat.desktopLayout = true
+                if (!App.chat.hasSession)
+                    App.chat.resetChat()
+            }
+
+            Rectangle {
+                objectName: "sessionsPanel"
+                Layout.fillHeight: true
+                Layout.preferredWidth: Math.min(350, page.width)
+                Layout.maximumWidth: 350
+                color: Theme.card
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                color: Theme.page
+
+                Label {
+                    objectName: "noSessionText"
+                    anchors.centerIn: parent
+                    visible: !App.chat.session || App.chat.session.id === 0
+                    text: "Nenhuma sessão selecionada"
+                    color: Theme.muted
+                }
+            }
+        }
+    }
+
+    Component {
+        id: mobile
+        Item {
+            objectName: "mobileLayout"
+            Component.onCompleted: App.chat.desktopLayout = false
+
+            BusyIndicator {
+                objectName: "loadingIndicator"
+                anchors.centerIn: parent
+                running: !App.active.sessionsLoaded && App.active.sessions.count === 0
+                visible: running
+            }
+        }
+    }
+}

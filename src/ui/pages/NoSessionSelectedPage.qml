@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls
+import Zarvi.Ui
+
+Page {
+    property var routeArguments: ({})
+    objectName: "noSessionPage"
+
+    Label {
+        anchors.centerIn: parent
+        text: "Selecione um atendimento ao lado."
+        color: Theme.muted
+    }
+}
