@@ -46,17 +46,20 @@ std::optional<QString> readToken(SecureStore &store)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zarvi"));
-    QApplication::setOrganizationName(QStringLiteral("Zarvi"));
-    Logging::install();
-
-    // Settings errors are reported before any window opens.
-    const Settings::Result loaded = Settings::load(app.arguments().mid(1), QProcessEnvironment::systemEnvironment());
+    // Settings errors are reported before anything else starts, a window or a display included.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const Settings::Result loaded = Settings::load(args, QProcessEnvironment::systemEnvironment());
     if (!loaded.ok()) {
         QTextStream(stderr) << "zarvi: " << loaded.error << Qt::endl;
         return 2;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zarvi"));
+    QApplication::setOrganizationName(QStringLiteral("Zarvi"));
+    Logging::install();
     Settings::setCurrent(loaded.settings);
 
     PushMessaging push;
