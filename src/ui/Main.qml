@@ -22,11 +22,6 @@ ApplicationWindow {
         "/no-session": noSessionPage
     })
 
-    // A one-line bar at the bottom; a new one replaces the one showing.
-    function showMessageBar(text, background, durationMs) {
-        messageBar.show(text, background, durationMs)
-    }
-
     StackView {
         id: stack
         objectName: "pageStack"
@@ -51,6 +46,11 @@ ApplicationWindow {
             else if (stack.depth > App.navigator.depth)
                 stack.pop(StackView.Immediate)
         }
+    }
+
+    Connections {
+        target: App
+        function onMessageBarRequested(text, color, durationMs) { messageBar.show(text, color, durationMs) }
     }
 
     Shortcut {

@@ -83,3 +83,8 @@ bool UiApp::openUrl(const QString &url)
     qCWarning(lcUi).noquote() << "Não foi possível abrir o link.";
     return false;
 }
+
+void UiApp::showMessageBar(const QString &text, const QString &color, int durationMs)
+{
+    Q_EMIT messageBarRequested(text, color, durationMs);
+}

@@ -57,9 +57,13 @@ public:
     Q_INVOKABLE void buildMainPage();
     // Opens a web address in the system browser; false (and a log line) when it cannot.
     Q_INVOKABLE bool openUrl(const QString &url);
+    // The transient bar at the bottom of the window; a new one replaces the one showing.
+    // An empty colour is the default dark bar; 0 ms the default display time.
+    Q_INVOKABLE void showMessageBar(const QString &text, const QString &color = QString(), int durationMs = 0);
 
 Q_SIGNALS:
     void mainPageChanged();
+    void messageBarRequested(const QString &text, const QString &color, int durationMs);
 
 private:
     ServiceRegistry &m_registry;

@@ -29,10 +29,10 @@ Page {
 
     Connections {
         target: page.attempt
-        function onStarted() { Window.window.showMessageBar("Carregando...", "", 0) }
+        function onStarted() { App.showMessageBar("Carregando...") }
         function onMessageChanged() {
             if (page.attempt.message.length > 0)
-                Window.window.showMessageBar(page.attempt.message, "", 0)
+                App.showMessageBar(page.attempt.message)
         }
     }
 

@@ -1,0 +1,76 @@
+// The screen tests' host: a real sandbox, the process-wide registry with every controller
+// (an in-memory secure store), and a `Sandbox` context object the tests use to reset it.
+
+#include "app/navigator.h"
+#include "app/service_registry.h"
+#include "app/settings.h"
+#include "controllers/controllers_setup.h"
+#include "controllers/notification_controller.h"
+#include "net/api_client.h"
+#include "net/secure_store.h"
+#include "sandbox_process.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Zarvi_UiPlugin)
+
+// What a QML test may ask of the sandbox.
+class SandboxControl : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SandboxControl(SandboxProcess &sandbox) : m_sandbox(sandbox) {}
+
+    Q_INVOKABLE bool reset() { return m_sandbox.reset(); }
+    Q_INVOKABLE bool fault(const QString &path, int status, int count = 1) { return m_sandbox.fault(path, status, count); }
+    Q_INVOKABLE QString baseUrl() const { return m_sandbox.baseUrl(); }
+
+private:
+    SandboxProcess &m_sandbox;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public:
+    Setup() = default;
+
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        if (!m_sandbox.start())
+            qFatal("the sandbox did not start: %s", qPrintable(m_sandbox.error()));
+        Settings settings;
+        settings.serverUrl = m_sandbox.baseUrl();
+        settings.realtimePort = m_sandbox.realtimePort();
+        settings.assetUrl = QStringLiteral("http://127.0.0.1:1"); // no desktop notifications here
+        Settings::setCurrent(settings);
+
+        ServiceRegistry &registry = ServiceRegistry::instance();
+        auto *navigator = registry.put(new Navigator);
+        registry.setNavigator(navigator);
+        auto *store = registry.put<SecureStore>(new MemorySecureStore);
+        registry.put(new ApiClient(settings.serverUrl, store, 10));
+        registerControllers(registry);
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        m_control = new SandboxControl(m_sandbox);
+        engine->rootContext()->setContextProperty(QStringLiteral("Sandbox"), m_control);
+    }
+
+    void cleanupTestCase() { m_sandbox.stop(); }
+
+private:
+    SandboxProcess m_sandbox;
+    SandboxControl *m_control = nullptr;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(screens, Setup)
+
+#include "screens_main.moc"

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Zarvi.Ui
+
+// The login card with the real login attempt against the sandbox.
+Item {
+    id: root
+    width: 1280
+    height: 800
+
+    Component {
+        id: loginComponent
+        LoginPage {
+            width: root.width
+            height: root.height
+        }
+    }
+
+    SignalSpy {
+        id: bars
+        target: App
+        signalName: "messageBarRequested"
+    }
+
+    TestCase {
+        name: "Login"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            verify(Sandbox.reset())
+            App.navigator.clearAndOpen("/login")
+            page = createTemporaryObject(loginComponent, root)
+            verify(page)
+            bars.clear()
+        }
+
+        function field(name) { return findChild(page, name) }
+
+        function test_emptyFieldsShowTheRequiredMessage() {
+            const enter = findChild(page, "enterButton")
+            mouseClick(enter)
+            const email = field("emailField")
+            const password = field("passwordField")
+            compare(email.errorText, "Este campo é obrigatório")
+            compare(password.errorText, "Este campo é obrigatório")
+            // Spaces are a valid password.
+            password.text = "   "
+            compare(password.errorText, "")
+            compare(App.navigator.currentRoute, "/login")
+            compare(bars.count, 0) // nothing was sent
+        }
+
+        function test_enterInTheEmailMovesToThePassword() {
+            const email = field("emailField")
+            email.field.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            verify(field("passwordField").field.activeFocus)
+        }
+
+        function test_loginOpensTheMainPage() {
+            field("emailField").text = "operador@zarvi.dev"
+            field("passwordField").text = "zarvi-demo"
+            field("passwordField").field.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryCompare(App.navigator, "currentRoute", "/", 10000)
+            compare(App.navigator.depth, 1)
+            verify(App.active.sessions.count > 0)
+        }
+
+        function test_wrongPasswordKeepsThePage() {
+            field("emailField").text = "operador@zarvi.dev"
+            field("passwordField").text = "errada"
+            mouseClick(findChild(page, "enterButton"))
+            tryCompare(page.attempt, "message", "Usuário ou senha incorretos.", 10000)
+            compare(bars.count, 2)
+            compare(bars.signalArguments[0][0], "Carregando...")
+            compare(bars.signalArguments[1][0], "Usuário ou senha incorretos.")
+            compare(App.navigator.currentRoute, "/login")
+            compare(field("emailField").text, "operador@zarvi.dev")
+        }
+    }
+}
