@@ -10,6 +10,8 @@
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 
+#include <QCoreApplication>
+
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -27,6 +29,22 @@ public:
     Q_INVOKABLE bool reset() { return m_sandbox.reset(); }
     Q_INVOKABLE bool fault(const QString &path, int status, int count = 1) { return m_sandbox.fault(path, status, count); }
     Q_INVOKABLE QString baseUrl() const { return m_sandbox.baseUrl(); }
+    // Stores a fresh token for that operator, as a login would.
+    Q_INVOKABLE bool signIn(const QString &email)
+    {
+        const QString token = m_sandbox.login(email);
+        if (token.isEmpty())
+            return false;
+        auto *store = ServiceRegistry::instance().find<SecureStore>();
+        bool done = false;
+        auto write = [&]() -> QCoro::Task<void> {
+            co_await store->write(QStringLiteral("token"), token);
+            done = true;
+        }();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return true;
+    }
 
 private:
     SandboxProcess &m_sandbox;
