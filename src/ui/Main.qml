@@ -16,6 +16,13 @@ ApplicationWindow {
     Material.accent: Material.Indigo
     Material.primary: Material.Indigo
 
+    // Closing only asks: the confirmation (or a finished logout) lets the window go.
+    property bool allowClose: false
+    property var overlays: ({})
+    readonly property var overlayComponents: ({
+        "closeConfirmation": closeConfirmation,
+        "notice": titledNotice
+    })
     readonly property var pageComponents: ({
         "/login": loginPage,
         "/": dashboardPage,
@@ -29,6 +36,8 @@ ApplicationWindow {
         focus: true
     }
 
+    Component { id: closeConfirmation; CloseConfirmationDialog {} }
+    Component { id: titledNotice; TitledNotice {} }
     Component { id: loginPage; LoginPage {} }
     Component { id: dashboardPage; DashboardPage {} }
     Component { id: noSessionPage; NoSessionSelectedPage {} }
@@ -45,6 +54,46 @@ ApplicationWindow {
                 stack.clear(StackView.Immediate)
             else if (stack.depth > App.navigator.depth)
                 stack.pop(StackView.Immediate)
+        }
+    }
+
+    onClosing: function(close) {
+        if (window.allowClose)
+            return
+        close.accepted = false
+        App.user.isClosing = false
+        App.navigator.openOverlay(Navigator.Dialog, "closeConfirmation", {})
+    }
+
+    Connections {
+        target: App.navigator
+        function onOverlayOpened(id, kind, name, properties) {
+            const component = window.overlayComponents[name]
+            if (!component)
+                return
+            const props = Object.assign({ "overlayId": id }, properties)
+            const popup = component.createObject(window.contentItem, props)
+            window.overlays[id] = popup
+            popup.open()
+        }
+        function onOverlayClosed(id) {
+            const popup = window.overlays[id]
+            if (!popup)
+                return
+            delete window.overlays[id]
+            popup.close()
+            popup.destroy(1000)
+        }
+    }
+
+    Connections {
+        target: App.user
+        function onCloseRequested() {
+            window.allowClose = true
+            window.close()
+        }
+        function onCloseFailed(message) {
+            App.navigator.openOverlay(Navigator.Notice, "notice", { "title": "Erro", "text": message })
         }
     }
 

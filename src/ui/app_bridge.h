@@ -16,6 +16,15 @@
 
 class ServiceRegistry;
 
+// The navigator's enums (the overlay kinds) for QML: Navigator.Dialog and the like.
+struct NavigatorForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Navigator)
+    QML_NAMED_ELEMENT(Navigator)
+    QML_UNCREATABLE("the navigator is App.navigator")
+};
+
 // What the screens reach: the registered controllers of the process-wide registry, the main
 // page's own controllers while it is shown, and the few platform questions a screen asks.
 class UiApp : public QObject

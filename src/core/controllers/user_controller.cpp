@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcAccount, "zarvi.account")
 
@@ -35,6 +36,11 @@ public:
 private:
     std::function<void(bool)> m_set;
 };
+
+void logCloseFailure(const std::exception &error)
+{
+    qCWarning(lcAccount).noquote() << "Erro ao encerrar a sessão:" << error.what();
+}
 
 void closeTopDialog(Navigator &navigator)
 {
@@ -256,6 +262,30 @@ void UserController::setLoading(bool loading)
         return;
     m_isLoading = loading;
     Q_EMIT isLoadingChanged();
+}
+
+const QString UserController::closeFailedMessage = QStringLiteral("Falha ao encerrar a sessão.");
+
+void UserController::confirmClose()
+{
+    if (m_isClosing)
+        return; // the buttons are disabled while the logout runs
+    setClosing(true);
+    if (m_registry.find<Navigator>()->currentRoute() == QLatin1String("/login")) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    [](QPointer<UserController> self) -> QCoro::Task<void> {
+        try {
+            co_await self->logout(true);
+        } catch (const std::exception &error) {
+            logCloseFailure(error);
+            if (self) {
+                self->setClosing(false);
+                Q_EMIT self->closeFailed(closeFailedMessage);
+            }
+        }
+    }(this);
 }
 
 void UserController::startRefresh()

@@ -57,6 +57,11 @@ public:
     QCoro::Task<void> refreshUser();
     // refreshUser without waiting (the main page); a failure is logged.
     Q_INVOKABLE void startRefresh();
+    // The close confirmation's "Sim": isClosing goes up; on "/login" the window may close at
+    // once (closeRequested); otherwise a logout with closeAfter. A failure puts isClosing back
+    // and emits closeFailed with the notice text.
+    Q_INVOKABLE void confirmClose();
+    static const QString closeFailedMessage; // "Falha ao encerrar a sessão."
     QCoro::Task<void> fetchChannels();
     // Ends on "/login", or with closeAfter asks the window to close (closeRequested).
     QCoro::Task<void> logout(bool closeAfter = false);
@@ -114,6 +119,7 @@ Q_SIGNALS:
     void selectedTabChanged();
     // A logout from the close-window confirmation finished: the window destroys itself.
     void closeRequested();
+    void closeFailed(const QString &message);
 
 private:
     void setLoading(bool loading);
