@@ -21,7 +21,9 @@ ApplicationWindow {
     property var overlays: ({})
     readonly property var overlayComponents: ({
         "closeConfirmation": closeConfirmation,
-        "notice": titledNotice
+        "notice": titledNotice,
+        "appVersion": versionDialog,
+        "versionInfo": versionDialog
     })
     readonly property var pageComponents: ({
         "/login": loginPage,
@@ -38,6 +40,7 @@ ApplicationWindow {
 
     Component { id: closeConfirmation; CloseConfirmationDialog {} }
     Component { id: titledNotice; TitledNotice {} }
+    Component { id: versionDialog; VersionDialog {} }
     Component { id: loginPage; LoginPage {} }
     Component { id: dashboardPage; DashboardPage {} }
     Component { id: noSessionPage; NoSessionSelectedPage {} }
@@ -100,6 +103,19 @@ ApplicationWindow {
     Connections {
         target: App
         function onMessageBarRequested(text, color, durationMs) { messageBar.show(text, color, durationMs) }
+        function onQuitRequested() {
+            window.allowClose = true
+            window.close()
+        }
+    }
+
+    // Each check that finds a newer build opens another update dialog.
+    Connections {
+        target: App.versions
+        ignoreUnknownSignals: true
+        function onUpdateAvailable(version) {
+            App.navigator.openOverlay(Navigator.Dialog, "appVersion", { "version": version, "update": true })
+        }
     }
 
     Shortcut {

@@ -88,3 +88,18 @@ void UiApp::showMessageBar(const QString &text, const QString &color, int durati
 {
     Q_EMIT messageBarRequested(text, color, durationMs);
 }
+
+bool UiApp::openDownloadLink(const QString &url)
+{
+    const QUrl link(url, QUrl::StrictMode);
+    if (!link.isValid() || (link.scheme() != QLatin1String("https") && link.scheme() != QLatin1String("http"))) {
+        qCWarning(lcUi).noquote() << "Não foi possível abrir o link.";
+        return false;
+    }
+    return openUrl(link.toString());
+}
+
+void UiApp::quit()
+{
+    Q_EMIT quitRequested();
+}

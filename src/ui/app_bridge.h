@@ -66,6 +66,11 @@ public:
     Q_INVOKABLE void buildMainPage();
     // Opens a web address in the system browser; false (and a log line) when it cannot.
     Q_INVOKABLE bool openUrl(const QString &url);
+    // The update's download: only web addresses are handed to the system (the link comes
+    // from the server). False when it is not one or the system cannot open it.
+    Q_INVOKABLE bool openDownloadLink(const QString &url);
+    // Ends the client (the window closes without asking).
+    Q_INVOKABLE void quit();
     // The transient bar at the bottom of the window; a new one replaces the one showing.
     // An empty colour is the default dark bar; 0 ms the default display time.
     Q_INVOKABLE void showMessageBar(const QString &text, const QString &color = QString(), int durationMs = 0);
@@ -73,6 +78,7 @@ public:
 Q_SIGNALS:
     void mainPageChanged();
     void messageBarRequested(const QString &text, const QString &color, int durationMs);
+    void quitRequested();
 
 private:
     ServiceRegistry &m_registry;
