@@ -21,7 +21,8 @@ ApplicationWindow {
     property var overlays: ({})
     readonly property var overlayComponents: ({
         "closeConfirmation": closeConfirmation,
-        "notice": titledNotice
+        "notice": titledNotice,
+        "initSession": initSession
     })
     readonly property var pageComponents: ({
         "/login": loginPage,
@@ -38,6 +39,7 @@ ApplicationWindow {
 
     Component { id: closeConfirmation; CloseConfirmationDialog {} }
     Component { id: titledNotice; TitledNotice {} }
+    Component { id: initSession; InitSessionWidget {} }
     Component { id: loginPage; LoginPage {} }
     Component { id: dashboardPage; DashboardPage {} }
     Component { id: noSessionPage; NoSessionSelectedPage {} }
@@ -99,7 +101,7 @@ ApplicationWindow {
 
     Connections {
         target: App
-        function onMessageBarRequested(text, color, durationMs) { messageBar.show(text, color, durationMs) }
+        function onMessageBarRequested(text, color, durationMs, title) { messageBar.show(text, color, durationMs, title) }
     }
 
     Shortcut {
