@@ -23,7 +23,8 @@ ApplicationWindow {
         "closeConfirmation": closeConfirmation,
         "notice": titledNotice,
         "appVersion": versionDialog,
-        "versionInfo": versionDialog
+        "versionInfo": versionDialog,
+        "initSession": initSession
     })
     readonly property var pageComponents: ({
         "/login": loginPage,
@@ -41,6 +42,7 @@ ApplicationWindow {
     Component { id: closeConfirmation; CloseConfirmationDialog {} }
     Component { id: titledNotice; TitledNotice {} }
     Component { id: versionDialog; VersionDialog {} }
+    Component { id: initSession; InitSessionWidget {} }
     Component { id: loginPage; LoginPage {} }
     Component { id: dashboardPage; DashboardPage {} }
     Component { id: noSessionPage; NoSessionSelectedPage {} }
@@ -102,7 +104,7 @@ ApplicationWindow {
 
     Connections {
         target: App
-        function onMessageBarRequested(text, color, durationMs) { messageBar.show(text, color, durationMs) }
+        function onMessageBarRequested(text, color, durationMs, title) { messageBar.show(text, color, durationMs, title) }
         function onQuitRequested() {
             window.allowClose = true
             window.close()

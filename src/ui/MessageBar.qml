@@ -11,13 +11,17 @@ Rectangle {
     visible: false
     radius: 4
     color: "#323232"
-    width: Math.min(label.implicitWidth + 48, parent ? parent.width - 32 : 600)
+    width: Math.min(row.implicitWidth + 48, parent ? parent.width - 32 : 600)
     height: 48
     Accessible.role: Accessible.AlertMessage
-    Accessible.name: label.text
+    Accessible.name: titleText ? titleText + ": " + label.text : label.text
 
-    function show(text, background, durationMs) {
+    // Shown in bold before the text when set (an "Erro" bar).
+    property string titleText: ""
+
+    function show(text, background, durationMs, title) {
         label.text = text
+        bar.titleText = title ? title : ""
         bar.color = background ? background : "#323232"
         timer.interval = durationMs > 0 ? durationMs : 4000
         bar.visible = true
@@ -29,12 +33,24 @@ Rectangle {
         bar.visible = false
     }
 
-    Label {
-        id: label
+    Row {
+        id: row
         anchors.centerIn: parent
-        color: "white"
-        elide: Text.ElideRight
-        width: Math.min(implicitWidth, bar.width - 48)
+        spacing: 8
+        Label {
+            id: titleLabel
+            objectName: "messageBarTitle"
+            visible: bar.titleText !== ""
+            text: bar.titleText
+            color: "white"
+            font.bold: true
+        }
+        Label {
+            id: label
+            color: "white"
+            elide: Text.ElideRight
+            width: Math.min(implicitWidth, bar.width - 48 - (titleLabel.visible ? titleLabel.width + row.spacing : 0))
+        }
     }
 
     Timer {

@@ -13,4 +13,13 @@ QtObject {
     readonly property color card: "#FFFFFF"
     readonly property color text: "#111827"
     readonly property color muted: "#6B7280"
+    // The sessions panel.
+    readonly property color navy: "#1E1B4B"
+    readonly property color textOnNavy: "#F3F4F6"
+    readonly property color badge: "#E53935"
+    readonly property color newMessages: "#BFD8BC"
+    readonly property color newMessagesBorder: "#4CAF50"
+    readonly property color rowLine: "#A6A6A6"
+    readonly property color deleted: "#9E9E9E"
+    readonly property color selectedRow: "#EEF2FF"
 }

@@ -12,6 +12,11 @@
 #include "controllers/pusher_controller.h"
 #include "controllers/user_controller.h"
 #include "controllers/versions_controller.h"
+#include "models/department.h"
+#include "models/message.h"
+#include "models/session.h"
+#include "utils/helpers.h"
+#include "utils/row_preview.h"
 
 #include <QDesktopServices>
 #include <QLoggingCategory>
@@ -19,10 +24,29 @@
 
 Q_LOGGING_CATEGORY(lcUi, "zarvi.ui")
 
+namespace {
+// Kept out of coroutine bodies: gcc 12 does not take the logging macros there.
+void logFailure(const char *what, const std::exception &error)
+{
+    qCWarning(lcUi).noquote() << what << "failed:" << error.what();
+}
+} // namespace
+
 UiApp::UiApp(ServiceRegistry &registry, QObject *parent) : QObject(parent), m_registry(registry)
 {
+    ObservableListBase::keepCppOwned = [](QObject *object) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    };
     // Main-page controllers come and go with the page.
     connect(navigator(), &Navigator::currentRouteChanged, this, &UiApp::mainPageChanged);
+    // The take's notices, wherever the take dialog was opened from.
+    if (m_registry.has<HoldingSessionsController>()) {
+        connect(holding(), &HoldingSessionsController::sessionStarted, this,
+                [this](qint64, const QString &message) { showMessageBar(message, QStringLiteral("#057A55"), 500); });
+        connect(holding(), &HoldingSessionsController::takenByOther, this, [this](qint64, const QString &message) {
+            showMessageBar(message, QStringLiteral("#E02424"), 0, QStringLiteral("Erro"));
+        });
+    }
 }
 
 UiApp *UiApp::create(QQmlEngine *, QJSEngine *)
@@ -84,9 +108,97 @@ bool UiApp::openUrl(const QString &url)
     return false;
 }
 
-void UiApp::showMessageBar(const QString &text, const QString &color, int durationMs)
+void UiApp::showMessageBar(const QString &text, const QString &color, int durationMs, const QString &title)
 {
-    Q_EMIT messageBarRequested(text, color, durationMs);
+    Q_EMIT messageBarRequested(text, color, durationMs, title);
+}
+
+void UiApp::logout()
+{
+    [](UserController *user) -> QCoro::Task<void> {
+        try {
+            co_await user->logout(false);
+        } catch (const std::exception &error) {
+            logFailure("logout", error);
+        }
+    }(user());
+}
+
+QVariantMap UiApp::sessionPreview(Session *session, double widthPx, bool holding) const
+{
+    if (!session)
+        return {};
+    const RowPreview p = holding ? RowPreview::forHolding(*session, widthPx) : RowPreview::forActive(*session, widthPx);
+    QString kind;
+    switch (p.kind) {
+    case RowPreview::Kind::NoMessage: kind = QStringLiteral("none"); break;
+    case RowPreview::Kind::Deleted: kind = QStringLiteral("deleted"); break;
+    case RowPreview::Kind::Markup: kind = QStringLiteral("markup"); break;
+    case RowPreview::Kind::Plain: kind = QStringLiteral("plain"); break;
+    }
+    return {{QStringLiteral("kind"), kind}, {QStringLiteral("text"), p.text}, {QStringLiteral("icon"), p.icon}};
+}
+
+QString UiApp::sessionTime(Session *session, bool holding) const
+{
+    if (!session)
+        return {};
+    QString iso;
+    if (holding) {
+        iso = session->createdAt();
+    } else if (const Message *last = session->lastMessagePtr(); last && last->createdAt().isValid()) {
+        iso = last->createdAt().toUTC().toString(Qt::ISODateWithMs);
+    }
+    if (iso.isEmpty())
+        return {};
+    try {
+        return Helpers::formatDateTime(iso);
+    } catch (const std::exception &) {
+        return {}; // a row never fails over a bad date
+    }
+}
+
+QString UiApp::departmentBoxName(qint64 departmentId) const
+{
+    if (departmentId == 0)
+        return {};
+    const QSharedPointer<Department> department = holding()->getDepartmentById(departmentId);
+    return department->id() == 0 ? QString() : department->name();
+}
+
+QString UiApp::avatarUrl(const QString &profilePicture) const
+{
+    return profilePicture.isEmpty() ? QString() : Helpers::getUserAvatarUrl(profilePicture);
+}
+
+QString UiApp::initials(const QString &name)
+{
+    const QStringList words = name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString out;
+    for (const QString &word : words) {
+        if (out.size() == 2 || (out.size() == 1 && word != words.last()))
+            continue; // first and last word
+        out.append(word.at(0).toUpper());
+    }
+    return out;
+}
+
+void UiApp::openSessionRow(Session *session, bool holding)
+{
+    if (!session)
+        return;
+    ChatController *chat = this->chat();
+    chat->setChatLoaded(false);
+    session->setHasNewMessages(false);
+    chat->openSession(session);
+    if (Session *open = chat->sessionPtr())
+        open->setHasNewMessages(false);
+    if (holding)
+        notifications()->markHoldingSessionAsSeen(session->id());
+    else
+        notifications()->markSessionAsSeen(session->id());
+    if (!chat->desktopLayout())
+        navigator()->push(QStringLiteral("/chat"), {{QStringLiteral("session"), QVariant::fromValue(session)}});
 }
 
 bool UiApp::openDownloadLink(const QString &url)

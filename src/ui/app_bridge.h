@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QVariantMap>
 
 class ServiceRegistry;
 
@@ -73,11 +74,32 @@ public:
     Q_INVOKABLE void quit();
     // The transient bar at the bottom of the window; a new one replaces the one showing.
     // An empty colour is the default dark bar; 0 ms the default display time.
-    Q_INVOKABLE void showMessageBar(const QString &text, const QString &color = QString(), int durationMs = 0);
+    // A title, when given, leads the text in bold.
+    Q_INVOKABLE void showMessageBar(const QString &text, const QString &color = QString(), int durationMs = 0,
+                                    const QString &title = QString());
+
+    // --- the sessions panel
+    // The account logout of the panel's menu, without waiting; a failure is logged.
+    Q_INVOKABLE void logout();
+    // A row's preview under the customer's name: {kind: "none" | "deleted" | "markup" |
+    // "plain", text, icon}. Markup text is sanitised HTML cut to widthPx.
+    Q_INVOKABLE QVariantMap sessionPreview(Session *session, double widthPx, bool holding) const;
+    // A row's time: the last message's (active) or the session's creation (holding), as
+    // "HH:mm" today and "dd/MM HH:mm" otherwise; empty when there is none or it is no date.
+    Q_INVOKABLE QString sessionTime(Session *session, bool holding) const;
+    // The department box of an active row: the name of one of the operator's departments,
+    // empty (no box) for id 0 or a department not among them.
+    Q_INVOKABLE QString departmentBoxName(qint64 departmentId) const;
+    Q_INVOKABLE QString avatarUrl(const QString &profilePicture) const;
+    // Up to two initials of a name, upper case; what an avatar shows when the picture fails.
+    Q_INVOKABLE static QString initials(const QString &name);
+    // A tapped row: the conversation refetches, the session becomes the open one and seen; on
+    // the narrow layout "/chat" opens with it.
+    Q_INVOKABLE void openSessionRow(Session *session, bool holding);
 
 Q_SIGNALS:
     void mainPageChanged();
-    void messageBarRequested(const QString &text, const QString &color, int durationMs);
+    void messageBarRequested(const QString &text, const QString &color, int durationMs, const QString &title);
     void quitRequested();
 
 private:

@@ -11,6 +11,7 @@
 #include "sandbox_process.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -44,6 +45,23 @@ public:
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return true;
+    }
+
+    // A call of another operator's client: logs in as that operator and posts the body;
+    // answers the status (0 when the login failed).
+    Q_INVOKABLE int postAs(const QString &email, const QString &path, const QVariantMap &body)
+    {
+        const QString token = m_sandbox.login(email);
+        if (token.isEmpty())
+            return 0;
+        return m_sandbox.post(path, QJsonObject::fromVariantMap(body), token).first;
+    }
+    // Another operator takes a waiting session; true when the server gave it to them.
+    Q_INVOKABLE bool takeAs(const QString &email, qint64 sessionId)
+    {
+        QVariantMap body;
+        body.insert(QStringLiteral("session"), sessionId);
+        return postAs(email, QStringLiteral("/app/operator/init-session"), body) == 200;
     }
 
 private:

@@ -39,7 +39,20 @@ public:
         return itemVariant(index.row());
     }
     virtual int count() const = 0;
-    Q_INVOKABLE QVariant get(int row) const { return row >= 0 && row < count() ? itemVariant(row) : QVariant(); }
+    Q_INVOKABLE QVariant get(int row) const
+    {
+        if (row < 0 || row >= count())
+            return {};
+        const QVariant item = itemVariant(row);
+        // The QML engine takes ownership of a parentless object a method hands it and would
+        // delete a record that shared pointers own; the screens' layer says it stays C++'s.
+        if (keepCppOwned && item.canConvert<QObject *>())
+            if (QObject *object = item.value<QObject *>())
+                keepCppOwned(object);
+        return item;
+    }
+    // Set by the layer that exposes lists to QML (the core does not depend on it).
+    static inline void (*keepCppOwned)(QObject *) = nullptr;
 
     // Tells every reader that the contents may have changed in place (an inner field of an
     // element that the list itself does not watch).

@@ -102,7 +102,7 @@ Popup {
                 if (App.openDownloadLink(dialog.version.downloadLink))
                     App.quit()
                 else
-                    App.showMessageBar("Não foi possível abrir o link.", Theme.danger, 0)
+                    App.showMessageBar("Não foi possível abrir o link.", Theme.danger, 0, "Erro")
             }
         }
 

@@ -34,13 +34,14 @@ Page {
                     App.chat.resetChat()
             }
 
-            Rectangle {
+            SessionsTabs {
                 objectName: "sessionsPanel"
                 Layout.fillHeight: true
                 Layout.preferredWidth: Math.min(350, page.width)
                 Layout.maximumWidth: 350
-                color: Theme.card
             }
+
+            Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: "#E5E7EB" }
 
             Rectangle {
                 Layout.fillWidth: true
@@ -64,11 +65,9 @@ Page {
             objectName: "mobileLayout"
             Component.onCompleted: App.chat.desktopLayout = false
 
-            BusyIndicator {
-                objectName: "loadingIndicator"
-                anchors.centerIn: parent
-                running: !App.active.sessionsLoaded && App.active.sessions.count === 0
-                visible: running
+            SessionsTabs {
+                objectName: "sessionsPanel"
+                anchors.fill: parent
             }
         }
     }

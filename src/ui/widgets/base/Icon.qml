@@ -1,0 +1,50 @@
+import QtQuick
+
+// A small vector icon by name, drawn in one colour (two for the clock's hands). Plain SVG
+// images, so they render the same on every scene-graph backend.
+Image {
+    id: icon
+
+    property string name
+    property color color: "#1E1B4B"
+    // The clock's hands, drawn over its filled face.
+    property color cutColor: "white"
+    property int size: 24
+
+    width: size
+    height: size
+    sourceSize: Qt.size(size * 2, size * 2)
+    fillMode: Image.PreserveAspectFit
+    smooth: true
+    source: body === "" ? "" : "data:image/svg+xml;utf8," + encodeURIComponent(
+        '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="' + hex(color) + '" stroke="none">' + body + '</svg>')
+    Accessible.ignored: true
+
+    function hex(c) {
+        const h = function(v) { return ("0" + Math.round(v * 255).toString(16)).slice(-2) }
+        return "#" + h(c.r) + h(c.g) + h(c.b)
+    }
+
+    readonly property string stroked: 'fill="none" stroke="' + hex(color) + '" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"'
+    readonly property string body: {
+        switch (name) {
+        case "search": return '<path d="M15.5 14h-.79l-.28-.27A6.47 6.47 0 0 0 16 9.5 6.5 6.5 0 1 0 9.5 16c1.61 0 3.09-.59 4.23-1.57l.27.28v.79l5 4.99L20.49 19l-4.99-5zm-6 0C7.01 14 5 11.99 5 9.5S7.01 5 9.5 5 14 7.01 14 9.5 11.99 14 9.5 14z"/>'
+        case "more": return '<circle cx="12" cy="5" r="2"/><circle cx="12" cy="12" r="2"/><circle cx="12" cy="19" r="2"/>'
+        case "clock": return '<circle cx="12" cy="12" r="10"/><path d="M12 6.5V12l3.5 2.5" fill="none" stroke="' + hex(cutColor) + '" stroke-width="2" stroke-linecap="round"/>'
+        case "forum": return '<path d="M21 6h-2v9H6v2c0 .55.45 1 1 1h11l4 4V7c0-.55-.45-1-1-1zm-4 6V3c0-.55-.45-1-1-1H3c-.55 0-1 .45-1 1v14l4-4h10c.55 0 1-.45 1-1z"/>'
+        case "pin": return '<path d="M16 9V4h1c.55 0 1-.45 1-1s-.45-1-1-1H7c-.55 0-1 .45-1 1s.45 1 1 1h1v5c0 1.66-1.34 3-3 3v2h5.97v7l1 1 1-1v-7H19v-2c-1.66 0-3-1.34-3-3z"/>'
+        case "block": return '<circle cx="12" cy="12" r="9" ' + stroked + '/><path d="M5.6 5.6l12.8 12.8" ' + stroked + '/>'
+        case "image": return '<path d="M21 19V5c0-1.1-.9-2-2-2H5c-1.1 0-2 .9-2 2v14c0 1.1.9 2 2 2h14c1.1 0 2-.9 2-2zM8.5 13.5l2.5 3.01L14.5 12l4.5 6H5l3.5-4.5z"/>'
+        case "audio": return '<path d="M12 3v10.55c-.59-.34-1.27-.55-2-.55-2.21 0-4 1.79-4 4s1.79 4 4 4 4-1.79 4-4V7h4V3h-6z"/>'
+        case "video": return '<path d="M17 10.5V7c0-.55-.45-1-1-1H4c-.55 0-1 .45-1 1v10c0 .55.45 1 1 1h12c.55 0 1-.45 1-1v-3.5l4 4v-11l-4 4z"/>'
+        case "location": return '<path d="M12 2C8.13 2 5 5.13 5 9c0 5.25 7 13 7 13s7-7.75 7-13c0-3.87-3.13-7-7-7zm0 9.5a2.5 2.5 0 1 1 0-5 2.5 2.5 0 0 1 0 5z"/>'
+        case "contact": return '<rect x="3" y="2" width="18" height="20" rx="2" ' + stroked + '/><circle cx="12" cy="10" r="3"/><path d="M6.5 18c.8-2.3 3-3.5 5.5-3.5s4.7 1.2 5.5 3.5z"/>'
+        case "sticker": return '<circle cx="12" cy="12" r="9" ' + stroked + '/><circle cx="9" cy="10" r="1.3"/><circle cx="15" cy="10" r="1.3"/><path d="M8 14.5c1 1.5 2.4 2.2 4 2.2s3-.7 4-2.2" ' + stroked + '/>'
+        case "vcard": return '<rect x="4" y="2" width="16" height="20" rx="2" ' + stroked + '/><path d="M2 7h3M2 12h3M2 17h3" ' + stroked + '/><circle cx="12.5" cy="10" r="2.5"/><path d="M8.5 17c.5-2 2-3 4-3s3.5 1 4 3z"/>'
+        case "document": return '<path d="M14 2H6c-1.1 0-2 .9-2 2v16c0 1.1.9 2 2 2h12c1.1 0 2-.9 2-2V8l-6-6zm2 16H8v-2h8v2zm0-4H8v-2h8v2zm-3-5V3.5L18.5 9H13z"/>'
+        case "info": return '<path d="M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm1 15h-2v-6h2v6zm0-8h-2V7h2v2z"/>'
+        case "logout": return '<path d="M10.09 15.59L11.5 17l5-5-5-5-1.41 1.41L12.67 11H3v2h9.67l-2.58 2.59zM19 3H5c-1.11 0-2 .9-2 2v4h2V5h14v14H5v-4H3v4c0 1.1.89 2 2 2h14c1.1 0 2-.9 2-2V5c0-1.1-.9-2-2-2z"/>'
+        default: return ""
+        }
+    }
+}

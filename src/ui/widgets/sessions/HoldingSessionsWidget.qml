@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import Zarvi.Ui
+
+// The waiting list: every department the operator serves as a header, followed by its waiting
+// sessions (oldest first). A department without sessions still shows its header.
+Item {
+    id: widget
+
+    objectName: "holdingSessionsWidget"
+
+    function ensureLoaded() {
+        if (App.holding.departments.count === 0)
+            App.holding.loadHoldingSessions(false)
+    }
+
+    Component.onCompleted: {
+        if (App.pusher) {
+            App.pusher.startHoldingSessionsEvents()
+            App.pusher.holdingSessionEvent()
+        }
+        ensureLoaded()
+    }
+
+    Connections {
+        target: App.holding.departments
+        function onCountChanged() { widget.ensureLoaded() }
+    }
+
+    BusyIndicator {
+        objectName: "holdingLoading"
+        anchors.centerIn: parent
+        running: App.holding.isLoading
+        visible: running
+    }
+
+    Flickable {
+        anchors.fill: parent
+        visible: !App.holding.isLoading
+        clip: true
+        contentHeight: rows.height + 16
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: rows
+            y: 8
+            width: parent.width
+            spacing: 0
+
+            Repeater {
+                model: App.holding.departments
+                delegate: Column {
+                    required property QtObject item
+                    width: rows.width
+                    topPadding: 4
+
+                    HoldingDepartmentItem {
+                        x: 8
+                        width: parent.width - 16
+                        name: parent.item ? parent.item.name : ""
+                        count: parent.item ? parent.item.sessions.count : 0
+                    }
+                    Item { width: 1; height: 4 }
+                    Repeater {
+                        model: parent.item ? parent.item.sessions : null
+                        delegate: HoldingSessionItem {
+                            required property QtObject item
+                            width: rows.width
+                            session: item
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

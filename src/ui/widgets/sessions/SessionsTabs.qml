@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zarvi.Ui
+
+// The sessions panel: the operator's name and menu, the waiting and active tabs with their
+// counters, and the list of the selected tab (kept in App.user.selectedTab across rebuilds).
+Rectangle {
+    id: panel
+
+    objectName: "sessionsTabs"
+    color: Theme.card
+    readonly property QtObject user: App.user.user
+
+    BusyIndicator {
+        objectName: "panelLoading"
+        anchors.centerIn: parent
+        running: App.user.isLoading
+        visible: running
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        visible: !App.user.isLoading
+
+        // Header
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            Layout.leftMargin: 16
+            Layout.rightMargin: 6
+            spacing: 4
+            Label {
+                objectName: "operatorName"
+                Layout.fillWidth: true
+                text: panel.user ? panel.user.name : ""
+                color: "black"
+                font.pixelSize: 18
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            SessionTabsPopupMenu {}
+        }
+
+        // Tabs
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 6
+
+            Repeater {
+                model: [
+                    { "label": "Sessões em Espera", "icon": "clock", "name": "waitingTab" },
+                    { "label": "Sessões Ativas", "icon": "forum", "name": "activeTab" }
+                ]
+                delegate: AbstractButton {
+                    id: tab
+                    required property var modelData
+                    required property int index
+                    readonly property bool selected: App.user.selectedTab === index
+                    objectName: modelData.name
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: 62
+                    text: modelData.label
+                    Accessible.name: text
+                    Accessible.role: Accessible.PageTab
+                    hoverEnabled: true
+                    onClicked: App.user.selectedTab = index
+
+                    background: Rectangle {
+                        radius: 8
+                        color: tab.selected ? Theme.navy : tab.hovered ? "#F3F4F6" : "transparent"
+                    }
+                    contentItem: Item {
+                        Icon {
+                            id: tabIcon
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 8
+                            size: 22
+                            name: tab.modelData.icon
+                            color: tab.selected ? Theme.textOnNavy : Theme.navy
+                            cutColor: tab.selected ? Theme.navy : "white"
+                        }
+                        CountBadge {
+                            objectName: "tabBadge"
+                            x: tabIcon.x + tabIcon.width - 4
+                            y: tabIcon.y - 6
+                            count: tab.index === 0 ? App.holding.waitingSessionsCount
+                                                   : App.notifications.sessionsWithUnseenMessagesCount
+                        }
+                        Label {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.top: tabIcon.bottom
+                            anchors.topMargin: 4
+                            width: Math.min(implicitWidth, parent.width - 4)
+                            text: tab.text
+                            color: tab.selected ? Theme.textOnNavy : Theme.navy
+                            font.pixelSize: 13
+                            font.bold: true
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#E5E7EB" }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: App.user.selectedTab
+            HoldingSessionsWidget {}
+            ActiveSessionsWidget {}
+        }
+    }
+}
