@@ -4,6 +4,12 @@
 
 #include <QJsonArray>
 
+Session::~Session()
+{
+    m_lastMessage.reset(); // the holder is null before the message is destroyed
+    m_costumer.reset();
+}
+
 Session::Session(Fields fields, QObject *parent)
     : QObject(parent),
       m_id(fields.id),

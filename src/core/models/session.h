@@ -52,6 +52,9 @@ public:
     };
 
     explicit Session(Fields fields, QObject *parent = nullptr);
+    // Empties the customer and last-message holders before their objects go, so a screen
+    // binding woken by their destruction reads no customer or message rather than a dying one.
+    ~Session() override;
 
     // Throws RecordError; a bad nested customer, message or tag fails the whole session.
     static QSharedPointer<Session> fromJson(const QJsonObject &object);

@@ -2,7 +2,7 @@ import QtQuick
 
 // A small vector icon by name, drawn in one colour (two for the clock's hands). Plain SVG
 // images, so they render the same on every scene-graph backend.
-Image {
+Item {
     id: icon
 
     property string name
@@ -11,14 +11,20 @@ Image {
     property color cutColor: "white"
     property int size: 24
 
+    implicitWidth: size
+    implicitHeight: size
     width: size
     height: size
-    sourceSize: Qt.size(size * 2, size * 2)
-    fillMode: Image.PreserveAspectFit
-    smooth: true
-    source: body === "" ? "" : "data:image/svg+xml;utf8," + encodeURIComponent(
-        '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="' + hex(color) + '" stroke="none">' + body + '</svg>')
     Accessible.ignored: true
+
+    Image {
+        anchors.fill: parent
+        sourceSize: Qt.size(icon.size * 2, icon.size * 2)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        source: icon.body === "" ? "" : "data:image/svg+xml;utf8," + encodeURIComponent(
+            '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="' + icon.hex(icon.color) + '" stroke="none">' + icon.body + '</svg>')
+    }
 
     function hex(c) {
         const h = function(v) { return ("0" + Math.round(v * 255).toString(16)).slice(-2) }

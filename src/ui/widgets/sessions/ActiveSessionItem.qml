@@ -68,13 +68,13 @@ AbstractButton {
             Layout.alignment: Qt.AlignVCenter
             spacing: 4
 
-            RowLayout {
+            Item {
                 Layout.fillWidth: true
-                spacing: 4
+                implicitHeight: nameLabel.implicitHeight
                 Label {
+                    id: nameLabel
                     objectName: "nameLabel"
-                    Layout.fillWidth: implicitWidth > width
-                    Layout.maximumWidth: parent.width - (pin.visible ? pin.width + 4 : 0)
+                    width: Math.min(implicitWidth, parent.width - (pin.visible ? pin.width + 4 : 0))
                     text: row.text
                     font.pixelSize: 16
                     font.bold: true
@@ -85,13 +85,14 @@ AbstractButton {
                 Icon {
                     id: pin
                     objectName: "pinIcon"
+                    x: nameLabel.width + 4
+                    anchors.verticalCenter: nameLabel.verticalCenter
                     name: "pin"
                     size: 14
                     color: Theme.navy
                     rotation: 45
                     visible: row.session !== null && row.session.isFixed
                 }
-                Item { Layout.fillWidth: true }
             }
 
             SessionPreview {

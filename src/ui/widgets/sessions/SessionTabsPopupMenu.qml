@@ -14,7 +14,11 @@ ToolButton {
     ToolTip.visible: hovered
     ToolTip.delay: 600
     icon.source: ""
-    contentItem: Icon { name: "more"; color: Theme.navy; size: 24 }
+    contentItem: Item {
+        implicitWidth: 24
+        implicitHeight: 24
+        Icon { anchors.centerIn: parent; name: "more"; color: Theme.navy; size: 24 }
+    }
     background: Rectangle {
         implicitWidth: 40
         implicitHeight: 40
