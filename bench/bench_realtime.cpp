@@ -46,7 +46,7 @@ namespace {
 
 constexpr int kEvents = 10000;
 constexpr int kSessions = 500;
-constexpr int kRounds = 5;       // bursts per client; the median is reported
+constexpr int kRounds = 7;       // bursts per client; the median is reported
 constexpr qint64 kUserId = 7;
 constexpr qint64 kCompanyId = 3;
 constexpr qint64 kFirstSessionId = 1001;
@@ -254,7 +254,8 @@ private:
 };
 
 // The REST side the client needs before it subscribes: the operator's account and the channel
-// authorisation. Everything else is answered 404, which the controllers swallow.
+// authorisation, plus empty answers to the start-up loads. Everything else is answered 404,
+// which the controllers swallow.
 class LoopbackApi : public QAbstractHttpServer
 {
 public:
@@ -276,6 +277,8 @@ protected:
             body = QByteArray("{\"auth\":\"") + kAppKey + ":sig\"}";
         } else if (path == QLatin1String("/app/start-conversation/can-start")) {
             body = "{\"can_start\":false,\"channels\":[]}";
+        } else if (path.startsWith(QLatin1String("/app/operator/get-operators"))) {
+            body = "[]";
         } else {
             status = 404;
             body = "{}";
@@ -453,6 +456,7 @@ int main(int argc, char **argv)
     });
 
     QList<double> oursMs, jsMs;
+    QString jsClockNote;
     for (int round = 0; round < kRounds; ++round) {
         // Each burst starts from the same lists.
         active->sessions()->setItems(makeSessions());
@@ -485,7 +489,15 @@ int main(int argc, char **argv)
                 nodeProblem = QStringLiteral("pusher-js did not receive the burst");
                 continue;
             }
-            jsMs << nodeLines.filter(QStringLiteral("ROUND ")).last().split(QLatin1Char(' ')).value(1).toDouble();
+            // Both clocks are the monotonic one; should they ever disagree (a burst that ends
+            // before it starts, or beyond any wait), pusher-js's own first-to-last time counts.
+            const QStringList fields = nodeLines.filter(QStringLiteral("ROUND ")).last().split(QLatin1Char(' '));
+            const double fromFirstSent = double(fields.value(3).toLongLong() - server.burstStartNs.load()) / 1e6;
+            const double firstToLast = fields.value(1).toDouble();
+            const bool sameClock = fromFirstSent >= firstToLast && fromFirstSent < 30000;
+            jsMs << (sameClock ? fromFirstSent : firstToLast);
+            if (!sameClock)
+                jsClockNote = QStringLiteral(" (its own first-to-last time: the clocks disagree)");
         }
     }
 
@@ -493,9 +505,9 @@ int main(int argc, char **argv)
     const double ours = kEvents / (ms / 1000);
     if (nodeProblem.isEmpty()) {
         const double js = kEvents / (median(jsMs) / 1000);
-        std::printf("realtime: %d events for %d sessions: ours %.0f events/s (first frame sent to last applied, "
-                    "%.1f ms), pusher-js %.0f events/s (first to last received, %.1f ms); median of %d bursts\n",
-                    kEvents, kSessions, ours, ms, js, median(jsMs), kRounds);
+        std::printf("realtime: %d events for %d sessions, first frame sent to last handled, median of %d bursts: "
+                    "ours %.0f events/s (%.1f ms), pusher-js %.0f events/s (%.1f ms%s)\n",
+                    kEvents, kSessions, kRounds, ours, ms, js, median(jsMs), qPrintable(jsClockNote));
         bench::report("realtime.events_vs_pusher_js", ours / js, "x", ">=", 1.0);
     } else {
         std::printf("realtime: %d events for %d sessions: ours %.0f events/s (%.1f ms); pusher-js skipped: %s\n",

@@ -4,7 +4,10 @@
 // event, so each frame is only decoded and dispatched. After every burst of <events> events it
 // prints one line:
 //
-//   ROUND <milliseconds from the first event to the last> <events per second>
+//   ROUND <milliseconds from the first event to the last> <events per second> <last event's time>
+//
+// The last event's time is process.hrtime in nanoseconds: the monotonic clock, which the
+// benchmark reads too, so it can time the burst from the first frame sent, as it times its own.
 //
 //   node pusher_js_receiver.js <port> <events per burst>
 //
@@ -61,7 +64,7 @@ channel.bind('NewActiveMessageEvent', () => {
   received += 1;
   if (received === perBurst) {
     const ms = Number(now - first) / 1e6;
-    console.log(`ROUND ${ms.toFixed(3)} ${(perBurst / (ms / 1000)).toFixed(1)}`);
+    console.log(`ROUND ${ms.toFixed(3)} ${(perBurst / (ms / 1000)).toFixed(1)} ${now}`);
     received = 0;
   }
 });
