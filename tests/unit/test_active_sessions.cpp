@@ -87,6 +87,7 @@ private Q_SLOTS:
     void sortRule_data();
     void sortRule();
     void sortNotifiesEvenWhenNothingMoves();
+    void newLastMessageMovesTheSession();
     void unpinnedSessionJoinsTheOthersByMessageId();
     void addedSessionStaysOnTopUntilTheNextSort();
     void loadOnlyWhenEmptyOrForced_data();
@@ -207,6 +208,26 @@ void TestActiveSessions::sortRule_data()
     QTest::newRow("greater id first, not list order") << "X:5,Y:-,Z:7,W:6" << "Z,W,X,Y";
     QTest::newRow("a pinned session without messages still leads") << "A:30,B:p-" << "B,A";
     QTest::newRow("empty slots sink below every message") << "N:-,M:1" << "M,N";
+    QTest::newRow("one stray moves up") << "A:p,B:9,C:8,D:7,E:20,F:6" << "A,E,B,C,D,F";
+    QTest::newRow("one stray moves down") << "A:p,B:1,C:9,D:8,E:-,F:7" << "A,C,D,F,B,E";
+    // Far from any order: every pair inverted.
+    QStringList reversed, sorted;
+    for (int i = 1; i <= 60; ++i) {
+        reversed << QStringLiteral("S%1:%1").arg(i);
+        sorted.prepend(QStringLiteral("S%1").arg(i));
+    }
+    QTest::newRow("reversed") << reversed.join(QLatin1Char(',')) << sorted.join(QLatin1Char(','));
+    // Two runs each in order, interleaved by value: one stray place, but too many moves to
+    // insert them one by one.
+    QStringList runs;
+    QStringList merged;
+    for (int i = 0; i < 60; ++i)
+        runs << QStringLiteral("E%1:%2").arg(i).arg(1000 - 2 * i);
+    for (int i = 0; i < 60; ++i)
+        runs << QStringLiteral("O%1:%2").arg(i).arg(999 - 2 * i);
+    for (int i = 0; i < 60; ++i)
+        merged << QStringLiteral("E%1").arg(i) << QStringLiteral("O%1").arg(i);
+    QTest::newRow("two interleaved runs") << runs.join(QLatin1Char(',')) << merged.join(QLatin1Char(','));
 }
 
 void TestActiveSessions::sortRule()
@@ -225,6 +246,26 @@ void TestActiveSessions::sortNotifiesEvenWhenNothingMoves()
     m_controller->sortSessionsByLastMessageId();
     QCOMPARE(names(*m_controller->sessions()), QStringLiteral("A,D,B"));
     QVERIFY(changed.count() >= 1);
+}
+
+void TestActiveSessions::newLastMessageMovesTheSession()
+{
+    m_controller->sessions()->setItems(parseSessions(QStringLiteral("A:p,B:10,C:5,D:3")));
+    m_controller->sortSessionsByLastMessageId();
+    const QSharedPointer<Session> d = m_controller->sessions()->at(3);
+    Message::Fields m;
+    m.id = 20;
+    m.from = QStringLiteral("costumer");
+    m.type = QStringLiteral("text");
+    m.status = QStringLiteral("0");
+    d->setLastMessage(QSharedPointer<Message>::create(m));
+    QCOMPARE(d->lastMessageId(), std::optional<qint64>(20));
+    m_controller->sortSessionsByLastMessageId();
+    QCOMPARE(names(*m_controller->sessions()), QStringLiteral("A,D,B,C"));
+    d->setLastMessage({});
+    QCOMPARE(d->lastMessageId(), std::nullopt);
+    m_controller->sortSessionsByLastMessageId();
+    QCOMPARE(names(*m_controller->sessions()), QStringLiteral("A,B,C,D"));
 }
 
 void TestActiveSessions::unpinnedSessionJoinsTheOthersByMessageId()

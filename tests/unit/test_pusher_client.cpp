@@ -8,6 +8,7 @@
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 #include "test_support.h"
+#include "utils/json_reader.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -25,6 +26,18 @@ const QString kKey = QStringLiteral("zarvisandbox00000001");
 QString compact(const QJsonValue &value)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// A document's root in Qt's writing, to compare with what a QJsonValue listener got.
+QString compact(const JsonDocument &doc)
+{
+    const JsonValueView root = doc.root();
+    if (root.isInteger())
+        return QString::number(root.toInteger());
+    if (!root.isObject())
+        return QStringLiteral("(neither an object nor an integer)");
+    const std::string text = simdjson::minify(root.toObject().raw());
+    return compact(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object());
 }
 
 // Every connection-level event the client reports, in order.
@@ -470,11 +483,22 @@ void TestPusherClient::incomingFrames_data()
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QStringList>("delivered");
 
+    // Each delivered frame reaches a QJsonValue listener, then a listener of the undecoded data.
     const QString head = QStringLiteral("{\"event\":\"TestEvent\",\"channel\":\"private-c\",\"data\":");
-    QTest::newRow("data as a JSON text") << head + QStringLiteral("\"{\\\"a\\\":[1,2]}\"}") << QStringList{QStringLiteral("{\"a\":[1,2]}")};
-    QTest::newRow("data as an object") << head + QStringLiteral("{\"a\":1}}") << QStringList{QStringLiteral("{\"a\":1}")};
-    QTest::newRow("data as a JSON scalar text") << head + QStringLiteral("\"42\"}") << QStringList{QStringLiteral("42")};
-    QTest::newRow("data text that is not JSON") << head + QStringLiteral("\"hello\"}") << QStringList{QStringLiteral("\"hello\"")};
+    QTest::newRow("data as a JSON text") << head + QStringLiteral("\"{\\\"a\\\":[1,2]}\"}")
+                                         << QStringList{QStringLiteral("{\"a\":[1,2]}"), QStringLiteral("document {\"a\":[1,2]}")};
+    QTest::newRow("data as an object") << head + QStringLiteral("{\"a\":1}}")
+                                       << QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("document {\"a\":1}")};
+    QTest::newRow("data as a JSON scalar text") << head + QStringLiteral("\"42\"}")
+                                                << QStringList{QStringLiteral("42"), QStringLiteral("document 42")};
+    QTest::newRow("data text that is not JSON") << head + QStringLiteral("\"hello\"}")
+                                                << QStringList{QStringLiteral("\"hello\""), QStringLiteral("no document")};
+    // Past 64 bits the fast reader gives up and Qt reads the frame; both forms still agree.
+    const QString big = compact(QJsonDocument::fromJson("{\"a\":123456789012345678901234567890}").object());
+    QTest::newRow("an integer past 64 bits") << head + QStringLiteral("{\"a\":123456789012345678901234567890}}")
+                                             << QStringList{big, QStringLiteral("document ") + big};
+    QTest::newRow("no data") << QStringLiteral("{\"event\":\"TestEvent\",\"channel\":\"private-c\"}")
+                             << QStringList{QString(), QStringLiteral("no document")};
     QTest::newRow("truncated JSON") << head + QStringLiteral("\"{}\"") << QStringList();
     QTest::newRow("not an object") << QStringLiteral("[\"TestEvent\"]") << QStringList();
     QTest::newRow("no event name") << QStringLiteral("{\"channel\":\"private-c\",\"data\":\"{}\"}") << QStringList();
@@ -494,7 +518,13 @@ void TestPusherClient::incomingFrames()
     PusherChannel *channel = client->privateChannel(QStringLiteral("c"));
     QStringList seen;
     bool sentinel = false;
-    channel->bind(QStringLiteral("TestEvent"), [&seen](const QJsonValue &data) { seen << compact(data); });
+    channel->bind(QStringLiteral("TestEvent"), [&seen](const QJsonValue &data) {
+        seen << (data.isUndefined() ? QString() : compact(data));
+    });
+    channel->bindData(QStringLiteral("TestEvent"), [&seen](const PusherEventData &data) {
+        const std::shared_ptr<const JsonDocument> doc = data.document();
+        seen << (doc ? QStringLiteral("document ") + compact(*doc) : QStringLiteral("no document"));
+    });
     channel->bind(QStringLiteral("Sentinel"), [&sentinel](const QJsonValue &) { sentinel = true; });
     client->connect();
     QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 10000);

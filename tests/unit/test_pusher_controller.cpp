@@ -64,6 +64,7 @@ private Q_SLOTS:
     void logoutDisconnects();
     void notificationWithDownloadedIcon();
     void notificationWithoutIconShowsNothing();
+    void notificationsSwitchedOffAreOnlyAnnounced();
 
 private:
     QStringList authorisedChannels();
@@ -467,6 +468,33 @@ void TestPusherController::notificationWithoutIconShowsNothing()
     n->showNotification(QStringLiteral("texto"));
     QVERIFY(!done.wait(1500));
     QVERIFY(shown.isEmpty());
+}
+
+void TestPusherController::notificationsSwitchedOffAreOnlyAnnounced()
+{
+    auto *n = m_registry->find<NotificationController>();
+    QList<Shown> shown;
+    n->setNotifier(std::make_unique<RecordingNotifier>(&shown));
+    n->setAssetUrl(m_sandbox.baseUrl());
+    n->setSupportDirectory(m_dir.filePath(QStringLiteral("off")));
+    n->setDesktopNotificationsEnabled(false);
+    QSignalSpy done(n, &NotificationController::notificationShown);
+    QSignalSpy asked(n, &NotificationController::notificationRequested);
+    n->showNotification(QStringLiteral("texto"), QStringLiteral("título"));
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("título"));
+    QCOMPARE(asked.at(0).at(1).toString(), QStringLiteral("texto"));
+    QVERIFY(!done.wait(1500));
+    QVERIFY(shown.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("off"))));
+    for (const QJsonValue &r : m_sandbox.requests())
+        QVERIFY(r.toObject().value(QStringLiteral("path")).toString() != NotificationController::iconPath);
+
+    // Switched on again, the same call fetches the icon and shows it.
+    n->setDesktopNotificationsEnabled(true);
+    n->showNotification(QStringLiteral("texto"), QStringLiteral("título"));
+    QVERIFY(done.wait(5000));
+    QCOMPARE(shown.size(), 1);
 }
 
 QTEST_MAIN(TestPusherController)

@@ -183,6 +183,45 @@ private Q_SLOTS:
         QCOMPARE(list.items(), (QList<int>{30, 10, 20}));
     }
 
+    // Every kind of move: each element ends where rows puts it, with its persistent index,
+    // and readers see one layout change, moved or not, the storage shared with a copy or not.
+    void observableListReorderPermutations_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("nothing moves") << QList<int>{0, 1, 2, 3, 4, 5} << false;
+        QTest::newRow("one element up") << QList<int>{0, 4, 1, 2, 3, 5} << false;
+        QTest::newRow("one element down") << QList<int>{0, 2, 3, 4, 1, 5} << false;
+        QTest::newRow("two swapped apart") << QList<int>{0, 4, 2, 3, 1, 5} << false;
+        QTest::newRow("reversed") << QList<int>{5, 4, 3, 2, 1, 0} << false;
+        QTest::newRow("reversed, storage shared") << QList<int>{5, 4, 3, 2, 1, 0} << true;
+        QTest::newRow("one element up, storage shared") << QList<int>{0, 4, 1, 2, 3, 5} << true;
+    }
+
+    void observableListReorderPermutations()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, shared);
+        const QList<int> before{10, 11, 12, 13, 14, 15};
+        ObservableList<int> list;
+        list.setItems(before);
+        const QList<int> copy = shared ? list.items() : QList<int>();
+        QList<QPersistentModelIndex> persistent;
+        for (int i = 0; i < before.size(); ++i)
+            persistent << QPersistentModelIndex(list.index(i));
+        QSignalSpy layout(&list, &QAbstractItemModel::layoutChanged);
+        QSignalSpy changed(&list, &ObservableListBase::changed);
+        QVERIFY(list.reorder(rows));
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(list.at(i), before.at(rows.at(i)));
+            QCOMPARE(persistent.at(rows.at(i)).row(), i);
+        }
+        QCOMPARE(layout.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        if (shared)
+            QCOMPARE(copy, before);
+    }
+
     void observableListExposesObjects()
     {
         ObservableList<QSharedPointer<QObject>> list;

@@ -17,9 +17,11 @@
 #include <QHash>
 #include <QList>
 #include <QSharedPointer>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 class ObservableListBase : public QAbstractListModel
 {
@@ -158,32 +160,68 @@ public:
         const int n = count();
         if (rows.size() != n)
             return false;
-        QList<int> newRowOf(n, -1);
+        // Rows outside [first, last] stay where they are; the usual re-sort moves one element.
+        // Small lists keep the bookkeeping on the stack: this runs for every incoming message.
+        QVarLengthArray<int, 1024> newRowOf(n);
+        std::fill(newRowOf.begin(), newRowOf.end(), -1);
+        const int *from = rows.constData();
+        int first = n;
+        int last = -1;
         for (int i = 0; i < n; ++i) {
-            const int old = rows.at(i);
-            if (old < 0 || old >= n || newRowOf.at(old) != -1)
+            const int old = from[i];
+            if (old < 0 || old >= n || newRowOf[old] != -1)
                 return false;
             newRowOf[old] = i;
+            if (old != i) {
+                first = std::min(first, i);
+                last = i;
+            }
         }
         Q_EMIT layoutAboutToBeChanged();
-        // Moved when this list owns its storage alone: for shared pointers a copy costs two
-        // atomic operations per element; a shared storage is copied from instead of detached.
-        QList<T> next;
-        next.reserve(n);
+        if (last < 0) {
+            // The same signals as any reordering, for readers that count on them; nothing to move.
+            Q_EMIT layoutChanged();
+            Q_EMIT changed();
+            return true;
+        }
         if (m_items.isDetached()) {
-            for (int old : rows)
-                next.append(std::move(m_items[old]));
+            // Moved, not copied (a copy of a shared pointer costs two atomic operations), and
+            // only the changing window: it holds exactly the elements that come from it.
+            T *items = m_items.data();
+            bool upByOne = from[first] == last;    // the window's last element went to its front
+            bool downByOne = from[last] == first;  // its first element went to its end
+            for (int i = first + 1; i <= last && (upByOne || downByOne); ++i) {
+                upByOne = upByOne && from[i] == i - 1;
+                downByOne = downByOne && from[i - 1] == i;
+            }
+            if (upByOne) {
+                std::rotate(items + first, items + last, items + last + 1);
+            } else if (downByOne) {
+                std::rotate(items + first, items + first + 1, items + last + 1);
+            } else {
+                std::vector<T> window;
+                window.reserve(size_t(last - first + 1));
+                for (int i = first; i <= last; ++i)
+                    window.push_back(std::move(items[from[i]]));
+                for (int i = first; i <= last; ++i)
+                    items[i] = std::move(window[size_t(i - first)]);
+            }
         } else {
+            // A shared storage is copied from instead of detached.
+            QList<T> next;
+            next.reserve(n);
             for (int old : rows)
                 next.append(m_items.at(old));
+            m_items = std::move(next);
         }
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex &idx : from)
-            to.append(index(newRowOf.at(idx.row())));
-        changePersistentIndexList(from, to);
-        m_items = std::move(next);
+        const QModelIndexList persistent = persistentIndexList();
+        if (!persistent.isEmpty()) {
+            QModelIndexList to;
+            to.reserve(persistent.size());
+            for (const QModelIndex &idx : persistent)
+                to.append(index(newRowOf[idx.row()]));
+            changePersistentIndexList(persistent, to);
+        }
         Q_EMIT layoutChanged();
         Q_EMIT changed();
         return true;

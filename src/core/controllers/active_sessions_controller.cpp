@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcActiveSessions, "zarvi.active_sessions")
@@ -43,37 +44,74 @@ void ActiveSessionsController::loadActiveSessions(bool force)
 void ActiveSessionsController::sortSessionsByLastMessageId()
 {
     const QList<QSharedPointer<Session>> &current = m_sessions->items();
-    struct Key
-    {
-        bool hasMessage;
-        qint64 messageId;
-        int row;
-    };
+    using Key = SortKey;
     // Keys taken once, so the comparison touches no session. Equal keys may land in any order.
-    std::vector<Key> others;
-    others.reserve(static_cast<size_t>(current.size()));
-    QList<int> rows;
-    rows.reserve(current.size());
-    for (int row = 0; row < current.size(); ++row) {
-        const Session &session = *current.at(row);
+    // Written through raw pointers: this runs for every incoming message.
+    const int count = static_cast<int>(current.size());
+    // The buffers of the last sort, taken (a reader may sort again from a signal below).
+    std::vector<Key> others = std::exchange(m_sortKeys, {});
+    others.resize(static_cast<size_t>(count));
+    QList<int> rows = std::exchange(m_sortRows, {});
+    rows.resize(count);
+    int *out = rows.data();
+    size_t unpinned = 0;
+    const QSharedPointer<Session> *items = current.constData();
+    // The sessions lie all over the heap and are rarely in cache when a message arrives: ask
+    // for them some rows ahead.
+    constexpr int kAhead = 8;
+    for (int row = 0; row < std::min(count, kAhead); ++row)
+        __builtin_prefetch(items[row].data());
+    for (int row = 0; row < count; ++row) {
+        if (row + kAhead < count)
+            __builtin_prefetch(items[row + kAhead].data());
+        const Session &session = *items[row];
         if (session.isFixed()) {
-            rows.append(row);
+            *out++ = row;
         } else {
-            const Message *last = session.lastMessagePtr();
-            others.push_back(Key{last != nullptr, last ? last->id() : 0, row});
+            const std::optional<qint64> last = session.lastMessageId();
+            others[unpinned++] = Key{last.has_value(), last.value_or(0), row};
         }
     }
-    std::sort(others.begin(), others.end(), [](const Key &a, const Key &b) {
+    others.resize(unpinned);
+    const auto before = [](const Key &a, const Key &b) {
         if (a.hasMessage != b.hasMessage)
             return a.hasMessage;
         return a.messageId > b.messageId;
-    });
+    };
+    // A new message moves one session, so the keys are mostly in order already: an insertion
+    // sort places the few strays in one pass. A list in real disorder (a fresh load) gets the
+    // full sort, as does one whose few strays turn out to need too many moves.
+    const size_t n = others.size();
+    size_t descents = 0;
+    for (size_t i = 1; i < n; ++i)
+        descents += before(others[i], others[i - 1]) ? 1 : 0;
+    constexpr size_t kFewStrays = 8;
+    bool sorted = descents == 0;
+    if (!sorted && descents <= kFewStrays) {
+        const size_t budget = 4 * n;
+        size_t shifts = 0;
+        for (size_t i = 1; i < n && shifts <= budget; ++i) {
+            if (!before(others[i], others[i - 1]))
+                continue;
+            const Key key = others[i];
+            size_t j = i;
+            for (; j > 0 && before(key, others[j - 1]); --j)
+                others[j] = others[j - 1];
+            others[j] = key;
+            shifts += i - j;
+        }
+        sorted = shifts <= budget;
+    }
+    if (!sorted)
+        std::sort(others.begin(), others.end(), before);
     for (const Key &key : others)
-        rows.append(key.row);
+        *out++ = key.row;
     // A layout change keeps the panel's rows and scroll position; the refresh tells readers of
     // each row's last message to look again even when nothing moved.
     m_sessions->reorder(rows);
     m_sessions->refresh();
+    m_sortKeys = std::move(others);
+    m_sortRows = std::move(rows);
 }
 
 void ActiveSessionsController::addSession(const QSharedPointer<Session> &session)
@@ -93,8 +131,11 @@ void ActiveSessionsController::removeActiveSessionByCostumerId(qint64 costumerId
 
 QSharedPointer<Session> ActiveSessionsController::findSession(qint64 id) const
 {
-    const int row = m_sessions->indexOf([id](const QSharedPointer<Session> &s) { return s->id() == id; });
-    return row < 0 ? QSharedPointer<Session>() : m_sessions->at(row);
+    // A plain loop: this runs for every incoming message.
+    for (const QSharedPointer<Session> &session : *m_sessions)
+        if (session->id() == id)
+            return session;
+    return {};
 }
 
 void ActiveSessionsController::setSessionsLoaded(bool value)

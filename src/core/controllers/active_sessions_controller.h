@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSharedPointer>
+#include <vector>
 
 
 using SessionList = ObservableList<QSharedPointer<Session>>;
@@ -54,7 +55,17 @@ Q_SIGNALS:
 private:
     void setSessionsLoaded(bool value);
 
+    struct SortKey
+    {
+        bool hasMessage;
+        qint64 messageId;
+        int row;
+    };
+
     ActiveSessionsProvider m_provider;
     SessionList *m_sessions;
     bool m_sessionsLoaded = false;
+    // Kept from one sort to the next, so a sort after each message allocates nothing.
+    std::vector<SortKey> m_sortKeys;
+    QList<int> m_sortRows;
 };

@@ -102,6 +102,8 @@ QCoro::Task<void> fetchIconAndShow(QPointer<NotificationController> self, QNetwo
 void NotificationController::showNotification(const QString &text, const QString &title)
 {
     Q_EMIT notificationRequested(title, text);
+    if (!m_desktopEnabled)
+        return;
     const QString base = m_assetUrl.isEmpty() ? Settings::current().assetUrl : m_assetUrl;
     const QString dir = m_supportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                                                : m_supportDir;

@@ -31,6 +31,10 @@ public:
     void setAssetUrl(const QString &url) { m_assetUrl = url; }
     // Where icons are written; the application's data directory unless set.
     void setSupportDirectory(const QString &dir) { m_supportDir = dir; }
+    // Off: showNotification only emits notificationRequested; no icon is fetched and nothing
+    // reaches the desktop. On unless switched off (benchmarks and headless runs switch it off).
+    void setDesktopNotificationsEnabled(bool enabled) { m_desktopEnabled = enabled; }
+    bool desktopNotificationsEnabled() const { return m_desktopEnabled; }
 
     ObservableMap *unseenMessages() const { return m_unseen; }
     ObservableMap *unseenHoldingMessages() const { return m_unseenHolding; }
@@ -61,4 +65,5 @@ private:
     QNetworkAccessManager *m_nam;
     QString m_assetUrl;
     QString m_supportDir;
+    bool m_desktopEnabled = true;
 };

@@ -109,7 +109,10 @@ void PusherController::activeSessionsEvents()
         return;
     m_userChannel = m_client->privateChannel(QStringLiteral("user.%1").arg(user->id()));
     bindEvent(m_userChannel, "TransferSessionEvent", &RealtimeEvents::transferSession);
-    bindEvent(m_userChannel, "NewActiveMessageEvent", &RealtimeEvents::newActiveMessage);
+    RealtimeEvents *events = m_events;
+    // The busiest event reads its data straight from the frame's text.
+    m_userChannel->bindData(QStringLiteral("NewActiveMessageEvent"),
+                            [events](const PusherEventData &data) { events->newActiveMessage(data); });
     bindEvent(m_userChannel, "ReactionEvent", &RealtimeEvents::reaction);
     bindEvent(m_userChannel, "EditedMessageEvent", &RealtimeEvents::editedMessage);
     bindEvent(m_userChannel, "NotifySessionWasTransferredEvent", &RealtimeEvents::notifySessionWasTransferred);

@@ -67,6 +67,58 @@ QString requireText(const QJsonValue &data, std::initializer_list<const char *> 
     return v.toString();
 }
 
+// The same readings on a simdjson document.
+JsonValueView at(JsonValueView v, std::initializer_list<const char *> path)
+{
+    for (const char *key : path) {
+        if (!v.isObject())
+            return {};
+        simdjson::dom::element next;
+        if (v.toObject().raw()[key].get(next) != simdjson::SUCCESS)
+            return {};
+        v = JsonValueView(next);
+    }
+    return v;
+}
+
+std::optional<qint64> intAt(JsonValueView data, std::initializer_list<const char *> path)
+{
+    const JsonValueView v = at(data, path);
+    if (v.isInteger())
+        return v.toInteger();
+    // As QJsonValue reads it: any number without a fraction.
+    if (!v.isNumber())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (d != static_cast<double>(static_cast<qint64>(d)))
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+qint64 requireInt(JsonValueView data, std::initializer_list<const char *> path, const char *what)
+{
+    const std::optional<qint64> v = intAt(data, path);
+    if (!v)
+        throw RecordError(QStringLiteral("event: %1 is not an integer").arg(QLatin1String(what)));
+    return *v;
+}
+
+QString requireText(JsonValueView data, std::initializer_list<const char *> path, const char *what)
+{
+    const JsonValueView v = at(data, path);
+    if (!v.isString())
+        throw RecordError(QStringLiteral("event: %1 is not a text").arg(QLatin1String(what)));
+    return v.toString();
+}
+
+QSharedPointer<Message> messageFrom(const std::shared_ptr<const JsonDocument> &doc)
+{
+    const JsonValueView v = doc ? at(doc->root(), {"message"}) : JsonValueView();
+    if (!v.isObject())
+        throw RecordError(QStringLiteral("event: no message object"));
+    return Message::fromJson(v.toObject());
+}
+
 QSharedPointer<Session> sessionFrom(const QJsonValue &data)
 {
     const QJsonValue v = at(data, {"session"});
@@ -194,9 +246,16 @@ void logEventFailure(const char *event, const std::exception &error)
 
 QCoro::Task<void> RealtimeEvents::newActiveMessage(QJsonValue data)
 {
+    return newActiveMessage(PusherEventData(data));
+}
+
+QCoro::Task<void> RealtimeEvents::newActiveMessage(PusherEventData data)
+{
+    // The document outlives the wait below; every view into it is taken after it.
+    const std::shared_ptr<const JsonDocument> doc = data.document();
     QSharedPointer<Message> message;
     try {
-        message = messageFrom(data);
+        message = messageFrom(doc);
     } catch (const std::exception &error) {
         logEventFailure("NewActiveMessageEvent", error);
         co_return;
@@ -207,7 +266,8 @@ QCoro::Task<void> RealtimeEvents::newActiveMessage(QJsonValue data)
     if (!self)
         co_return;
     guarded("NewActiveMessageEvent", [&] {
-        const qint64 sessionId = requireInt(data, {"message", "chat_session_id"}, "message.chat_session_id");
+        const JsonValueView root = doc->root();
+        const qint64 sessionId = requireInt(root, {"message", "chat_session_id"}, "message.chat_session_id");
         const QSharedPointer<Session> session = m_active->findSession(sessionId);
         if (!session)
             return;
@@ -225,7 +285,7 @@ QCoro::Task<void> RealtimeEvents::newActiveMessage(QJsonValue data)
             m_notifications->incrementNotification(session->id());
         }
         if (open != session->id())
-            m_notifications->showNotification(requireText(data, {"message", "message"}, "message.message"),
+            m_notifications->showNotification(requireText(root, {"message", "message"}, "message.message"),
                                               session->costumer()->name());
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/service_registry.h"
+#include "net/pusher_channel.h"
 #include "providers/costumer_provider.h"
 
 #include <QCoro/QCoroTask>
@@ -37,6 +38,9 @@ public:
     // The user channel.
     QCoro::Task<void> transferSession(QJsonValue data);
     QCoro::Task<void> newActiveMessage(QJsonValue data);
+    // The same, from the data as it arrived: the message is read from the document, without
+    // a detour through QJsonValue (the realtime controller binds this one).
+    QCoro::Task<void> newActiveMessage(PusherEventData data);
     void reaction(const QJsonValue &data);
     void editedMessage(const QJsonValue &data);
     void notifySessionWasTransferred(const QJsonValue &data);

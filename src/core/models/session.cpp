@@ -23,7 +23,9 @@ Session::Session(Fields fields, QObject *parent)
       m_gptPermission(fields.gptPermission),
       m_hasNewMessages(fields.hasNewMessages),
       m_isContact(fields.isContact),
-      m_isFixed(fields.isFixed)
+      m_isFixed(fields.isFixed),
+      m_hasLastMessage(!m_lastMessage.isNull()),
+      m_lastMessageId(m_lastMessage ? m_lastMessage->id() : 0)
 {
 }
 
@@ -133,6 +135,8 @@ void Session::setLastMessage(QSharedPointer<Message> message)
     if (m_lastMessage == message)
         return;
     m_lastMessage = std::move(message);
+    m_hasLastMessage = !m_lastMessage.isNull();
+    m_lastMessageId = m_lastMessage ? m_lastMessage->id() : 0;
     Q_EMIT lastMessageChanged();
 }
 

@@ -78,6 +78,11 @@ public:
     QSharedPointer<Message> lastMessage() const { return m_lastMessage; }
     Message *lastMessagePtr() const { return m_lastMessage.data(); }
     bool hasLastMessage() const { return !m_lastMessage.isNull(); }
+    // The last message's id (ids never change), or nothing without one.
+    std::optional<qint64> lastMessageId() const
+    {
+        return m_hasLastMessage ? std::optional<qint64>(m_lastMessageId) : std::nullopt;
+    }
     void setLastMessage(QSharedPointer<Message> message);
     ObservableList<Tag> *tags() const { return m_tags; }
     ObservableListBase *tagsModel() const { return m_tags; }
@@ -108,4 +113,8 @@ private:
     bool m_hasNewMessages;
     bool m_isContact;
     bool m_isFixed;
+    // Copies of the last message's presence and id beside the pinned flag: the active list's
+    // ordering reads them for every session on every new message, one cache line apiece.
+    bool m_hasLastMessage;
+    qint64 m_lastMessageId;
 };

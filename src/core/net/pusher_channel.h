@@ -7,13 +7,48 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class JsonDocument;
 class PusherClient;
+
+// An event's data as it arrived, decoded on first use in either of two forms and kept, so the
+// listeners of one event share the work.
+class PusherEventData
+{
+public:
+    // Absent data.
+    PusherEventData() = default;
+    // The frame's data: the JSON text it carried (isText), or the value itself written out as
+    // JSON.
+    PusherEventData(QByteArray raw, bool isText);
+    // Data the client makes itself.
+    explicit PusherEventData(const QJsonValue &value);
+
+    // The data as the frame held it: the text, or the value.
+    QJsonValue raw() const;
+    // What a PusherListener receives: the JSON the text holds (an object, array or scalar), the
+    // text itself when it is not JSON, or the value as it came.
+    const QJsonValue &json() const;
+    // The JSON the text holds (or the value) as a simdjson document, several times cheaper than
+    // json() for a handler that builds records from it; null when absent or not JSON.
+    std::shared_ptr<const JsonDocument> document() const;
+
+private:
+    QByteArray m_raw;
+    bool m_present = false;
+    bool m_isText = false;
+    mutable std::optional<QJsonValue> m_json;
+    mutable std::optional<std::shared_ptr<const JsonDocument>> m_document;
+};
 
 // Something bound to an event name. It receives the event's data: the JSON the server sent as
 // a text, decoded (an object, array or scalar), the text itself when it is not JSON, or the
 // value as it came when the server sent it as plain JSON rather than a text.
 using PusherListener = std::function<void(const QJsonValue &data)>;
+// The same, given the data undecoded, to read in the form it prefers.
+using PusherDataListener = std::function<void(const PusherEventData &data)>;
 
 // One channel of a PusherClient, made by it and owned by it. Listeners bound here run, in the
 // order they were bound, for the events that arrive on this channel. Besides the server's own
@@ -31,6 +66,7 @@ public:
     QString error() const { return m_error; }
 
     void bind(const QString &event, PusherListener listener);
+    void bindData(const QString &event, PusherDataListener listener);
     // Asks for the subscription: at once when connected, otherwise as soon as the connection is
     // established. It is renewed after every reconnection.
     void subscribe();
@@ -45,11 +81,17 @@ private:
 
     void setSubscribed(bool subscribed);
     void fail(const QString &message, int status);
-    void dispatch(const QString &event, const QJsonValue &data);
+    void dispatch(const QString &event, const PusherEventData &data);
+
+    struct Listener
+    {
+        PusherListener json;
+        PusherDataListener data;
+    };
 
     QString m_name;
     PusherClient *m_client;
-    QHash<QString, QList<PusherListener>> m_listeners;
+    QHash<QString, QList<Listener>> m_listeners;
     bool m_wanted = false;     // subscribe() asked for it
     bool m_subscribed = false; // the server confirmed it on the current connection
     QString m_pendingSocketId; // the connection an authorisation is running (or done) for

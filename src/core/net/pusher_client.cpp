@@ -12,6 +12,8 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <simdjson.h>
+
 Q_LOGGING_CATEGORY(lcPusher, "zarvi.realtime")
 
 namespace {
@@ -21,17 +23,64 @@ const char *const kActivityTimeout = "Activity timeout";
 // A peer that never answers our close frame is cut off after this long.
 constexpr int kCloseGraceMs = 5000;
 
-// Event data travels as a JSON text inside the frame; some servers send it as plain JSON.
-// Scalars are decoded too, which QJsonDocument alone does not do.
-QJsonValue decodeData(const QJsonValue &raw)
+struct Frame
 {
-    if (!raw.isString())
-        return raw;
+    QString event;
+    QString channel; // empty when absent or not a text
+    PusherEventData data;
+};
+
+QByteArray utf8(std::string_view text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The frame read with simdjson; nullopt when simdjson refuses the text (integers past 64 bits
+// among others), which Qt may still accept.
+std::optional<std::optional<Frame>> readFast(simdjson::dom::parser &parser, const QByteArray &bytes)
+{
+    simdjson::dom::element root;
+    if (parser.parse(bytes.constData(), static_cast<size_t>(bytes.size())).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    simdjson::dom::object object;
+    std::string_view event;
+    if (root.get_object().get(object) != simdjson::SUCCESS || object["event"].get_string().get(event) != simdjson::SUCCESS
+        || event.empty())
+        return std::optional<Frame>();
+    Frame frame;
+    frame.event = QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size()));
+    std::string_view channel;
+    if (object["channel"].get_string().get(channel) == simdjson::SUCCESS)
+        frame.channel = QString::fromUtf8(channel.data(), static_cast<qsizetype>(channel.size()));
+    simdjson::dom::element data;
+    if (object["data"].get(data) == simdjson::SUCCESS) {
+        std::string_view text;
+        if (data.get_string().get(text) == simdjson::SUCCESS)
+            frame.data = PusherEventData(utf8(text), true);
+        else
+            frame.data = PusherEventData(QByteArray::fromStdString(simdjson::minify(data)), false);
+    }
+    return std::optional<Frame>(std::move(frame));
+}
+
+// The frame read with Qt; nullopt when it is not an object with a non-empty event name.
+std::optional<Frame> readQt(const QByteArray &bytes)
+{
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson('[' + raw.toString().toUtf8() + ']', &error);
-    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
-        return raw;
-    return doc.array().first();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const QJsonObject object = doc.object();
+    const QJsonValue event = object.value(QLatin1String("event"));
+    if (error.error != QJsonParseError::NoError || !doc.isObject() || !event.isString() || event.toString().isEmpty())
+        return std::nullopt;
+    Frame frame;
+    frame.event = event.toString();
+    frame.channel = object.value(QLatin1String("channel")).toString();
+    const QJsonValue data = object.value(QLatin1String("data"));
+    if (data.isString())
+        frame.data = PusherEventData(data.toString().toUtf8(), true);
+    else if (!data.isUndefined())
+        frame.data = PusherEventData(data);
+    return frame;
 }
 
 QJsonObject eventData(const char *firstKey, const QJsonValue &first, const char *secondKey, const QJsonValue &second)
@@ -77,7 +126,8 @@ PusherClient::Options PusherClient::Options::fromSettings(const Settings &settin
 
 PusherClient::PusherClient(Options options, ApiClient *api, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_api(api), m_activityTimeout(m_options.activityTimeout),
-      m_activityTimer(new QTimer(this)), m_pongTimer(new QTimer(this)), m_reconnectTimer(new QTimer(this))
+      m_activityTimer(new QTimer(this)), m_pongTimer(new QTimer(this)), m_reconnectTimer(new QTimer(this)),
+      m_parser(std::make_unique<simdjson::dom::parser>())
 {
     for (QTimer *timer : {m_activityTimer, m_pongTimer, m_reconnectTimer})
         timer->setSingleShot(true);
@@ -316,24 +366,22 @@ void PusherClient::onText(const QString &message)
     if (m_state == State::Connected)
         restartActivityTimer(); // any traffic proves the connection alive
 
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
-    const QJsonObject frame = doc.object();
-    const QJsonValue eventValue = frame.value(QLatin1String("event"));
-    if (error.error != QJsonParseError::NoError || !doc.isObject() || !eventValue.isString()
-        || eventValue.toString().isEmpty()) {
+    const QByteArray bytes = message.toUtf8();
+    std::optional<std::optional<Frame>> fast = readFast(*m_parser, bytes);
+    const std::optional<Frame> frame = fast ? std::move(*fast) : readQt(bytes);
+    if (!frame) {
         qCWarning(lcPusher) << "dropped a malformed frame of" << message.size() << "characters";
         return;
     }
-    const QString event = eventValue.toString();
-    const QJsonValue rawData = frame.value(QLatin1String("data"));
-    const QString channelName = frame.value(QLatin1String("channel")).toString();
+    const QString &event = frame->event;
+    const QString &channelName = frame->channel;
+    const PusherEventData &data = frame->data;
     qCDebug(lcPusher) << "received" << event << channelName;
 
     if (event == QLatin1String("pusher:connection_established")) {
-        onEstablished(decodeData(rawData));
+        onEstablished(data.json());
     } else if (event == QLatin1String("pusher:ping")) {
-        send(QStringLiteral("pusher:pong"), rawData);
+        send(QStringLiteral("pusher:pong"), data.raw());
     } else if (event == QLatin1String("pusher:pong")) {
         // The activity timer was restarted above.
     } else if (!channelName.isEmpty()) {
@@ -342,18 +390,18 @@ void PusherClient::onText(const QString &message)
             qCDebug(lcPusher) << "no channel" << channelName << "for" << event;
         } else if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
             channel->setSubscribed(true);
-            channel->dispatch(QStringLiteral("pusher:subscription_succeeded"), decodeData(rawData));
+            channel->dispatch(QStringLiteral("pusher:subscription_succeeded"), data);
         } else {
-            channel->dispatch(event, decodeData(rawData));
+            channel->dispatch(event, data);
         }
     } else {
         if (event == QLatin1String("pusher:error")) {
             // The server may quote what we sent, a channel signature included.
-            const QJsonObject serverError = decodeData(rawData).toObject();
+            const QJsonObject serverError = data.json().toObject();
             qCWarning(lcPusher) << "server error" << serverError.value(QLatin1String("code")).toInt()
                                 << Logging::redact(serverError.value(QLatin1String("message")).toString());
         }
-        emitEvent(event, decodeData(rawData));
+        emitEvent(event, data.json());
     }
 }
 

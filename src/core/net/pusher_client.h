@@ -12,7 +12,11 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 
+namespace simdjson::dom {
+class parser;
+}
 class ApiClient;
 class QTimer;
 class QWebSocket;
@@ -127,4 +131,6 @@ private:
     QTimer *m_reconnectTimer;
     QHash<QString, QList<PusherListener>> m_listeners;
     QHash<QString, PusherChannel *> m_channels;
+    // Reused for every frame; nothing read from it outlives onText's reading of the frame.
+    std::unique_ptr<simdjson::dom::parser> m_parser;
 };
