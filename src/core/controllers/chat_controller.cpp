@@ -420,12 +420,8 @@ void ChatController::submitMessage(const QString &text)
     }(this, text);
 }
 
-QCoro::Task<void> ChatController::sendAudioMessage(QString filePath, qint64 sessionId)
+void ChatController::appendAudioEcho(const ApiResponse &response, qint64 sessionId, const QSharedPointer<Message> &quote)
 {
-    if (!QFileInfo::exists(filePath))
-        co_return;
-    const QSharedPointer<Message> quote = replyClone();
-    const ApiResponse response = co_await m_provider.sendAudio(sessionId, filePath, replyId());
     const QJsonObject answer = answerObject(response, "Message");
     const QDateTime now = QDateTime::currentDateTime();
     addMessage(QSharedPointer<Message>::create(echoFields(requireId(answer, "Message"), sessionId,
@@ -434,18 +430,22 @@ QCoro::Task<void> ChatController::sendAudioMessage(QString filePath, qint64 sess
     setReplyMessage({});
 }
 
+QCoro::Task<void> ChatController::sendAudioMessage(QString filePath, qint64 sessionId)
+{
+    if (!QFileInfo::exists(filePath))
+        co_return;
+    const QSharedPointer<Message> quote = replyClone();
+    const ApiResponse response = co_await m_provider.sendAudio(sessionId, filePath, replyId());
+    appendAudioEcho(response, sessionId, quote);
+}
+
 QCoro::Task<void> ChatController::sendRecordedAudioMessage(QString filePath, qint64 sessionId)
 {
     if (!QFileInfo::exists(filePath))
         co_return;
     const QSharedPointer<Message> quote = replyClone();
     const ApiResponse response = co_await m_provider.sendRecordedAudio(sessionId, filePath, replyId());
-    const QJsonObject answer = answerObject(response, "Message");
-    const QDateTime now = QDateTime::currentDateTime();
-    addMessage(QSharedPointer<Message>::create(echoFields(requireId(answer, "Message"), sessionId,
-                                                          QStringLiteral("audio"), true,
-                                                          requireText(answer, "message", "Message"), now, now, quote)));
-    setReplyMessage({});
+    appendAudioEcho(response, sessionId, quote);
 }
 
 QCoro::Task<void> ChatController::sendDocument(QString filePath, qint64 sessionId)

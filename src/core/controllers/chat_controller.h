@@ -167,6 +167,8 @@ private:
     void finishReply();
     QString operatorName() const;
     void afterSessionAction();
+    // Both audio sends answer alike: the echo of the stored file's address.
+    void appendAudioEcho(const ApiResponse &response, qint64 sessionId, const QSharedPointer<Message> &quote);
 
     ServiceRegistry &m_registry;
     ChatProvider m_provider;
