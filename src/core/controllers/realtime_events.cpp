@@ -152,6 +152,16 @@ QJsonValue costumerIdValue(const QJsonValue &data)
     return at(data, {"session", "costumer_id"});
 }
 
+// The department of the operator's queues with that id, or null (unlike getDepartmentById,
+// no placeholder: an unknown department ends the handler).
+QSharedPointer<Department> listedDepartment(const HoldingSessionsController &holding, qint64 id)
+{
+    for (const QSharedPointer<Department> &d : *holding.departments())
+        if (d->id() == id)
+            return d;
+    return {};
+}
+
 void logStopped(const char *event, const std::exception &error)
 {
     qCDebug(lcEvents).noquote() << event << "stopped:" << error.what();
@@ -504,12 +514,7 @@ QCoro::Task<void> RealtimeEvents::newHoldingSession(qint64 departmentId, QJsonVa
     if (!self)
         co_return;
     guarded("NewHoldingSessionEvent", [&] {
-        QSharedPointer<Department> department;
-        for (const QSharedPointer<Department> &d : *m_holding->departments())
-            if (d->id() == departmentId) {
-                department = d;
-                break;
-            }
+        const QSharedPointer<Department> department = listedDepartment(*m_holding, departmentId);
         if (!department)
             return;
         const bool queued = department->sessions()->indexOf([&session](const QSharedPointer<Session> &s) {
@@ -546,12 +551,7 @@ void RealtimeEvents::newHoldingMessage(const QJsonValue &data)
     guarded("NewHoldingMessageEvent", [&] {
         const qint64 departmentId =
             requireInt(data, {"message", "session", "department_id"}, "message.session.department_id");
-        QSharedPointer<Department> department;
-        for (const QSharedPointer<Department> &d : *m_holding->departments())
-            if (d->id() == departmentId) {
-                department = d;
-                break;
-            }
+        const QSharedPointer<Department> department = listedDepartment(*m_holding, departmentId);
         if (!department)
             return;
         const qint64 sessionId = requireInt(data, {"message", "session", "id"}, "message.session.id");
