@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
+#include "models/message.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
 #include "sandbox_process.h"
@@ -64,8 +65,31 @@ public:
         return postAs(email, QStringLiteral("/app/operator/init-session"), body) == 200;
     }
 
+    Q_INVOKABLE bool delay(const QString &path, int delayMs, int count = 1) { return m_sandbox.delay(path, delayMs, count); }
+    // Pushes a realtime event to every client subscribed to the channel.
+    Q_INVOKABLE bool emitEvent(const QString &channel, const QString &event, const QVariant &data)
+    {
+        return m_sandbox.emitEvent(channel, event, QJsonValue::fromVariant(data));
+    }
+
+    // A message record built from its JSON form, as the server would send it; null (with a
+    // warning) when the record is refused. The test host keeps it alive until the end.
+    Q_INVOKABLE Message *message(const QVariantMap &json)
+    {
+        try {
+            auto message = Message::fromJson(QJsonObject::fromVariantMap(json));
+            m_messages.append(message);
+            QQmlEngine::setObjectOwnership(message.data(), QQmlEngine::CppOwnership);
+            return message.data();
+        } catch (const std::exception &error) {
+            qWarning("message refused: %s", error.what());
+            return nullptr;
+        }
+    }
+
 private:
     SandboxProcess &m_sandbox;
+    QList<QSharedPointer<Message>> m_messages;
 };
 
 class Setup : public QObject
