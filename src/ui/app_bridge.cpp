@@ -60,6 +60,14 @@ ActiveSessionsController *UiApp::active() const { return m_registry.find<ActiveS
 HoldingSessionsController *UiApp::holding() const { return m_registry.find<HoldingSessionsController>(); }
 ChatController *UiApp::chat() const { return m_registry.find<ChatController>(); }
 NotificationController *UiApp::notifications() const { return m_registry.find<NotificationController>(); }
+TagsController *UiApp::tags() const { return m_registry.find<TagsController>(); }
+ReactionController *UiApp::reactions() const { return m_registry.find<ReactionController>(); }
+DeleteMessageController *UiApp::deleteMessage() const { return m_registry.find<DeleteMessageController>(); }
+EditMessageController *UiApp::editMessage() const { return m_registry.find<EditMessageController>(); }
+SuggestionMessageController *UiApp::suggestion() const { return m_registry.find<SuggestionMessageController>(); }
+ScheduleMessageController *UiApp::schedule() const { return m_registry.find<ScheduleMessageController>(); }
+FixSessionController *UiApp::fixSession() const { return m_registry.find<FixSessionController>(); }
+ImageSenderController *UiApp::imageSender() const { return m_registry.find<ImageSenderController>(); }
 
 PusherController *UiApp::pusher() const
 {
@@ -81,6 +89,13 @@ LoginAttempt *UiApp::newLoginAttempt()
     auto *attempt = new LoginAttempt(m_registry);
     QQmlEngine::setObjectOwnership(attempt, QQmlEngine::JavaScriptOwnership);
     return attempt;
+}
+
+SessionSearch *UiApp::newSessionSearch()
+{
+    auto *search = new SessionSearch(m_registry);
+    QQmlEngine::setObjectOwnership(search, QQmlEngine::JavaScriptOwnership);
+    return search;
 }
 
 void UiApp::makeMainPage()

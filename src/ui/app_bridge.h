@@ -3,10 +3,19 @@
 #include "app/navigator.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
+#include "controllers/delete_message_controller.h"
+#include "controllers/edit_message_controller.h"
+#include "controllers/fix_session_controller.h"
 #include "controllers/holding_sessions_controller.h"
+#include "controllers/image_sender_controller.h"
 #include "controllers/login_attempt.h"
 #include "controllers/notification_controller.h"
 #include "controllers/pusher_controller.h"
+#include "controllers/reaction_controller.h"
+#include "controllers/schedule_message_controller.h"
+#include "controllers/session_search.h"
+#include "controllers/suggestion_message_controller.h"
+#include "controllers/tags_controller.h"
 #include "controllers/user_controller.h"
 #include "controllers/versions_controller.h"
 
@@ -39,6 +48,14 @@ class UiApp : public QObject
     Q_PROPERTY(HoldingSessionsController *holding READ holding CONSTANT)
     Q_PROPERTY(ChatController *chat READ chat CONSTANT)
     Q_PROPERTY(NotificationController *notifications READ notifications CONSTANT)
+    Q_PROPERTY(TagsController *tags READ tags CONSTANT)
+    Q_PROPERTY(ReactionController *reactions READ reactions CONSTANT)
+    Q_PROPERTY(DeleteMessageController *deleteMessage READ deleteMessage CONSTANT)
+    Q_PROPERTY(EditMessageController *editMessage READ editMessage CONSTANT)
+    Q_PROPERTY(SuggestionMessageController *suggestion READ suggestion CONSTANT)
+    Q_PROPERTY(ScheduleMessageController *schedule READ schedule CONSTANT)
+    Q_PROPERTY(FixSessionController *fixSession READ fixSession CONSTANT)
+    Q_PROPERTY(ImageSenderController *imageSender READ imageSender CONSTANT)
     Q_PROPERTY(PusherController *pusher READ pusher NOTIFY mainPageChanged)
     Q_PROPERTY(VersionsController *versions READ versions NOTIFY mainPageChanged)
     Q_PROPERTY(QString serverUrl READ serverUrl CONSTANT)
@@ -53,6 +70,14 @@ public:
     HoldingSessionsController *holding() const;
     ChatController *chat() const;
     NotificationController *notifications() const;
+    TagsController *tags() const;
+    ReactionController *reactions() const;
+    DeleteMessageController *deleteMessage() const;
+    EditMessageController *editMessage() const;
+    SuggestionMessageController *suggestion() const;
+    ScheduleMessageController *schedule() const;
+    FixSessionController *fixSession() const;
+    ImageSenderController *imageSender() const;
     PusherController *pusher() const;
     VersionsController *versions() const;
     QString serverUrl() const;
@@ -61,6 +86,8 @@ public:
     Q_INVOKABLE static bool isDesktop(double width) { return width >= 800; }
     // A new login attempt for a new login page (owned by the caller's JavaScript).
     Q_INVOKABLE LoginAttempt *newLoginAttempt();
+    // A search of its own for each search dialog or page; QML owns it.
+    Q_INVOKABLE SessionSearch *newSessionSearch();
     // The main page's making: registers its controllers (kept when already registered).
     Q_INVOKABLE void makeMainPage();
     // The main page's building: account reload, realtime, version check, first load.
