@@ -52,6 +52,9 @@ Item {
         when: windowShown
 
         property int savedTab: 0
+        // Unseen counters a test raised: the notifications outlive the test.
+        property var raisedActive: []
+        property var raisedHolding: []
 
         function initTestCase() {
             savedTab = App.user.selectedTab
@@ -72,6 +75,10 @@ Item {
 
         function cleanup() {
             App.navigator.closeAllOverlays()
+            raisedActive.forEach(function(id) { App.notifications.markSessionAsSeen(id) })
+            raisedHolding.forEach(function(id) { App.notifications.markHoldingSessionAsSeen(id) })
+            raisedActive = []
+            raisedHolding = []
         }
 
         function cleanupTestCase() {
@@ -235,10 +242,13 @@ Item {
             verify(index >= 0)
             const session = dialog.search.results.get(index)
             session.hasNewMessages = true
-            if (data.waiting)
+            if (data.waiting) {
                 App.notifications.incrementHoldingNotification(session.id)
-            else
+                raisedHolding = [session.id]
+            } else {
                 App.notifications.incrementNotification(session.id)
+                raisedActive = [session.id]
+            }
             App.chat.chatLoaded = true
             mouseClick(resultRow(dialog, index))
             compare(App.chat.session, session)

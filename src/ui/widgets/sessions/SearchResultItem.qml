@@ -32,7 +32,7 @@ AbstractButton {
             anchors.bottom: parent.bottom
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.leftMargin: 72
+            anchors.leftMargin: 76
             height: 1
             color: "#E5E7EB"
         }
@@ -42,7 +42,7 @@ AbstractButton {
         spacing: 12
 
         SessionAvatar {
-            Layout.leftMargin: 12
+            Layout.leftMargin: 16
             Layout.alignment: Qt.AlignVCenter
             name: row.text
             pictureUrl: row.costumer ? App.avatarUrl(row.costumer.profilePicture) : ""
