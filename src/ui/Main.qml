@@ -24,11 +24,13 @@ ApplicationWindow {
         "notice": titledNotice,
         "appVersion": versionDialog,
         "versionInfo": versionDialog,
-        "initSession": initSession
+        "initSession": initSession,
+        "sessionSearch": sessionSearch
     })
     readonly property var pageComponents: ({
         "/login": loginPage,
         "/": dashboardPage,
+        "/search": searchPage,
         "/no-session": noSessionPage
     })
 
@@ -43,8 +45,10 @@ ApplicationWindow {
     Component { id: titledNotice; TitledNotice {} }
     Component { id: versionDialog; VersionDialog {} }
     Component { id: initSession; InitSessionWidget {} }
+    Component { id: sessionSearch; SearchModalDesktop {} }
     Component { id: loginPage; LoginPage {} }
     Component { id: dashboardPage; DashboardPage {} }
+    Component { id: searchPage; SearchPage {} }
     Component { id: noSessionPage; NoSessionSelectedPage {} }
 
     Connections {

@@ -216,6 +216,24 @@ void UiApp::openSessionRow(Session *session, bool holding)
         navigator()->push(QStringLiteral("/chat"), {{QStringLiteral("session"), QVariant::fromValue(session)}});
 }
 
+void UiApp::openSearchResult(SessionSearch *search, int row, bool page)
+{
+    if (!search || row < 0 || row >= search->results()->count())
+        return;
+    const QSharedPointer<Session> session = search->results()->at(row);
+    ChatController *chat = this->chat();
+    chat->setChatLoaded(false);
+    if (page) {
+        navigator()->push(QStringLiteral("/chat"), {{QStringLiteral("session"), QVariant::fromValue(session.data())}});
+        return;
+    }
+    session->setHasNewMessages(false);
+    if (chat->hasSession()) {
+        chat->setSession(session);
+        chat->sessionPtr()->setHasNewMessages(false);
+    }
+}
+
 bool UiApp::openDownloadLink(const QString &url)
 {
     const QUrl link(url, QUrl::StrictMode);

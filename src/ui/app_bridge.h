@@ -124,6 +124,13 @@ public:
     // the narrow layout "/chat" opens with it.
     Q_INVOKABLE void openSessionRow(Session *session, bool holding);
 
+    // --- the session search
+    // A picked result (row of the search's results): the conversation refetches and, where a
+    // session is open, shows this one; the page form also opens "/chat" with it. Unlike a row
+    // of the panel, nothing is marked as seen. The result's own record is used, so a session
+    // that left its queue since the search still opens.
+    Q_INVOKABLE void openSearchResult(SessionSearch *search, int row, bool page);
+
 Q_SIGNALS:
     void mainPageChanged();
     void messageBarRequested(const QString &text, const QString &color, int durationMs, const QString &title);
