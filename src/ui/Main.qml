@@ -25,7 +25,8 @@ ApplicationWindow {
         "appVersion": versionDialog,
         "versionInfo": versionDialog,
         "initSession": initSession,
-        "sessionSearch": sessionSearch
+        "sessionSearch": sessionSearch,
+        "chatDialog": chatDialog
     })
     readonly property var pageComponents: ({
         "/login": loginPage,
@@ -46,6 +47,7 @@ ApplicationWindow {
     Component { id: versionDialog; VersionDialog {} }
     Component { id: initSession; InitSessionWidget {} }
     Component { id: sessionSearch; SearchModalDesktop {} }
+    Component { id: chatDialog; ChatDialogOverlay {} }
     Component { id: loginPage; LoginPage {} }
     Component { id: dashboardPage; DashboardPage {} }
     Component { id: searchPage; SearchPage {} }

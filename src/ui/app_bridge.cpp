@@ -16,9 +16,12 @@
 #include "models/message.h"
 #include "models/session.h"
 #include "utils/helpers.h"
+#include "utils/message_options.h"
 #include "utils/row_preview.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -232,6 +235,23 @@ void UiApp::openSearchResult(SessionSearch *search, int row, bool page)
         chat->setSession(session);
         chat->sessionPtr()->setHasNewMessages(false);
     }
+}
+
+QVariantList UiApp::messageOptions(Message *message) const
+{
+    if (!message)
+        return {};
+    return MessageOptions::menuEntries(*message, QDateTime::currentDateTime());
+}
+
+bool UiApp::copyToClipboard(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    // Some platforms refuse silently (another application holds the clipboard).
+    return clipboard->text() == text;
 }
 
 bool UiApp::openDownloadLink(const QString &url)

@@ -131,6 +131,13 @@ public:
     // that left its queue since the search still opens.
     Q_INVOKABLE void openSearchResult(SessionSearch *search, int row, bool page);
 
+    // --- the message menu
+    // The entries a message offers now, in menu order: {value, label, icon} per entry
+    // ("copy", "delete", "edit", "reply"); empty for no message.
+    Q_INVOKABLE QVariantList messageOptions(Message *message) const;
+    // Puts the text on the system clipboard; false when the clipboard did not take it.
+    Q_INVOKABLE bool copyToClipboard(const QString &text);
+
 Q_SIGNALS:
     void mainPageChanged();
     void messageBarRequested(const QString &text, const QString &color, int durationMs, const QString &title);
