@@ -403,6 +403,12 @@ Item {
             verify(suggestion !== "" && suggestion !== "error" && suggestion !== "error_api")
             compare(findChild(modal, "suggestionText").text, suggestion)
             verify(findChild(modal, "suggestionTitle").visible)
+            compare(Sandbox.unnamedControls(modal.contentItem), [])
+            // Keyboard order follows the card, top to bottom and left to right.
+            for (const name of ["retryButton", "cancelButton", "confirmButton"]) {
+                keyClick(Qt.Key_Tab)
+                verify(findChild(modal, name).activeFocus, name)
+            }
             click(findChild(modal, "confirmButton"))
             compare(field().text, suggestion)
             compare(field().cursorPosition, suggestion.length)

@@ -235,7 +235,7 @@ Rectangle {
                 objectName: "fieldBox"
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
-                Layout.preferredHeight: flick.height + 12
+                Layout.preferredHeight: flick.height + 22
                 radius: 22
                 color: "white"
                 border.width: 1
@@ -253,12 +253,10 @@ Rectangle {
                     height: Math.min(120, field.implicitHeight)
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
-                    contentWidth: width
-                    contentHeight: field.implicitHeight
 
                     ScrollBar.vertical: ScrollBar {
                         objectName: "fieldScrollBar"
-                        policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                        policy: field.implicitHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                     }
 
                     TextArea.flickable: TextArea {
@@ -270,10 +268,12 @@ Rectangle {
                         color: Theme.text
                         wrapMode: TextEdit.Wrap
                         background: null
+                        // The box gives the room around the text: paddings here would become the
+                        // flickable's margins and push the first line down.
                         leftPadding: 0
                         rightPadding: 12
-                        topPadding: 6
-                        bottomPadding: 6
+                        topPadding: 0
+                        bottomPadding: 0
                         selectByMouse: true
                         Accessible.name: placeholderText
 

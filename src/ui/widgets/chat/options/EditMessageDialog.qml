@@ -62,11 +62,9 @@ Dialog {
             anchors.fill: parent
             anchors.margins: 8
             clip: true
-            contentWidth: width
-            contentHeight: field.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
-                policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                policy: field.implicitHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
 
             TextArea.flickable: TextArea {
@@ -78,7 +76,7 @@ Dialog {
                 font.pixelSize: 14
                 color: Theme.text
                 background: null
-                padding: 4
+                padding: 0
                 focus: true
                 selectByMouse: true
                 Accessible.name: placeholderText
