@@ -11,7 +11,10 @@
 #include "net/secure_store.h"
 #include "tray_notifier.h"
 
+#include <QGuiApplication>
+#ifdef Q_OS_WIN
 #include <QApplication>
+#endif
 #include <QCoro/QCoroTask>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -94,9 +97,13 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zarvi"));
-    QApplication::setOrganizationName(QStringLiteral("Zarvi"));
+#ifdef Q_OS_WIN
+    QApplication app(argc, argv); // the tray icon's toasts need widgets
+#else
+    QGuiApplication app(argc, argv); // lighter start-up; nothing here uses widgets
+#endif
+    QGuiApplication::setApplicationName(QStringLiteral("Zarvi"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Zarvi"));
     Logging::install();
     Settings::setCurrent(loaded.settings);
 
