@@ -205,6 +205,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
+    if (qEnvironmentVariableIsSet("ZARVI_BENCH_KEEP")) { // to look at a run by hand
+        work.setAutoRemove(false);
+        std::printf("bench_startup: working in %s\n", qPrintable(work.path()));
+    }
     const QString fixtures = work.filePath(QStringLiteral("fixtures"));
     QDir().mkpath(fixtures);
     if (!writeFixtures(fixtures)) {
