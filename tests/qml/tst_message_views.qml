@@ -214,7 +214,10 @@ Item {
             tryVerify(function() { return audio.duration > 0 }, 10000)
             compare(findChild(audio, "audioLoading").visible, false)
             compare(findChild(audio, "audioControls").visible, true)
-            compare(findChild(audio, "audioTime").text, "00:00 / 00:06")
+            // the demo file lasts about 7 s; the decoder's estimate of a streamed file varies
+            verify(audio.duration > 5000 && audio.duration < 8000, audio.duration)
+            const length = App.mediaClock(audio.duration)
+            compare(findChild(audio, "audioTime").text, "00:00 / " + length)
 
             // the speed menu: 1x, 1.5x, 2x
             const speed = findChild(audio, "audioSpeed")
@@ -246,13 +249,14 @@ Item {
 
             // seeking close to the end and playing on: the player stops at the start again
             const slider = findChild(audio, "audioSlider")
-            mouseClick(slider, slider.width - 8, slider.height / 2)
-            tryVerify(function() { return audio.position > audio.duration - 1500 }, 5000)
+            mouseClick(slider, slider.leftPadding + slider.availableWidth * 0.85, slider.height / 2)
+            verify(audio.position > audio.duration * 0.7, audio.position)
+            compare(findChild(audio, "audioTime").text, App.mediaClock(audio.position) + " / " + length)
             mouseClick(play)
             tryCompare(audio, "playing", true, 5000)
             tryCompare(audio, "playing", false, 10000)
             tryCompare(audio, "position", 0, 5000)
-            compare(findChild(audio, "audioTime").text, "00:00 / 00:06")
+            compare(findChild(audio, "audioTime").text, "00:00 / " + length)
             mouseClick(play)
             tryCompare(audio, "playing", true, 5000)
             verify(audio.position < 3000)

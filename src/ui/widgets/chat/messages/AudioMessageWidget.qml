@@ -63,8 +63,15 @@ Rectangle {
             return
         }
         if (duration > 0 && position >= duration)
-            player.position = 0
+            seek(0)
         player.play()
+    }
+
+    // A paused player reports its new position only once it plays again: the view shows the
+    // chosen one at once.
+    function seek(ms) {
+        player.position = ms
+        position = ms
     }
 
     function setSpeed(value) {
@@ -185,7 +192,7 @@ Rectangle {
                 from: 0
                 to: Math.max(audio.duration, 1)
                 value: 0
-                onMoved: player.position = Math.round(value)
+                onMoved: audio.seek(Math.round(value))
                 Connections {
                     target: audio
                     function onPositionChanged() {
@@ -244,15 +251,36 @@ Rectangle {
                     id: speedMenu
                     objectName: "audioSpeedMenu"
                     y: speedButton.height
-                    width: 80
+                    x: speedButton.width - width
+                    width: 72
+                    padding: 4
+                    // Plain shapes: the software scene graph draws no elevation shadows.
+                    background: Rectangle {
+                        color: "white"
+                        radius: 6
+                        border.color: "#D1D5DB"
+                    }
                     Repeater {
                         model: audio.speeds
                         MenuItem {
+                            id: speedItem
                             objectName: "audioSpeedItem"
                             text: modelData + "x"
-                            checkable: true
-                            checked: audio.speed === modelData
+                            height: 32
                             onTriggered: audio.setSpeed(modelData)
+                            contentItem: Label {
+                                text: speedItem.text
+                                color: audio.speed === modelData ? audio.speedColor : Theme.text
+                                font.bold: audio.speed === modelData
+                                font.pixelSize: 13
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            indicator: Item {}
+                            background: Rectangle {
+                                radius: 4
+                                color: speedItem.highlighted ? "#F3F4F6" : "transparent"
+                            }
                         }
                     }
                 }

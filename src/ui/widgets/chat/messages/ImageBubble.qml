@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Zarvi.Ui
 
 // An image message: the picture (220 square, rounded), the sending state of an image the
@@ -104,6 +105,7 @@ Column {
                 height: 28
                 padding: 0
                 running: parent.visible
+                Material.accent: "white"
             }
         }
 
