@@ -188,6 +188,24 @@ Item {
             mouseMove(area, 400, 430)
             mouseRelease(area, 400, 430)
             tryCompare(viewer, "visible", false)
+
+            // zoomed in, at most twice the scale that covers the window; a drag then pans
+            mouseClick(findChild(bubble, "imageFrame"))
+            tryCompare(viewer, "opened", true)
+            const natural = { w: picture.implicitWidth, h: picture.implicitHeight }
+            const cover = Math.max(area.width / natural.w, area.height / natural.h)
+            for (let i = 0; i < 10; ++i)
+                mouseWheel(area, 400, 450, 0, 240)
+            compare(picture.width, natural.w * cover * 2)
+            const top = picture.y
+            mousePress(area, 400, 400)
+            mouseMove(area, 400, 430)
+            mouseRelease(area, 400, 430)
+            compare(viewer.visible, true)
+            compare(picture.y, top + 30)
+            mouseDoubleClickSequence(area, 400, 450)
+            compare(picture.width <= area.width + 0.5 && picture.height <= area.height + 0.5, true)
+            viewer.close()
         }
 
         // ---- audio

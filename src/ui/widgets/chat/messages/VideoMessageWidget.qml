@@ -14,8 +14,10 @@ Rectangle {
     readonly property bool fullScreen: fullScreenView.visible
 
     objectName: "videoMessage"
-    width: Math.min(Window.width, 320)
-    height: Math.min(Window.width * 9 / 16, 170)
+    // Not yet in a window, the largest box: a first picture drawn into an empty box is lost.
+    readonly property real windowWidth: Window.width > 0 ? Window.width : 320
+    width: Math.min(windowWidth, 320)
+    height: Math.min(windowWidth * 9 / 16, 170)
     color: "black"
 
     function load() {
