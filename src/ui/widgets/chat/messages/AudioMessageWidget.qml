@@ -118,7 +118,9 @@ Rectangle {
     // continuing out loud.
     MediaDevices {
         id: devices
-        property var startOutput: defaultAudioOutput.id
+        // The output in use when the view was made (read once, not bound).
+        property var startOutput
+        Component.onCompleted: startOutput = defaultAudioOutput.id
         onAudioOutputsChanged: {
             if (!audio.playing)
                 return
