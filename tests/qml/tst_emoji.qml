@@ -117,6 +117,11 @@ Item {
             model.category = 9
             compare(model.get(0).name, "bandeira quadriculada")
             compare(model.get(model.indexOf("🇧🇷")).name, "bandeira: Brasil")
+            // a joined sequence is picked fully qualified and drawn without U+FE0F, which would
+            // split it into its parts
+            model.searchText = "coração em chamas"
+            compare(model.get(0).emoji, "\u2764\uFE0F\u200D\u{1F525}")
+            compare(model.get(0).glyphs, "\u2764\u200D\u{1F525}")
         }
 
         function test_search_data() {

@@ -19,7 +19,7 @@ int EmojiModel::rowCount(const QModelIndex &parent) const
 
 QHash<int, QByteArray> EmojiModel::roleNames() const
 {
-    return {{EmojiRole, "emoji"}, {NameRole, "name"}, {HasTonesRole, "hasTones"}};
+    return {{EmojiRole, "emoji"}, {GlyphsRole, "glyphs"}, {NameRole, "name"}, {HasTonesRole, "hasTones"}};
 }
 
 QVariant EmojiModel::data(const QModelIndex &index, int role) const
@@ -31,6 +31,8 @@ QVariant EmojiModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case EmojiRole:
         return emojiOf(row);
+    case GlyphsRole:
+        return EmojiStore::glyphs(emojiOf(row));
     case NameRole:
         return nameOf(row);
     case HasTonesRole:
@@ -85,7 +87,7 @@ void EmojiModel::setSkinTone(int tone)
     m_skinTone = tone;
     Q_EMIT skinToneChanged();
     if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(count() - 1), {EmojiRole, NameRole});
+        Q_EMIT dataChanged(index(0), index(count() - 1), {EmojiRole, GlyphsRole, NameRole});
 }
 
 QVariantList EmojiModel::categories() const
@@ -107,7 +109,10 @@ QVariantMap EmojiModel::get(int row) const
     if (row < 0 || row >= count())
         return {};
     const Row &r = m_rows.at(row);
-    return {{QStringLiteral("emoji"), emojiOf(r)}, {QStringLiteral("name"), nameOf(r)}, {QStringLiteral("hasTones"), hasTones(r)}};
+    return {{QStringLiteral("emoji"), emojiOf(r)},
+            {QStringLiteral("glyphs"), EmojiStore::glyphs(emojiOf(r))},
+            {QStringLiteral("name"), nameOf(r)},
+            {QStringLiteral("hasTones"), hasTones(r)}};
 }
 
 int EmojiModel::indexOf(const QString &emoji) const

@@ -9,7 +9,8 @@
 
 // The emoji grid of one panel: the recent emoji (category 0), one Unicode category (1 and
 // on), or, while searchText is not blank, the emoji found by their Portuguese names. Emoji
-// that have skin tones are shown in skinTone; recent emoji as they were picked.
+// that have skin tones are shown in skinTone; recent emoji as they were picked. `emoji` is
+// what a pick gives (fully qualified); `glyphs` what a cell draws (EmojiStore::glyphs).
 class EmojiModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ class EmojiModel : public QAbstractListModel
     Q_PROPERTY(int catalogueSize READ catalogueSize CONSTANT)
 
 public:
-    enum Roles { EmojiRole = Qt::UserRole + 1, NameRole, HasTonesRole };
+    enum Roles { EmojiRole = Qt::UserRole + 1, GlyphsRole, NameRole, HasTonesRole };
 
     explicit EmojiModel(QObject *parent = nullptr);
 
@@ -43,7 +44,7 @@ public:
     QVariantList categories() const;
     int catalogueSize() const;
 
-    // {emoji, name, hasTones} of a row; empty outside the list.
+    // {emoji, glyphs, name, hasTones} of a row; empty outside the list.
     Q_INVOKABLE QVariantMap get(int row) const;
     // The row showing that emoji, -1 when none does.
     Q_INVOKABLE int indexOf(const QString &emoji) const;

@@ -3,6 +3,7 @@
 #include "emoji/emoji_catalog.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBoundaryFinder>
 
@@ -10,11 +11,14 @@ namespace {
 
 const QLatin1String recentsKey("emoji/recents");
 
+// Beside the deployment settings (zarvi.ini), in a file of its own: the client's only other
+// state between runs.
 std::unique_ptr<QSettings> openSettings(const QTemporaryDir *temporary)
 {
-    if (temporary)
-        return std::make_unique<QSettings>(temporary->filePath(QStringLiteral("emoji.ini")), QSettings::IniFormat);
-    return std::make_unique<QSettings>();
+    const QString path = temporary ? temporary->filePath(QStringLiteral("emoji.ini"))
+                                   : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                         + QStringLiteral("/Zarvi/emoji.ini");
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 } // namespace
@@ -123,6 +127,13 @@ void EmojiStore::useDefaultStore()
 QString EmojiStore::nameOf(const QString &emoji)
 {
     return EmojiCatalog::instance().nameOf(emoji);
+}
+
+QString EmojiStore::glyphs(const QString &emoji)
+{
+    QString out = emoji;
+    out.remove(QChar(0xFE0F));
+    return out;
 }
 
 QString EmojiStore::toneName(int tone)

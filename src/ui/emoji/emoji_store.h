@@ -9,8 +9,8 @@
 class QTemporaryDir;
 
 // What every emoji panel of the process shares: the emoji picked last (kept between runs in
-// the application's settings), the skin tone chosen for this run, and the text helpers of
-// the composer's emoji button.
+// Zarvi/emoji.ini under the user's configuration folder), the skin tone chosen for this run,
+// and the text helpers of the composer's emoji button.
 class EmojiStore : public QObject
 {
     Q_OBJECT
@@ -41,11 +41,15 @@ public:
     // Reads the list again from where it is kept (as the next run would).
     Q_INVOKABLE void reload();
     // The tests' store: a file in a temporary folder of their own, empty, until
-    // useDefaultStore(); the default is the application's settings.
+    // useDefaultStore() goes back to Zarvi/emoji.ini.
     Q_INVOKABLE bool useTemporaryStore();
     Q_INVOKABLE void useDefaultStore();
 
     Q_INVOKABLE static QString nameOf(const QString &emoji);
+    // The text to draw an emoji with (font family "Noto Color Emoji"): without the emoji
+    // presentation selector U+FE0F, which Qt 6.4 hands to a fallback font, splitting a joined
+    // sequence (a heart on fire, a family, a person with a gender sign) into its parts.
+    Q_INVOKABLE static QString glyphs(const QString &emoji);
     Q_INVOKABLE static QString toneName(int tone);
     // Where the character (the whole emoji, flag or accented letter as the reader sees it)
     // that ends at position begins; position itself when there is none before it.

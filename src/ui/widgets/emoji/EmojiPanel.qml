@@ -125,7 +125,7 @@ Popup {
                                 anchors.centerIn: parent
                                 name: tab.modelData.icon
                                 size: 22
-                                color: tab.selected || tab.activeFocus ? Theme.navy : panel.idle
+                                color: tab.selected || tab.visualFocus ? Theme.navy : panel.idle
                             }
                         }
                         background: Rectangle {
@@ -177,6 +177,7 @@ Popup {
                         id: cell
                         required property int index
                         required property string emoji
+                        required property string glyphs
                         required property string name
                         required property bool hasTones
                         readonly property bool current: grid.activeFocus && grid.currentIndex === index
@@ -203,7 +204,7 @@ Popup {
                         contentItem: Item {
                             Text {
                                 anchors.centerIn: parent
-                                text: cell.emoji
+                                text: cell.glyphs
                                 // The colour font by name: the default fallback would take the
                                 // black-and-white faces and hearts from the text font.
                                 font.family: "Noto Color Emoji"
