@@ -308,6 +308,12 @@ Item {
             compare(view.currentIndex, 1)
             keyClick(Qt.Key_Return)
             compare(composer.field.text, view.model.get(1).emoji)
+            // Tab goes round the panel's fourteen stops (ten tabs, grid, search, tone, backspace)
+            for (let i = 0; i < 14; ++i) {
+                verify(panel.contentItem.Window.activeFocusItem !== composer.field)
+                keyClick(Qt.Key_Tab)
+            }
+            verify(view.activeFocus)
             keyClick("c")
             const searchField = findChild(panel.contentItem, "emojiSearch")
             verify(searchField.activeFocus)

@@ -20,7 +20,7 @@ AbstractButton {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: tip
     Accessible.description: toneLabel(EmojiStore.skinTone)
-    ToolTip.text: tip + ": " + toneLabel(EmojiStore.skinTone)
+    ToolTip.text: tip
     ToolTip.visible: hovered && !choices.visible
     ToolTip.delay: 600
 
