@@ -16,11 +16,15 @@
 #include "models/message.h"
 #include "models/session.h"
 #include "utils/helpers.h"
+#include "utils/html_sanitizer.h"
+#include "utils/media_views.h"
 #include "utils/message_options.h"
 #include "utils/row_preview.h"
+#include "utils/vcard.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QUrl>
@@ -244,24 +248,76 @@ QVariantList UiApp::messageOptions(Message *message) const
     return MessageOptions::menuEntries(*message, QDateTime::currentDateTime());
 }
 
+bool UiApp::openDownloadLink(const QString &url)
+{
+    return openWebLink(url);
+}
+
+bool UiApp::openWebLink(const QString &url)
+{
+    if (!MediaViews::isWebLink(url)) {
+        qCWarning(lcUi).noquote() << "Não foi possível abrir o link.";
+        return false;
+    }
+    return openUrl(QUrl(url, QUrl::StrictMode).toString());
+}
+
+bool UiApp::isWebLink(const QString &url)
+{
+    return MediaViews::isWebLink(url);
+}
+
 bool UiApp::copyToClipboard(const QString &text)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
     clipboard->setText(text);
-    // Some platforms refuse silently (another application holds the clipboard).
-    return clipboard->text() == text;
+    return true;
 }
 
-bool UiApp::openDownloadLink(const QString &url)
+QVariantMap UiApp::imageContent(const QString &content)
 {
-    const QUrl link(url, QUrl::StrictMode);
-    if (!link.isValid() || (link.scheme() != QLatin1String("https") && link.scheme() != QLatin1String("http"))) {
-        qCWarning(lcUi).noquote() << "Não foi possível abrir o link.";
-        return false;
-    }
-    return openUrl(link.toString());
+    const MediaViews::ImageContent image = MediaViews::readImageContent(content);
+    // Only a regular file: a device or pipe named in a content would block the image loader.
+    const QFileInfo local(image.localPath);
+    const bool usable = !image.localPath.isEmpty() && local.isFile() && local.isReadable();
+    return {{QStringLiteral("url"), image.url},
+            {QStringLiteral("localPath"), image.localPath},
+            {QStringLiteral("localUrl"), usable ? QUrl::fromLocalFile(local.absoluteFilePath()).toString() : QString()},
+            {QStringLiteral("caption"), image.caption}};
+}
+
+QString UiApp::mediaClock(qint64 milliseconds)
+{
+    return MediaViews::clockText(milliseconds);
+}
+
+QString UiApp::mapSearchUrl(double latitude, double longitude)
+{
+    return MediaViews::mapSearchUrl(Settings::current().mapsUrl, latitude, longitude);
+}
+
+QString UiApp::staticMapUrl()
+{
+    const Settings &s = Settings::current();
+    return MediaViews::staticMapUrl(s.mapsUrl, s.staticMapClient, s.staticMapSignature);
+}
+
+QVariantMap UiApp::readVCard(const QString &text)
+{
+    const VCard card = VCard::read(text);
+    return {{QStringLiteral("name"), card.name}, {QStringLiteral("phone"), card.phone}};
+}
+
+QString UiApp::whatsAppParser(const QString &text)
+{
+    return Helpers::whatsAppParser(text);
+}
+
+QString UiApp::sanitizeHtml(const QString &html)
+{
+    return HtmlSanitizer::sanitize(html);
 }
 
 void UiApp::quit()

@@ -59,6 +59,7 @@ class UiApp : public QObject
     Q_PROPERTY(PusherController *pusher READ pusher NOTIFY mainPageChanged)
     Q_PROPERTY(VersionsController *versions READ versions NOTIFY mainPageChanged)
     Q_PROPERTY(QString serverUrl READ serverUrl CONSTANT)
+    Q_PROPERTY(QString staticMapUrl READ staticMapUrl CONSTANT)
 
 public:
     explicit UiApp(ServiceRegistry &registry, QObject *parent = nullptr);
@@ -131,12 +132,36 @@ public:
     // that left its queue since the search still opens.
     Q_INVOKABLE void openSearchResult(SessionSearch *search, int row, bool page);
 
+    // --- message content views
+    // Opens a web address (http or https) in the system's browser or default application;
+    // anything else a message may carry (file:, custom schemes) is refused. False when refused
+    // or when the system cannot open it.
+    Q_INVOKABLE bool openWebLink(const QString &url);
+    // An absolute http or https address: the only media sources the views load from a message.
+    Q_INVOKABLE static bool isWebLink(const QString &url);
+    // Puts the text on the system clipboard; false when there is none.
+    Q_INVOKABLE static bool copyToClipboard(const QString &text);
+    // An image message's content: {url (web addresses only), localPath, localUrl (a file URL,
+    // set only when localPath names an existing regular file), caption}.
+    Q_INVOKABLE static QVariantMap imageContent(const QString &content);
+    // "mm:ss" of a playback time, hours dropped.
+    Q_INVOKABLE static QString mediaClock(qint64 milliseconds);
+    // The maps site's search of a place, from the maps_url setting.
+    Q_INVOKABLE static QString mapSearchUrl(double latitude, double longitude);
+    // The static map picture every location view shows (maps_url, static_map_client/_signature).
+    static QString staticMapUrl();
+    // A business card's {name, phone}, with their "não disponível" texts when missing.
+    Q_INVOKABLE static QVariantMap readVCard(const QString &text);
+    // WhatsApp emphasis as HTML. Not safe to render by itself: views pass it through
+    // sanitizeHtml (EditedMessageWidget does).
+    Q_INVOKABLE static QString whatsAppParser(const QString &text);
+    // HTML through the allowlist sanitiser: only the client's own formatting tags survive.
+    Q_INVOKABLE static QString sanitizeHtml(const QString &html);
+
     // --- the message menu
     // The entries a message offers now, in menu order: {value, label, icon} per entry
     // ("copy", "delete", "edit", "reply"); empty for no message.
     Q_INVOKABLE QVariantList messageOptions(Message *message) const;
-    // Puts the text on the system clipboard; false when the clipboard did not take it.
-    Q_INVOKABLE bool copyToClipboard(const QString &text);
 
 Q_SIGNALS:
     void mainPageChanged();

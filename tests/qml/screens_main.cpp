@@ -135,6 +135,7 @@ public Q_SLOTS:
         settings.serverUrl = m_sandbox.baseUrl();
         settings.realtimePort = m_sandbox.realtimePort();
         settings.assetUrl = QStringLiteral("http://127.0.0.1:1"); // no desktop notifications here
+        settings.mapsUrl = m_sandbox.baseUrl(); // the sandbox draws the static map
         Settings::setCurrent(settings);
 
         ServiceRegistry &registry = ServiceRegistry::instance();

@@ -187,6 +187,10 @@ Item {
             f.text = "posto pelo programa"
             f.insert(0, "também ")
             compare(App.chat.hasText, false)
+            f.text = ""
+            findChild(foot.item, "emojiPickerSend").insertEmoji("😀") // as a pick in the panel does
+            compare(f.text, "😀")
+            compare(App.chat.hasText, false)
             compare(sendButton().visible, false)
             f.text = ""
             type("a")

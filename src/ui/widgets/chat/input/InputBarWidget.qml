@@ -61,7 +61,6 @@ Rectangle {
         }
     }
     readonly property Component replyPreviewComponent: componentByName("ReplyPreviewWidget")
-    readonly property Component emojiPickerComponent: componentByName("EmojiPickerSend")
 
     Connections {
         target: bar.chatController
@@ -220,14 +219,11 @@ Rectangle {
                 }
             }
 
-            Loader {
-                objectName: "emojiSlot"
+            // Its emoji go into the field as the program's text, not the operator's typing.
+            EmojiPickerSend {
                 Layout.alignment: Qt.AlignBottom
                 Layout.bottomMargin: 2
-                active: bar.emojiPickerComponent !== null
-                visible: active
-                sourceComponent: bar.emojiPickerComponent
-                onLoaded: item.textField = field
+                textField: field
             }
 
             Rectangle {
