@@ -308,12 +308,16 @@ Item {
             compare(view.currentIndex, 1)
             keyClick(Qt.Key_Return)
             compare(composer.field.text, view.model.get(1).emoji)
-            // Tab goes round the panel's fourteen stops (ten tabs, grid, search, tone, backspace)
-            for (let i = 0; i < 14; ++i) {
-                verify(panel.contentItem.Window.activeFocusItem !== composer.field)
+            // Tab goes round the panel's stops (ten tabs, grid, search, tone, backspace, and the
+            // search's clear button while it shows) and back to the grid, never to the composer.
+            let stops = 0
+            do {
                 keyClick(Qt.Key_Tab)
-            }
+                ++stops
+                verify(panel.contentItem.Window.activeFocusItem !== composer.field, "stop " + stops)
+            } while (!view.activeFocus && stops < 20)
             verify(view.activeFocus)
+            verify(stops >= 14, "only " + stops + " stops")
             keyClick("c")
             const searchField = findChild(panel.contentItem, "emojiSearch")
             verify(searchField.activeFocus)

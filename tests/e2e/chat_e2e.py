@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""End to end: a conversation in the built client, in a real X window against a fresh sandbox.
+
+Logs in by typing, opens a conversation from the panel, writes and sends a text with the
+keyboard, then has the sandbox deliver a customer's reply over the realtime channel, and checks
+through the window's accessibility tree that both messages are in the conversation.
+Usage: chat_e2e.py <bin dir>
+"""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import (EMAIL, PASSWORD, accessible_tree, click, fail, find_accessible, in_private_session,  # noqa: E402
+                     start_client, start_sandbox, start_xvfb, stop_all, unlock_keyring, wait_for, xdotool)
+
+SESSION_ID = 101
+CUSTOMER = "Maria Oliveira"
+FIELD = "Escreva sua mensagem..."
+
+
+def names_containing(text):
+    return [name for _role, name in accessible_tree() if name and text in name]
+
+
+def customer_reply(base_url, text):
+    now = time.strftime("%Y-%m-%dT%H:%M:%S.000000Z", time.gmtime())
+    message = {"id": 990001, "chat_session_id": SESSION_ID, "token": "wamid.e2e", "from": "costumer", "type": "text",
+               "has_media": 0, "is_forwarded": 0, "is_status": 0, "is_starred": 0, "is_edited": 0, "broadcast": 0,
+               "message": text, "status": "4", "created_at": now, "updated_at": now, "costumer_id": 501,
+               "user_id": None, "human_date": "hoje", "location": None, "reply_to": None, "reactions": []}
+    body = json.dumps({"channel": "private-user.7", "event": "NewActiveMessageEvent",
+                       "data": {"message": message}}).encode()
+    request = urllib.request.Request(base_url + "/__sandbox/events", data=body,
+                                     headers={"content-type": "application/json"})
+    urllib.request.urlopen(request, timeout=10).read()
+
+
+def run(bin_dir):
+    work = tempfile.mkdtemp(prefix="zarvi-e2e-")
+    processes = []
+    try:
+        unlock_keyring()
+        xvfb, display = start_xvfb(1280, 800)
+        processes.append(xvfb)
+        sandbox, base_url, realtime_port = start_sandbox(bin_dir, os.path.join(work, "sandbox"))
+        processes.append(sandbox)
+        client = start_client(bin_dir, work, display, base_url, realtime_port)
+        processes.append(client)
+
+        def shown():
+            return "; the window shows: " + repr(accessible_tree())[:3000]
+
+        wait_for("the login card", lambda: find_accessible("text", "E-mail"), 30, shown)
+        xdotool(display, "search", "--sync", "--onlyvisible", "--class", "zarvi", "windowfocus", "--sync")
+        xdotool(display, "type", "--delay", "20", EMAIL)
+        xdotool(display, "key", "Return")
+        xdotool(display, "type", "--delay", "20", PASSWORD)
+        xdotool(display, "key", "Return")
+
+        click(display, wait_for("the active tab", lambda: find_accessible("push button", "Sessões Ativas"), 30, shown))
+        time.sleep(0.5)
+        click(display, wait_for("the session row", lambda: find_accessible("push button", CUSTOMER), 15, shown))
+
+        field = wait_for("the composer", lambda: find_accessible("text", FIELD), 30, shown)
+        click(display, field)
+        sent = "Teste ponta a ponta %d" % os.getpid()
+        xdotool(display, "type", "--delay", "20", sent)
+        xdotool(display, "key", "Return")
+        wait_for("the sent message in the conversation", lambda: names_containing(sent), 20, shown)
+
+        reply = "Resposta do cliente %d" % os.getpid()
+        customer_reply(base_url, reply)
+        wait_for("the customer's reply in the conversation", lambda: names_containing(reply), 20, shown)
+        if not names_containing(sent):
+            fail("the sent message left the conversation when the reply came")
+        print("e2e: sent %r and received %r in the conversation with %s" % (sent, reply, CUSTOMER), flush=True)
+    finally:
+        stop_all(processes)
+        if os.environ.get("ZARVI_E2E_KEEP") is None:
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print("e2e: kept " + work)
+
+
+def main():
+    if len(sys.argv) < 2:
+        fail("usage: chat_e2e.py <bin dir>")
+    in_private_session(__file__, sys.argv[1:])
+    run(os.path.abspath(sys.argv[1]))
+    print("e2e: passed")
+
+
+if __name__ == "__main__":
+    main()
