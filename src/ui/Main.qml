@@ -29,6 +29,7 @@ ApplicationWindow {
     readonly property var pageComponents: ({
         "/login": loginPage,
         "/": dashboardPage,
+        "/chat": chatPage,
         "/no-session": noSessionPage
     })
 
@@ -45,6 +46,7 @@ ApplicationWindow {
     Component { id: initSession; InitSessionWidget {} }
     Component { id: loginPage; LoginPage {} }
     Component { id: dashboardPage; DashboardPage {} }
+    Component { id: chatPage; Chat {} }
     Component { id: noSessionPage; NoSessionSelectedPage {} }
 
     Connections {

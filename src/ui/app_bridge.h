@@ -124,6 +124,32 @@ public:
     // the narrow layout "/chat" opens with it.
     Q_INVOKABLE void openSessionRow(Session *session, bool holding);
 
+    // --- the conversation (bodies in app_bridge_chat.cpp)
+    // Message text as the rich-text views may show it: WhatsApp emphasis, then the allowlist
+    // sanitiser. No rich-text view gets server text any other way.
+    Q_INVOKABLE static QString formatMessage(const QString &text);
+    // Every tag as "*" (a quote's text), or removed (copying, a deleted operator message).
+    Q_INVOKABLE static QString removeHtmlTags(const QString &text);
+    Q_INVOKABLE static QString removeHtmlTagsToCopy(const QString &text);
+    // How a bubble shows a message's content, and how a reply quotes it (see chat_content.h).
+    Q_INVOKABLE static QVariantMap messageView(const QString &type, const QString &content);
+    Q_INVOKABLE static QVariantMap quoteView(const QString &type, const QString &content);
+    // The first http(s) address of a text, and the text without it.
+    Q_INVOKABLE static QString webAddress(const QString &text);
+    Q_INVOKABLE static QString textWithoutAddress(const QString &text, const QString &address);
+    // A message's time under its bubble, "HH:mm".
+    Q_INVOKABLE static QString messageTime(Message *message);
+    // The position of the message with that id in the open conversation's own list; -1 when it
+    // is not loaded there.
+    Q_INVOKABLE int openMessagePosition(qint64 messageId) const;
+    // Puts the text on the system clipboard; false when the clipboard did not take it.
+    Q_INVOKABLE static bool copyToClipboard(const QString &text);
+    // The address of the module's screen file that makes a type ("qrc:/Zarvi/Ui/…/Name.qml"),
+    // empty when no such file is built in: screens place parts that may not exist yet.
+    Q_INVOKABLE static QString screenFile(const QString &typeName);
+    // The realtime controller subscribes the operator's own channels unless it has already.
+    Q_INVOKABLE void followOperatorChannels();
+
 Q_SIGNALS:
     void mainPageChanged();
     void messageBarRequested(const QString &text, const QString &color, int durationMs, const QString &title);

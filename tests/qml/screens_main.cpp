@@ -7,11 +7,13 @@
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
 #include "models/message.h"
+#include "models/session.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 
 #include <QCoreApplication>
+#include <QJSValue>
 #include <QJsonObject>
 
 #include <QQmlContext>
@@ -69,7 +71,9 @@ public:
     // Pushes a realtime event to every client subscribed to the channel.
     Q_INVOKABLE bool emitEvent(const QString &channel, const QString &event, const QVariant &data)
     {
-        return m_sandbox.emitEvent(channel, event, QJsonValue::fromVariant(data));
+        // A script's object arrives wrapped as a QJSValue, which QJsonValue cannot read.
+        const QVariant plain = data.metaType() == QMetaType::fromType<QJSValue>() ? data.value<QJSValue>().toVariant() : data;
+        return m_sandbox.emitEvent(channel, event, QJsonValue::fromVariant(plain));
     }
 
     // A message record built from its JSON form, as the server would send it; null (with a
@@ -87,9 +91,25 @@ public:
         }
     }
 
+    // A session record built from its JSON form (its messages included); null when refused.
+    // Kept alive until the end, like the messages.
+    Q_INVOKABLE Session *session(const QVariantMap &json)
+    {
+        try {
+            auto session = Session::fromJson(QJsonObject::fromVariantMap(json));
+            m_sessions.append(session);
+            QQmlEngine::setObjectOwnership(session.data(), QQmlEngine::CppOwnership);
+            return session.data();
+        } catch (const std::exception &error) {
+            qWarning("session refused: %s", error.what());
+            return nullptr;
+        }
+    }
+
 private:
     SandboxProcess &m_sandbox;
     QList<QSharedPointer<Message>> m_messages;
+    QList<QSharedPointer<Session>> m_sessions;
 };
 
 class Setup : public QObject
