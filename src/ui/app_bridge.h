@@ -128,6 +128,8 @@ public:
     // Message text as the rich-text views may show it: WhatsApp emphasis, then the allowlist
     // sanitiser. No rich-text view gets server text any other way.
     Q_INVOKABLE static QString formatMessage(const QString &text);
+    // The same for the message list's light text items (Text.StyledText).
+    Q_INVOKABLE static QString styledMessage(const QString &text);
     // Every tag as "*" (a quote's text), or removed (copying, a deleted operator message).
     Q_INVOKABLE static QString removeHtmlTags(const QString &text);
     Q_INVOKABLE static QString removeHtmlTagsToCopy(const QString &text);

@@ -21,6 +21,11 @@ QString UiApp::formatMessage(const QString &text)
     return HtmlSanitizer::formatMessage(text);
 }
 
+QString UiApp::styledMessage(const QString &text)
+{
+    return ChatContent::toStyledText(HtmlSanitizer::formatMessage(text));
+}
+
 QString UiApp::removeHtmlTags(const QString &text)
 {
     return Helpers::removeHtmlTags(text);

@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 namespace ChatContent {
 
@@ -224,6 +225,57 @@ QString withoutAddress(const QString &text, const QString &address)
     QString rest = text;
     rest.remove(address);
     return rest.trimmed();
+}
+
+QString toStyledText(const QString &sanitized)
+{
+    static const QLatin1StringView italic("<span style=\"font-style: italic;\">");
+    static const QLatin1StringView strike("<span style=\"text-decoration: line-through;\">");
+    QString out;
+    out.reserve(sanitized.size());
+    QVarLengthArray<char, 8> spans; // what each open span became: 'i', 's' or nothing ('-')
+    qsizetype at = 0;
+    while (at < sanitized.size()) {
+        const qsizetype open = sanitized.indexOf(QLatin1Char('<'), at);
+        if (open < 0) {
+            out.append(QStringView(sanitized).mid(at));
+            break;
+        }
+        out.append(QStringView(sanitized).mid(at, open - at));
+        const qsizetype close = sanitized.indexOf(QLatin1Char('>'), open);
+        if (close < 0) { // not the sanitiser's output; show the rest as it is
+            out.append(QStringView(sanitized).mid(open).toString().toHtmlEscaped());
+            break;
+        }
+        const QStringView tag = QStringView(sanitized).mid(open, close - open + 1);
+        if (tag == italic) {
+            spans.append('i');
+            out.append(QLatin1String("<i>"));
+        } else if (tag == strike) {
+            spans.append('s');
+            out.append(QLatin1String("<s>"));
+        } else if (tag == QLatin1String("<span>")) {
+            spans.append('-');
+        } else if (tag == QLatin1String("</span>")) {
+            char kind = '-';
+            if (!spans.isEmpty()) {
+                kind = spans.back();
+                spans.removeLast();
+            }
+            if (kind == 'i')
+                out.append(QLatin1String("</i>"));
+            else if (kind == 's')
+                out.append(QLatin1String("</s>"));
+        } else if (tag == QLatin1String("<em>")) {
+            out.append(QLatin1String("<i>"));
+        } else if (tag == QLatin1String("</em>")) {
+            out.append(QLatin1String("</i>"));
+        } else {
+            out.append(tag);
+        }
+        at = close + 1;
+    }
+    return out;
 }
 
 QString dayLabel(int year, int month, int day)

@@ -38,6 +38,11 @@ QString firstWebAddress(const QString &text);
 // when the address is empty.
 QString withoutAddress(const QString &text, const QString &address);
 
+// Sanitised message markup (HtmlSanitizer's output) in the lighter form the list's text items
+// draw: the two styled spans become <i> and <s>, <em> becomes <i>, a bare <span> is dropped.
+// Relies on the sanitiser's guarantees: every "<" starts one of its canonical tags and tags nest.
+QString toStyledText(const QString &sanitized);
+
 // A day as the list's separators show it: day, month and year without leading zeros (5/3/2024).
 QString dayLabel(int year, int month, int day);
 

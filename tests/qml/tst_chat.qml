@@ -59,6 +59,7 @@ Item {
     SignalSpy { id: replied; signalName: "replied" }
     SignalSpy { id: thresholds; signalName: "thresholdReached" }
     SignalSpy { id: quoteTaps; signalName: "tapped" }
+    SignalSpy { id: bars; target: App; signalName: "messageBarRequested" }
 
     TestCase {
         name: "Chat"
@@ -363,8 +364,9 @@ Item {
         function test_textViews_data() {
             return [
                 { tag: "emphasis", fields: { "message": "um *dois* _três_ ~quatro~" }, view: "messageText",
-                  contains: ["<strong>dois</strong>", "<span style=\"font-style: italic;\">três</span>",
-                             "<span style=\"text-decoration: line-through;\">quatro</span>"] },
+                  contains: ["<strong>dois</strong>", "<i>três</i>", "<s>quatro</s>"] },
+                { tag: "nested markers", fields: { "message": "*_ambos_*" }, view: "messageText",
+                  contains: ["<strong><i>ambos</i></strong>"] },
                 { tag: "markup from the server is shown as text", fields: { "message": "<img src=\"y.png\" onerror=\"alert(1)\"><a href=\"javascript:alert(1)\">z</a>" },
                   view: "messageText", contains: ["&lt;img", "&lt;a href"], absent: ["<img", "<a "] },
                 { tag: "operator's name in bold", fields: { "from": "user", "message": "<b>Operador Demo</b>: Oi" },
@@ -427,6 +429,15 @@ Item {
             compare(findChild(link, "linkAddress").text, url)
             verify(findChild(link, "linkAddress").visible)
             verify(!findChild(link, "linkWords").visible)
+        }
+
+        function test_copyingAMessage() {
+            bars.clear()
+            CopyMessageToClipboard.copyMessage("Operador Demo: Oi")
+            compare(bars.count, 1)
+            compare(bars.signalArguments[0][0], "Mensagem copiada!")
+            compare(bars.signalArguments[0][1], "#057A55")
+            compare(bars.signalArguments[0][2], 400)
         }
 
         // --- quotes
@@ -545,14 +556,14 @@ Item {
 
         function test_swipeArrowFadesIn() {
             const swipe = createTemporaryObject(swipeComponent, root, { "x": 300, "y": 100 })
-            const arrow = findChild(swipe, "replyArrow")
-            compare(arrow.opacity, 0)
+            compare(findChild(swipe, "replyArrow"), null)
             swipe.offset = 36
-            tryCompare(arrow, "opacity", 0.5)
+            tryVerify(function() { return findChild(swipe, "replyArrow") !== null })
+            tryCompare(findChild(swipe, "replyArrow"), "opacity", 0.5)
             swipe.offset = 120
-            tryCompare(arrow, "opacity", 1)
+            tryCompare(findChild(swipe, "replyArrow"), "opacity", 1)
             swipe.offset = 0
-            tryCompare(arrow, "visible", false)
+            tryVerify(function() { return findChild(swipe, "replyArrow") === null })
         }
 
         function test_tapsPassThroughTheSwipe() {

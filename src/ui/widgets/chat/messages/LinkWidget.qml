@@ -15,17 +15,17 @@ Column {
 
     readonly property string address: App.webAddress(text)
     readonly property string words: App.textWithoutAddress(text, address)
-    // The preview is never wider than three quarters of the window.
+    // The preview is a card of its own width, never wider than three quarters of the window.
     readonly property int previewStatus: preview.status
-    readonly property real previewWidth: Math.min(maxWidth, (Window.window ? Window.window.width : 800) * 0.75)
+    readonly property real previewWidth: Math.min(360, maxWidth, (Window.window ? Window.window.width : 800) * 0.75)
 
     spacing: 6
 
     Text {
         objectName: "linkWords"
         visible: view.words !== ""
-        text: App.formatMessage(view.words)
-        textFormat: Text.RichText
+        text: App.styledMessage(view.words)
+        textFormat: Text.StyledText
         color: view.color
         font.pixelSize: 14
         wrapMode: Text.Wrap

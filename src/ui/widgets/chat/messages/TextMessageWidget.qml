@@ -45,8 +45,8 @@ Item {
         id: formattedText
         Text {
             objectName: "messageText"
-            text: App.formatMessage(view.text)
-            textFormat: Text.RichText
+            text: App.styledMessage(view.text)
+            textFormat: Text.StyledText
             color: view.textColor
             font.pixelSize: 14
             wrapMode: Text.Wrap
@@ -98,8 +98,8 @@ Item {
             type: "EditedMessageWidget"
             properties: ({ "formattedText": App.formatMessage(view.text), "textColor": view.textColor })
             fallback: Text {
-                text: App.formatMessage(view.text)
-                textFormat: Text.RichText
+                text: App.styledMessage(view.text)
+                textFormat: Text.StyledText
                 color: view.textColor
                 font.pixelSize: 14
                 wrapMode: Text.Wrap

@@ -25,15 +25,18 @@ Item {
 
     Behavior on shown { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
-    Icon {
-        objectName: "replyArrow"
+    // Made only while a drag shows it: a list holds many of these.
+    Loader {
         x: 10
         anchors.verticalCenter: parent.verticalCenter
-        name: "reply"
-        size: 24
-        color: Theme.navy
-        opacity: Math.max(0, Math.min(1, swipe.shown / swipe.triggerDistance))
-        visible: opacity > 0
+        active: swipe.shown > 0
+        sourceComponent: Icon {
+            objectName: "replyArrow"
+            name: "reply"
+            size: 24
+            color: Theme.navy
+            opacity: Math.max(0, Math.min(1, swipe.shown / swipe.triggerDistance))
+        }
     }
 
     Item {
