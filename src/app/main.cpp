@@ -3,13 +3,18 @@
 #include "app/push_messaging.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
+#include "controllers/active_sessions_controller.h"
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
+#include "controllers/user_controller.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
 #include "tray_notifier.h"
 
+#include <QGuiApplication>
+#ifdef Q_OS_WIN
 #include <QApplication>
+#endif
 #include <QCoro/QCoroTask>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -17,6 +22,10 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <memory>
+#include <ctime>
 
 Q_IMPORT_QML_PLUGIN(Zarvi_UiPlugin)
 
@@ -42,6 +51,38 @@ std::optional<QString> readToken(SecureStore &store)
     return token;
 }
 
+// For the start-up benchmark: ZARVI_BENCH_FRAME=login prints the moment of the first frame
+// shown; =panel the first frame shown after the active list arrived (on the active tab).
+// The line is "ZARVI_FRAME <CLOCK_MONOTONIC ns> <peak RSS kB>"; then the client quits.
+void installFrameProbe(QQuickWindow *window, bool waitForPanel)
+{
+    auto *active = ServiceRegistry::instance().find<ActiveSessionsController>();
+    auto rowsMade = std::make_shared<bool>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, active, waitForPanel, rowsMade] {
+        if (waitForPanel && !(active->sessionsLoaded() && active->sessions()->count() > 0))
+            return;
+        if (waitForPanel && !*rowsMade) {
+            // The list makes its rows while the next frame is prepared.
+            *rowsMade = true;
+            window->update();
+            return;
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long peakKb = 0;
+        if (FILE *status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status))
+                if (std::sscanf(line, "VmHWM: %ld kB", &peakKb) == 1)
+                    break;
+            std::fclose(status);
+        }
+        std::printf("ZARVI_FRAME %lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, peakKb);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -56,9 +97,13 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zarvi"));
-    QApplication::setOrganizationName(QStringLiteral("Zarvi"));
+#ifdef Q_OS_WIN
+    QApplication app(argc, argv); // the tray icon's toasts need widgets
+#else
+    QGuiApplication app(argc, argv); // lighter start-up; nothing here uses widgets
+#endif
+    QGuiApplication::setApplicationName(QStringLiteral("Zarvi"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Zarvi"));
     Logging::install();
     Settings::setCurrent(loaded.settings);
 
@@ -78,6 +123,10 @@ int main(int argc, char *argv[])
         std::make_unique<TrayIconNotifier>(QIcon(QStringLiteral(":/Zarvi/Ui/assets/images/zarvi_logo.png"))));
 #endif
 
+    const QString benchFrame = qEnvironmentVariable("ZARVI_BENCH_FRAME");
+    if (benchFrame == QLatin1String("panel"))
+        registry.find<UserController>()->setSelectedTab(1);
+
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -85,6 +134,10 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Zarvi/Ui/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+
+    if (!benchFrame.isEmpty())
+        installFrameProbe(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()),
+                          benchFrame == QLatin1String("panel"));
 
     // For the README's screenshots: ZARVI_SCREENSHOT=<file.png> [ZARVI_SCREENSHOT_DELAY_MS]
     // grabs the window once the pages settled and quits.

@@ -19,19 +19,38 @@ ApplicationWindow {
     // Closing only asks: the confirmation (or a finished logout) lets the window go.
     property bool allowClose: false
     property var overlays: ({})
-    readonly property var overlayComponents: ({
-        "closeConfirmation": closeConfirmation,
-        "notice": titledNotice,
-        "appVersion": versionDialog,
-        "versionInfo": versionDialog,
-        "initSession": initSession
+    // Screens by file, loaded on first use: the login page starts without compiling the rest.
+    readonly property var overlaySources: ({
+        "closeConfirmation": "dialogs/CloseConfirmationDialog.qml",
+        "notice": "dialogs/TitledNotice.qml",
+        "appVersion": "dialogs/VersionDialog.qml",
+        "versionInfo": "dialogs/VersionDialog.qml",
+        "initSession": "dialogs/InitSessionWidget.qml",
+        "sessionSearch": "widgets/base/SearchModalDesktop.qml"
     })
-    readonly property var pageComponents: ({
-        "/login": loginPage,
-        "/": dashboardPage,
-        "/chat": chatPage,
-        "/no-session": noSessionPage
+    readonly property var pageSources: ({
+        "/login": "pages/LoginPage.qml",
+        "/": "pages/DashboardPage.qml",
+        "/chat": "pages/Chat.qml",
+        "/search": "pages/SearchPage.qml",
+        "/no-session": "pages/NoSessionSelectedPage.qml"
     })
+    property var components: ({})
+
+    function componentFor(path) {
+        if (!path)
+            return null
+        let component = components[path]
+        if (!component) {
+            component = Qt.createComponent(Qt.resolvedUrl(path))
+            if (component.status === Component.Error) {
+                console.warn(component.errorString())
+                return null
+            }
+            components[path] = component
+        }
+        return component
+    }
 
     StackView {
         id: stack
@@ -40,19 +59,10 @@ ApplicationWindow {
         focus: true
     }
 
-    Component { id: closeConfirmation; CloseConfirmationDialog {} }
-    Component { id: titledNotice; TitledNotice {} }
-    Component { id: versionDialog; VersionDialog {} }
-    Component { id: initSession; InitSessionWidget {} }
-    Component { id: loginPage; LoginPage {} }
-    Component { id: dashboardPage; DashboardPage {} }
-    Component { id: chatPage; Chat {} }
-    Component { id: noSessionPage; NoSessionSelectedPage {} }
-
     Connections {
         target: App.navigator
         function onPagePushed(pageId, route, args) {
-            const component = window.pageComponents[route]
+            const component = window.componentFor(window.pageSources[route])
             if (component)
                 stack.push(component, { "routeArguments": args }, StackView.Immediate)
         }
@@ -75,7 +85,7 @@ ApplicationWindow {
     Connections {
         target: App.navigator
         function onOverlayOpened(id, kind, name, properties) {
-            const component = window.overlayComponents[name]
+            const component = window.componentFor(window.overlaySources[name])
             if (!component)
                 return
             const props = Object.assign({ "overlayId": id }, properties)
@@ -140,7 +150,7 @@ ApplicationWindow {
         // Pages opened before the window existed (the start-up route).
         for (let i = 0; i < App.navigator.depth; ++i) {
             const page = App.navigator.pageAt(i)
-            const component = window.pageComponents[page.route]
+            const component = window.componentFor(window.pageSources[page.route])
             if (component)
                 stack.push(component, { "routeArguments": page.arguments }, StackView.Immediate)
         }

@@ -16,9 +16,15 @@
 #include "models/message.h"
 #include "models/session.h"
 #include "utils/helpers.h"
+#include "utils/html_sanitizer.h"
+#include "utils/media_views.h"
 #include "utils/row_preview.h"
+#include "utils/vcard.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -216,14 +222,94 @@ void UiApp::openSessionRow(Session *session, bool holding)
         navigator()->push(QStringLiteral("/chat"), {{QStringLiteral("session"), QVariant::fromValue(session)}});
 }
 
+void UiApp::openSearchResult(SessionSearch *search, int row, bool page)
+{
+    if (!search || row < 0 || row >= search->results()->count())
+        return;
+    const QSharedPointer<Session> session = search->results()->at(row);
+    ChatController *chat = this->chat();
+    chat->setChatLoaded(false);
+    if (page) {
+        navigator()->push(QStringLiteral("/chat"), {{QStringLiteral("session"), QVariant::fromValue(session.data())}});
+        return;
+    }
+    session->setHasNewMessages(false);
+    if (chat->hasSession()) {
+        chat->setSession(session);
+        chat->sessionPtr()->setHasNewMessages(false);
+    }
+}
+
 bool UiApp::openDownloadLink(const QString &url)
 {
-    const QUrl link(url, QUrl::StrictMode);
-    if (!link.isValid() || (link.scheme() != QLatin1String("https") && link.scheme() != QLatin1String("http"))) {
+    return openWebLink(url);
+}
+
+bool UiApp::openWebLink(const QString &url)
+{
+    if (!MediaViews::isWebLink(url)) {
         qCWarning(lcUi).noquote() << "Não foi possível abrir o link.";
         return false;
     }
-    return openUrl(link.toString());
+    return openUrl(QUrl(url, QUrl::StrictMode).toString());
+}
+
+bool UiApp::isWebLink(const QString &url)
+{
+    return MediaViews::isWebLink(url);
+}
+
+bool UiApp::copyToClipboard(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return true;
+}
+
+QVariantMap UiApp::imageContent(const QString &content)
+{
+    const MediaViews::ImageContent image = MediaViews::readImageContent(content);
+    // Only a regular file: a device or pipe named in a content would block the image loader.
+    const QFileInfo local(image.localPath);
+    const bool usable = !image.localPath.isEmpty() && local.isFile() && local.isReadable();
+    return {{QStringLiteral("url"), image.url},
+            {QStringLiteral("localPath"), image.localPath},
+            {QStringLiteral("localUrl"), usable ? QUrl::fromLocalFile(local.absoluteFilePath()).toString() : QString()},
+            {QStringLiteral("caption"), image.caption}};
+}
+
+QString UiApp::mediaClock(qint64 milliseconds)
+{
+    return MediaViews::clockText(milliseconds);
+}
+
+QString UiApp::mapSearchUrl(double latitude, double longitude)
+{
+    return MediaViews::mapSearchUrl(Settings::current().mapsUrl, latitude, longitude);
+}
+
+QString UiApp::staticMapUrl()
+{
+    const Settings &s = Settings::current();
+    return MediaViews::staticMapUrl(s.mapsUrl, s.staticMapClient, s.staticMapSignature);
+}
+
+QVariantMap UiApp::readVCard(const QString &text)
+{
+    const VCard card = VCard::read(text);
+    return {{QStringLiteral("name"), card.name}, {QStringLiteral("phone"), card.phone}};
+}
+
+QString UiApp::whatsAppParser(const QString &text)
+{
+    return Helpers::whatsAppParser(text);
+}
+
+QString UiApp::sanitizeHtml(const QString &html)
+{
+    return HtmlSanitizer::sanitize(html);
 }
 
 void UiApp::quit()

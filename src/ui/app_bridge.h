@@ -59,6 +59,7 @@ class UiApp : public QObject
     Q_PROPERTY(PusherController *pusher READ pusher NOTIFY mainPageChanged)
     Q_PROPERTY(VersionsController *versions READ versions NOTIFY mainPageChanged)
     Q_PROPERTY(QString serverUrl READ serverUrl CONSTANT)
+    Q_PROPERTY(QString staticMapUrl READ staticMapUrl CONSTANT)
 
 public:
     explicit UiApp(ServiceRegistry &registry, QObject *parent = nullptr);
@@ -124,6 +125,39 @@ public:
     // the narrow layout "/chat" opens with it.
     Q_INVOKABLE void openSessionRow(Session *session, bool holding);
 
+    // --- the session search
+    // A picked result (row of the search's results): the conversation refetches and, where a
+    // session is open, shows this one; the page form also opens "/chat" with it. Unlike a row
+    // of the panel, nothing is marked as seen. The result's own record is used, so a session
+    // that left its queue since the search still opens.
+    Q_INVOKABLE void openSearchResult(SessionSearch *search, int row, bool page);
+
+    // --- message content views
+    // Opens a web address (http or https) in the system's browser or default application;
+    // anything else a message may carry (file:, custom schemes) is refused. False when refused
+    // or when the system cannot open it.
+    Q_INVOKABLE bool openWebLink(const QString &url);
+    // An absolute http or https address: the only media sources the views load from a message.
+    Q_INVOKABLE static bool isWebLink(const QString &url);
+    // Puts the text on the system clipboard; false when there is none.
+    Q_INVOKABLE static bool copyToClipboard(const QString &text);
+    // An image message's content: {url (web addresses only), localPath, localUrl (a file URL,
+    // set only when localPath names an existing regular file), caption}.
+    Q_INVOKABLE static QVariantMap imageContent(const QString &content);
+    // "mm:ss" of a playback time, hours dropped.
+    Q_INVOKABLE static QString mediaClock(qint64 milliseconds);
+    // The maps site's search of a place, from the maps_url setting.
+    Q_INVOKABLE static QString mapSearchUrl(double latitude, double longitude);
+    // The static map picture every location view shows (maps_url, static_map_client/_signature).
+    static QString staticMapUrl();
+    // A business card's {name, phone}, with their "não disponível" texts when missing.
+    Q_INVOKABLE static QVariantMap readVCard(const QString &text);
+    // WhatsApp emphasis as HTML. Not safe to render by itself: views pass it through
+    // sanitizeHtml (EditedMessageWidget does).
+    Q_INVOKABLE static QString whatsAppParser(const QString &text);
+    // HTML through the allowlist sanitiser: only the client's own formatting tags survive.
+    Q_INVOKABLE static QString sanitizeHtml(const QString &html);
+
     // --- the conversation (bodies in app_bridge_chat.cpp)
     // Message text as the rich-text views may show it: WhatsApp emphasis, then the allowlist
     // sanitiser. No rich-text view gets server text any other way.
@@ -144,8 +178,6 @@ public:
     // The position of the message with that id in the open conversation's own list; -1 when it
     // is not loaded there.
     Q_INVOKABLE int openMessagePosition(qint64 messageId) const;
-    // Puts the text on the system clipboard; false when the clipboard did not take it.
-    Q_INVOKABLE static bool copyToClipboard(const QString &text);
     // The address of the module's screen file that makes a type ("qrc:/Zarvi/Ui/…/Name.qml"),
     // empty when no such file is built in: screens place parts that may not exist yet.
     Q_INVOKABLE static QString screenFile(const QString &typeName);

@@ -69,14 +69,6 @@ int UiApp::openMessagePosition(qint64 messageId) const
     return open->messages()->indexOf([messageId](const QSharedPointer<Message> &m) { return m->id() == messageId; });
 }
 
-bool UiApp::copyToClipboard(const QString &text)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return false;
-    clipboard->setText(text);
-    return clipboard->text() == text;
-}
 
 QString UiApp::screenFile(const QString &typeName)
 {

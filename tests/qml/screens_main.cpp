@@ -12,7 +12,9 @@
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QJSValue>
 #include <QJsonObject>
 
@@ -106,7 +108,33 @@ public:
         }
     }
 
+    // Every visible control under root (buttons, text fields) that a screen reader would
+    // announce without a name, described by class and objectName.
+    Q_INVOKABLE QStringList unnamedControls(QQuickItem *root) const
+    {
+        QStringList out;
+        collectUnnamed(root, out);
+        return out;
+    }
+
 private:
+    static void collectUnnamed(QQuickItem *item, QStringList &out)
+    {
+        if (!item || !item->isVisible())
+            return;
+        const bool control = item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextInput")
+                             || item->inherits("QQuickTextEdit");
+        const bool editable = !item->property("readOnly").toBool();
+        if (control && editable) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+            if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+                out.append(QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName());
+        }
+        const auto children = item->childItems();
+        for (QQuickItem *child : children)
+            collectUnnamed(child, out);
+    }
+
     SandboxProcess &m_sandbox;
     QList<QSharedPointer<Message>> m_messages;
     QList<QSharedPointer<Session>> m_sessions;
@@ -127,6 +155,7 @@ public Q_SLOTS:
         settings.serverUrl = m_sandbox.baseUrl();
         settings.realtimePort = m_sandbox.realtimePort();
         settings.assetUrl = QStringLiteral("http://127.0.0.1:1"); // no desktop notifications here
+        settings.mapsUrl = m_sandbox.baseUrl(); // the sandbox draws the static map
         Settings::setCurrent(settings);
 
         ServiceRegistry &registry = ServiceRegistry::instance();

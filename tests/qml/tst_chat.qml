@@ -354,9 +354,9 @@ Item {
 
         function test_contactMessageLooksUpContactZero() {
             const item = createTemporaryObject(itemComponent, root, { "message": message({ "type": "contact", "message": "abc" }) })
-            const view = findChild(item, "kindView")
-            compare(view.properties.contact.id, 0)
-            compare(view.properties.contact.name, "Contato não encontrado")
+            const view = findChild(item, "systemContact")
+            compare(view.contact.id, 0)
+            compare(view.contact.name, "Contato não encontrado")
         }
 
         // --- text and links
@@ -373,8 +373,8 @@ Item {
                   view: "messageText", contains: ["<b>Operador Demo</b>: Oi"] },
                 { tag: "deleted operator message: its words struck through", fields: { "from": "user", "status": "5", "message": "<b>Operador Demo</b>: Oi" },
                   view: "deletedOwnText", equals: "Operador Demo: Oi" },
-                { tag: "deleted customer message: the deleted mark", fields: { "from": "costumer", "status": "5" }, view: "deletedMark" },
-                { tag: "edited: the edited view", fields: { "from": "user", "is_edited": 1, "message": "*novo*" }, view: "editedView" },
+                { tag: "deleted customer message: the deleted mark", fields: { "from": "costumer", "status": "5" }, view: "deletedMessage" },
+                { tag: "edited: the edited view", fields: { "from": "user", "is_edited": 1, "message": "*novo*" }, view: "editedMessage" },
                 { tag: "a web address: the link view", fields: { "message": "veja http://127.0.0.1:1/a" }, view: "linkAddress", equals: "http://127.0.0.1:1/a" }
             ]
         }

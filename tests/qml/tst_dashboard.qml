@@ -14,6 +14,8 @@ Item {
         DashboardPage {}
     }
 
+    SignalSpy { id: overlays; target: App.navigator; signalName: "overlayOpened" }
+
     TestCase {
         name: "Dashboard"
         when: windowShown
@@ -53,6 +55,27 @@ Item {
             verify(App.pusher !== null)
             verify(App.versions !== null)
             tryVerify(function() { return App.pusher.isConnected }, 5000)
+        }
+
+        // The menu's version entry opens the details of this build once the server knows it.
+        function test_versionEntryOpensTheDetails() {
+            const page = createTemporaryObject(dashboardComponent, root, { width: 1000, height: 700 })
+            verify(page)
+            tryVerify(function() { return App.versions.hasLatestVersion }, 5000)
+            overlays.clear()
+            waitForRendering(page)
+            const button = findChild(page, "panelMenuButton")
+            tryVerify(function() { return button.visible && button.width > 0 })
+            mouseClick(button)
+            const item = findChild(page, "versionItem")
+            tryVerify(function() { return item.visible })
+            compare(item.text, "Versão: " + App.versions.versionName)
+            mouseClick(item)
+            tryCompare(overlays, "count", 1)
+            compare(overlays.signalArguments[0][2], "versionInfo")
+            compare(overlays.signalArguments[0][3].update, false)
+            compare(overlays.signalArguments[0][3].version.build, App.versions.latestVersion.build)
+            App.navigator.closeAllOverlays()
         }
     }
 }

@@ -37,6 +37,7 @@ private Q_SLOTS:
 
     void batchRunsTwoAtATimeAndReplacesInPlace();
     void failedUploadIsMarkedAndRetried();
+    void retrySendsOnlyFilesItWasGiven();
     void confirmationAfterSwitchingSessionsChangesNothing();
     void replyStartedDuringTheBatchStays();
     void localPathOfContent_data();
@@ -189,7 +190,7 @@ void TestImageSender::failedUploadIsMarkedAndRetried()
 
     const int count = open->messages()->size();
     QSignalSpy finished(m_images, &ImageSenderController::uploadFinished);
-    m_images->retry(failed.data());
+    QVERIFY(m_images->retry(failed.data()));
     QCOMPARE(open->messages()->size(), count); // the failed one left, a new temporary came
     const QSharedPointer<Message> again = open->messages()->last();
     QVERIFY(again != failed);
@@ -199,6 +200,33 @@ void TestImageSender::failedUploadIsMarkedAndRetried()
     QVERIFY(finished.wait(5000));
     QCOMPARE(open->messages()->last()->status(), QStringLiteral("1"));
     QVERIFY(open->messages()->last()->id() > 0);
+}
+
+// A failed-looking record naming some other file (a record from the server can say anything)
+// never makes the client upload that file.
+void TestImageSender::retrySendsOnlyFilesItWasGiven()
+{
+    const QSharedPointer<Session> open = m_chat->session();
+    const QString other = imageFile(QStringLiteral("segredo.jpg"));
+    QString content = QStringLiteral("{\"localPath\":\"%1\",\"error\":\"x\"}").arg(other);
+    auto forged = QSharedPointer<Message>::create(Message::Fields{.id = 0,
+                                                                  .chatSessionId = 102,
+                                                                  .token = QStringLiteral("local-forjada"),
+                                                                  .from = QStringLiteral("user"),
+                                                                  .type = QStringLiteral("image"),
+                                                                  .hasMedia = true,
+                                                                  .message = content,
+                                                                  .status = QStringLiteral("error"),
+                                                                  .createdAt = QDateTime::currentDateTime(),
+                                                                  .updatedAt = QDateTime::currentDateTime(),
+                                                                  .humanDate = QStringLiteral("Agora")});
+    m_chat->addMessage(forged);
+    const int count = open->messages()->size();
+
+    QVERIFY(!m_images->retry(forged.data()));
+    QCOMPARE(open->messages()->size(), count);
+    QCOMPARE(open->messages()->last(), forged);
+    QVERIFY(requestsTo(kImagePath).isEmpty());
 }
 
 void TestImageSender::confirmationAfterSwitchingSessionsChangesNothing()

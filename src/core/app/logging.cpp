@@ -9,7 +9,7 @@ namespace {
 
 QStringList &secrets()
 {
-    static QStringList list;
+    static QStringList &list = *new QStringList; // outlives every static that may log at exit
     return list;
 }
 
@@ -33,12 +33,15 @@ namespace Logging {
 
 QString redact(const QString &line)
 {
-    static const QRegularExpression bearer(QStringLiteral(R"((Bearer)\s+[^\s"',;]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression authHeader(QStringLiteral(R"((authorization"?\s*[:=]\s*"?)(?!Bearer)[^\s"',;]+)"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    // Never destroyed: lines logged while statics are torn down at exit (a registry's services
+    // closing) must still be redacted.
+    static const QRegularExpression &bearer = *new QRegularExpression(
+        QStringLiteral(R"((Bearer)\s+[^\s"',;]+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression &authHeader = *new QRegularExpression(
+        QStringLiteral(R"((authorization"?\s*[:=]\s*"?)(?!Bearer)[^\s"',;]+)"), QRegularExpression::CaseInsensitiveOption);
     // A channel signature: "<app key>:<64 hex digits>", alone or as the "auth" value.
-    static const QRegularExpression signature(QStringLiteral(R"(([A-Za-z0-9_\-]+):[0-9a-fA-F]{64})"));
+    static const QRegularExpression &signature = *new QRegularExpression(
+        QStringLiteral(R"(([A-Za-z0-9_\-]+):[0-9a-fA-F]{64})"));
     QString out = line;
     out.replace(bearer, QStringLiteral("\\1 [redacted]"));
     out.replace(authHeader, QStringLiteral("\\1[redacted]"));

@@ -190,6 +190,7 @@ QCoro::Task<void> ImageSenderController::sendImageOptimistic(QString filePath, q
                                                              QSharedPointer<Message> replyRef)
 {
     QPointer<ImageSenderController> self(this);
+    m_givenPaths.insert(filePath);
     const QString temporaryId = QStringLiteral("local-") + m_newUuid();
     {
         ChatController *c = chat();
@@ -234,19 +235,20 @@ QCoro::Task<void> ImageSenderController::sendImageOptimistic(QString filePath, q
     Q_EMIT uploadFinished(temporaryId, !confirmed.isNull());
 }
 
-void ImageSenderController::retry(Message *failed)
+bool ImageSenderController::retry(Message *failed)
 {
     ChatController *c = chat();
     const QSharedPointer<Session> open = c->session();
     if (!failed || !open)
-        return;
+        return false;
     const std::optional<QString> path = localPathOf(failed->message());
     const int row = open->messages()->indexOf([failed](const QSharedPointer<Message> &m) { return m.data() == failed; });
-    if (row < 0 || !path)
-        return;
+    if (row < 0 || !path || !m_givenPaths.contains(*path))
+        return false;
     const qint64 sessionId = failed->chatSessionId();
     open->messages()->removeAt(row);
     sendImageOptimistic(*path, sessionId);
+    return true;
 }
 
 #include "image_sender_controller.moc"

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSharedPointer>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -37,8 +38,10 @@ public:
                                           std::optional<qint64> quotedId = std::nullopt,
                                           QSharedPointer<Message> replyRef = {});
     // The bubble's "Tentar novamente": removes the failed message and sends its file again,
-    // without quote, under a new temporary id.
-    Q_INVOKABLE void retry(Message *failed);
+    // without quote, under a new temporary id. Only a file this controller was given is sent
+    // again: a content naming any other path (a record from the server can carry anything)
+    // must not make the client upload that file. False when nothing was sent.
+    Q_INVOKABLE bool retry(Message *failed);
 
     // The "localPath" of a temporary or sent image's content, if it is a JSON object with one.
     static std::optional<QString> localPathOf(const QString &content);
@@ -57,4 +60,5 @@ private:
     ServiceRegistry &m_registry;
     ChatProvider m_provider;
     UuidGenerator m_newUuid;
+    QSet<QString> m_givenPaths; // every file handed to sendImageOptimistic in this run
 };

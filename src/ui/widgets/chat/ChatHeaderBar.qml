@@ -49,7 +49,7 @@ Rectangle {
             Accessible.name: "Voltar"
             onClicked: bar.backRequested()
             contentItem: Item {
-                Icon { anchors.centerIn: parent; name: "back"; size: 22; color: Theme.navy }
+                Icon { anchors.centerIn: parent; name: "arrowBack"; size: 22; color: Theme.navy }
             }
             background: Rectangle {
                 radius: 20

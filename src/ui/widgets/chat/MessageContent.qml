@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
 
-// The content of a bubble, by the message's kind: text and links here, every other kind by its
-// own view, and the red error text of a document or link whose content has not its form.
+// The content of a bubble, by the message's kind (the view of each kind is made only for the
+// messages of that kind), and the red error text of a document or link whose content has not
+// its form.
 Item {
     id: content
 
@@ -26,38 +27,18 @@ Item {
         id: body
         sourceComponent: {
             switch (content.info.view) {
-            case "text": return textView
             case "link": return linkView
             case "error": return errorView
-            default: return otherView
+            case "document": return documentView
+            case "contact": return contactView
+            case "audio": return audioView
+            case "image": return imageView
+            case "sticker": return stickerView
+            case "video": return videoView
+            case "location": return locationView
+            case "vcard": return vcardView
+            default: return textView
             }
-        }
-    }
-
-    // Each kind's view and what it is built from.
-    readonly property var others: ({
-        "document": { "type": "DocumentMessageWidget", "label": "Documento" },
-        "contact": { "type": "SystemContactWidget", "label": "Contato" },
-        "audio": { "type": "AudioMessageWidget", "label": "Áudio" },
-        "image": { "type": "ImageBubble", "label": "Imagem" },
-        "sticker": { "type": "StickerMessageWidget", "label": "Figurinha" },
-        "video": { "type": "VideoMessageWidget", "label": "Vídeo" },
-        "location": { "type": "LocationMessageWidget", "label": "Localização" },
-        "vcard": { "type": "ContactMessageWidget", "label": "Cartão de Visita" }
-    })
-
-    function viewProperties(info) {
-        switch (info.view) {
-        case "document": return { "title": info.title, "url": info.url }
-        case "contact": return { "contact": App.chat.contactById(info.contactId) }
-        case "audio": return { "url": info.url, "accentColor": content.textColor, "iconColor": content.textColor,
-                               "speedColor": content.textColor }
-        case "image": return { "message": content.message, "textColor": content.textColor }
-        case "sticker": return { "url": info.url, "textColor": content.textColor }
-        case "video": return { "url": info.url }
-        case "location": return { "latitude": info.latitude, "longitude": info.longitude, "clientUrl": info.clientUrl }
-        case "vcard": return { "vcard": info.vcard }
-        default: return ({})
         }
     }
 
@@ -93,28 +74,45 @@ Item {
     }
 
     Component {
-        id: otherView
-        OptionalView {
-            objectName: "kindView"
-            type: content.others[content.info.view].type
-            properties: content.viewProperties(content.info)
-            // Until the kind's view is built in, its name stands in the bubble.
-            fallback: Row {
-                spacing: 6
-                Icon {
-                    name: content.info.view === "sticker" ? "sticker" : content.info.view
-                    size: 18
-                    color: content.textColor
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    text: content.others[content.info.view].label
-                    color: content.textColor
-                    font.pixelSize: 14
-                    font.italic: true
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
+        id: documentView
+        DocumentMessageWidget { title: content.info.title; url: content.info.url }
+    }
+    Component {
+        id: contactView
+        // Looked up again when the address book changes.
+        SystemContactWidget { contact: (void App.chat.contacts.count, App.chat.contactById(content.info.contactId)) }
+    }
+    Component {
+        id: audioView
+        AudioMessageWidget {
+            url: content.info.url
+            accentColor: content.textColor
+            iconColor: content.textColor
+            speedColor: content.textColor
         }
+    }
+    Component {
+        id: imageView
+        ImageBubble { message: content.message; textColor: content.textColor }
+    }
+    Component {
+        id: stickerView
+        StickerMessageWidget { url: content.info.url; textColor: content.textColor }
+    }
+    Component {
+        id: videoView
+        VideoMessageWidget { url: content.info.url }
+    }
+    Component {
+        id: locationView
+        LocationMessageWidget {
+            latitude: content.info.latitude
+            longitude: content.info.longitude
+            clientUrl: content.info.clientUrl
+        }
+    }
+    Component {
+        id: vcardView
+        ContactMessageWidget { vcard: content.info.vcard }
     }
 }

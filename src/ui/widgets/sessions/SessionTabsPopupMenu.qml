@@ -56,7 +56,11 @@ ToolButton {
                     color: Theme.navy
                 }
             }
-            // Informative only until the version notice dialog exists.
+            onTriggered: {
+                if (App.versions && App.versions.hasLatestVersion)
+                    App.navigator.openOverlay(Navigator.Dialog, "versionInfo",
+                                              { "version": App.versions.latestVersion, "update": false })
+            }
         }
         MenuSeparator {
             contentItem: Rectangle { implicitHeight: 1; color: "#E5E7EB" }

@@ -40,6 +40,18 @@ Rectangle {
                 font.bold: true
                 elide: Text.ElideRight
             }
+            IconToolButton {
+                objectName: "searchButton"
+                iconName: "search"
+                tip: "Pesquisar atendimento"
+                // A dialog beside the conversation on the wide layout, a page of its own otherwise.
+                onClicked: {
+                    if (App.chat.desktopLayout)
+                        App.navigator.openOverlay(Navigator.Dialog, "sessionSearch", {})
+                    else
+                        App.navigator.push("/search")
+                }
+            }
             SessionTabsPopupMenu {}
         }
 

@@ -73,38 +73,19 @@ Item {
 
     Component {
         id: deletedMark
-        OptionalView {
-            objectName: "deletedMark"
-            type: "DeletedMessageWidget"
-            properties: ({ "iconColor": view.deletedIconColor, "textColor": view.deletedTextColor })
-            fallback: Row {
-                spacing: 4
-                Icon { name: "block"; size: 18; color: view.deletedIconColor; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    text: "Mensagem apagada."
-                    font.italic: true
-                    font.pixelSize: 14
-                    color: view.deletedTextColor
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
+        DeletedMessageWidget {
+            iconColor: view.deletedIconColor
+            textColor: view.deletedTextColor
         }
     }
 
     Component {
         id: editedText
-        OptionalView {
-            objectName: "editedView"
-            type: "EditedMessageWidget"
-            properties: ({ "formattedText": App.formatMessage(view.text), "textColor": view.textColor })
-            fallback: Text {
-                text: App.styledMessage(view.text)
-                textFormat: Text.StyledText
-                color: view.textColor
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-                width: Math.min(implicitWidth, view.maxWidth)
-            }
+        EditedMessageWidget {
+            formattedText: App.whatsAppParser(view.text)
+            textColor: view.textColor
+            font.pixelSize: 14
+            width: Math.min(implicitWidth, view.maxWidth)
         }
     }
 

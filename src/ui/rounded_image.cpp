@@ -1,0 +1,206 @@
+#include "rounded_image.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlEngine>
+
+namespace {
+
+// Decoded pictures by source and bound; the cost is in kilobytes, about 48 MB in all.
+QCache<QString, QImage> &pictureCache()
+{
+    static QCache<QString, QImage> cache(48 * 1024);
+    return cache;
+}
+
+// Pictures are never decoded past this edge, whatever the box.
+constexpr int kMaxEdge = 2048;
+
+} // namespace
+
+RoundedImage::RoundedImage(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+RoundedImage::~RoundedImage()
+{
+    cancel();
+}
+
+void RoundedImage::setSource(const QUrl &source)
+{
+    if (m_source == source)
+        return;
+    m_source = source;
+    Q_EMIT sourceChanged();
+    if (isComponentComplete())
+        load();
+}
+
+void RoundedImage::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_radius, radius))
+        return;
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    update();
+}
+
+void RoundedImage::setFillMode(FillMode mode)
+{
+    if (m_fillMode == mode)
+        return;
+    m_fillMode = mode;
+    Q_EMIT fillModeChanged();
+    update();
+}
+
+void RoundedImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    load();
+}
+
+void RoundedImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    update();
+}
+
+void RoundedImage::setStatus(Status status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+void RoundedImage::cancel()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    m_reply = nullptr;
+}
+
+QSize RoundedImage::decodeBound() const
+{
+    // Twice the box for dense screens; a box not laid out yet gets the largest edge.
+    const int w = width() > 0 ? qMin(kMaxEdge, qCeil(width() * 2)) : kMaxEdge;
+    const int h = height() > 0 ? qMin(kMaxEdge, qCeil(height() * 2)) : kMaxEdge;
+    return {w, h};
+}
+
+QString RoundedImage::cacheKey() const
+{
+    const QSize bound = decodeBound();
+    return QStringLiteral("%1|%2x%3|%4").arg(m_source.toString()).arg(bound.width()).arg(bound.height()).arg(m_fillMode);
+}
+
+void RoundedImage::load()
+{
+    cancel();
+    m_image = QImage();
+    update();
+    if (m_source.isEmpty()) {
+        setStatus(Null);
+        return;
+    }
+    if (const QImage *cached = pictureCache().object(cacheKey())) {
+        m_image = *cached;
+        setStatus(Ready);
+        update();
+        return;
+    }
+    setStatus(Loading);
+    if (m_source.isLocalFile()) {
+        QFile file(m_source.toLocalFile());
+        if (!file.open(QIODevice::ReadOnly)) {
+            setStatus(Error);
+            return;
+        }
+        decode(&file);
+        return;
+    }
+    const QString scheme = m_source.scheme();
+    QQmlEngine *engine = qmlEngine(this);
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !engine
+        || !engine->networkAccessManager()) {
+        setStatus(Error);
+        return;
+    }
+    m_reply = engine->networkAccessManager()->get(QNetworkRequest(m_source));
+    connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data()] {
+        reply->deleteLater();
+        if (reply != m_reply)
+            return;
+        m_reply = nullptr;
+        if (reply->error() != QNetworkReply::NoError) {
+            setStatus(Error);
+            return;
+        }
+        decode(reply);
+    });
+}
+
+void RoundedImage::decode(QIODevice *device)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    const QSize bound = decodeBound();
+    if (natural.isValid()) {
+        // Covering needs the smaller scale to reach the box; fitting the larger one.
+        const qreal sx = qreal(bound.width()) / natural.width();
+        const qreal sy = qreal(bound.height()) / natural.height();
+        const qreal scale = qMin<qreal>(1.0, m_fillMode == Cover ? qMax(sx, sy) : qMin(sx, sy));
+        if (scale < 1.0)
+            reader.setScaledSize((QSizeF(natural) * scale).toSize().expandedTo(QSize(1, 1)));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        setStatus(Error);
+        return;
+    }
+    m_image = image;
+    pictureCache().insert(cacheKey(), new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+    setStatus(Ready);
+    update();
+}
+
+void RoundedImage::paint(QPainter *painter)
+{
+    if (m_image.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const QSizeF box(width(), height());
+    QSizeF shown = m_image.size();
+    // The decoded picture may be smaller than its natural size; what counts is its shape, and
+    // for ScaleDown the natural size the decoder kept (never enlarged past it, in logical pixels).
+    switch (m_fillMode) {
+    case Cover: shown.scale(box, Qt::KeepAspectRatioByExpanding); break;
+    case Fit: shown.scale(box, Qt::KeepAspectRatio); break;
+    case ScaleDown:
+        if (shown.width() > box.width() || shown.height() > box.height())
+            shown.scale(box, Qt::KeepAspectRatio);
+        break;
+    }
+    const QRectF target((box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2, shown.width(),
+                        shown.height());
+    // The corners round what is painted: the box when covering, the picture when fitted.
+    const QRectF visible = target.intersected(QRectF(QPointF(0, 0), box));
+    QPainterPath clip;
+    clip.addRoundedRect(visible, m_radius, m_radius);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setClipPath(clip);
+    painter->drawImage(target, m_image);
+}

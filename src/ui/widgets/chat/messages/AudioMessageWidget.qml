@@ -1,0 +1,292 @@
+import QtQuick
+import QtQuick.Controls
+import QtMultimedia
+import Zarvi.Ui
+
+// An audio message's player: one player per view, loaded when the view is made and released
+// with it. Waving dots while the length is unknown, an error icon when loading failed, then
+// play/pause, "mm:ss / mm:ss", the seek slider and the speed.
+Rectangle {
+    id: audio
+
+    property string url
+    property color accentColor: Theme.navy
+    property color iconColor: Theme.navy
+    property color speedColor: Theme.navy
+
+    // The view's state.
+    readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
+    property int duration: 0
+    property int position: 0
+    property real speed: 1.0
+    property bool failed: false
+    // Desktop machines have neither a proximity sensor nor an earpiece: the ear is never near
+    // and audio always goes to the system's output, so there is nothing to switch here.
+    readonly property bool earNear: false
+    // Loading gives up after this long.
+    property int loadTimeoutMs: 320000
+
+    readonly property var speeds: [1.0, 1.5, 2.0]
+    readonly property string speedText: speed + "x"
+    readonly property string timeText: App.mediaClock(position) + " / " + App.mediaClock(duration)
+
+    objectName: "audioMessage"
+    width: 250
+    height: 98
+    radius: 8
+    color: "#F3F4F6"
+
+    function load() {
+        duration = 0
+        position = 0
+        failed = false
+        // Only web addresses: a message naming a local file or device gets no player.
+        if (!App.isWebLink(url)) {
+            fail("endereço inválido: " + url)
+            return
+        }
+        player.source = url
+        loadLimit.restart()
+    }
+
+    function fail(error) {
+        console.debug("❌ Erro ao carregar áudio: " + error + "\n" + (new Error().stack || ""))
+        loadLimit.stop()
+        player.stop()
+        player.source = ""
+        failed = true
+    }
+
+    function togglePlay() {
+        if (playing) {
+            player.pause()
+            return
+        }
+        if (duration > 0 && position >= duration)
+            seek(0)
+        player.play()
+    }
+
+    // A paused player reports its new position only once it plays again: the view shows the
+    // chosen one at once.
+    function seek(ms) {
+        player.position = ms
+        position = ms
+    }
+
+    function setSpeed(value) {
+        speed = value
+        player.playbackRate = value
+    }
+
+    property bool completed: false
+    Component.onCompleted: {
+        completed = true
+        load()
+    }
+    onUrlChanged: if (completed) load()
+    Component.onDestruction: {
+        player.stop()
+        player.source = ""
+    }
+
+    MediaPlayer {
+        id: player
+        audioOutput: AudioOutput { id: output }
+        onPositionChanged: audio.position = player.position
+        onDurationChanged: if (player.duration > 0) audio.duration = player.duration
+        onMediaStatusChanged: {
+            if (mediaStatus === MediaPlayer.LoadedMedia || mediaStatus === MediaPlayer.BufferedMedia)
+                loadLimit.stop()
+            if (mediaStatus === MediaPlayer.EndOfMedia) {
+                // Finished: ready to start again from the beginning.
+                player.pause()
+                player.position = 0
+                audio.position = 0
+            }
+        }
+        onErrorOccurred: (error, errorString) => audio.fail(errorString)
+    }
+
+    Timer {
+        id: loadLimit
+        interval: audio.loadTimeoutMs
+        onTriggered: if (audio.duration === 0) audio.fail("Tempo limite ao carregar áudio.")
+    }
+
+    // Headphones unplugged: the output in use is gone, so playback pauses rather than
+    // continuing out loud.
+    MediaDevices {
+        id: devices
+        // The output in use when the view was made (read once, not bound).
+        property var startOutput
+        Component.onCompleted: startOutput = defaultAudioOutput.id
+        onAudioOutputsChanged: {
+            if (!audio.playing)
+                return
+            for (let i = 0; i < audioOutputs.length; ++i)
+                if (audioOutputs[i].id === startOutput)
+                    return
+            player.pause()
+        }
+    }
+
+    Icon {
+        objectName: "audioError"
+        anchors.centerIn: parent
+        visible: audio.failed
+        name: "error"
+        color: audio.iconColor
+        size: 28
+    }
+
+    WavingDots {
+        objectName: "audioLoading"
+        anchors.centerIn: parent
+        visible: !audio.failed && audio.duration === 0
+        color: audio.accentColor
+    }
+
+    Column {
+        objectName: "audioControls"
+        visible: !audio.failed && audio.duration > 0
+        anchors.fill: parent
+        anchors.margins: 6
+        spacing: 2
+
+        Row {
+            height: 42
+            spacing: 4
+            ToolButton {
+                objectName: "audioPlay"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 40
+                padding: 8
+                Accessible.name: audio.playing ? "Pausar" : "Reproduzir"
+                contentItem: Icon { name: audio.playing ? "pause" : "play"; color: audio.iconColor; size: 24 }
+                background: Rectangle {
+                    radius: width / 2
+                    color: parent.down ? "#1F000000" : parent.hovered ? "#0F000000" : "transparent"
+                }
+                onClicked: audio.togglePlay()
+            }
+            Label {
+                objectName: "audioTime"
+                anchors.verticalCenter: parent.verticalCenter
+                text: audio.timeText
+                color: audio.iconColor
+                font.pixelSize: 13
+            }
+        }
+
+        Row {
+            width: parent.width
+            height: 40
+            spacing: 4
+
+            Slider {
+                id: seek
+                objectName: "audioSlider"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - speedButton.width - parent.spacing
+                height: 32
+                from: 0
+                to: Math.max(audio.duration, 1)
+                value: 0
+                onMoved: audio.seek(Math.round(value))
+                Connections {
+                    target: audio
+                    function onPositionChanged() {
+                        if (!seek.pressed)
+                            seek.value = Math.min(audio.position, seek.to)
+                    }
+                }
+                background: Rectangle {
+                    x: seek.leftPadding
+                    y: seek.topPadding + seek.availableHeight / 2 - height / 2
+                    width: seek.availableWidth
+                    height: 4
+                    radius: 2
+                    color: Qt.rgba(audio.accentColor.r, audio.accentColor.g, audio.accentColor.b, 0.3)
+                    Rectangle {
+                        width: seek.visualPosition * parent.width
+                        height: parent.height
+                        radius: 2
+                        color: audio.accentColor
+                    }
+                }
+                handle: Rectangle {
+                    x: seek.leftPadding + seek.visualPosition * (seek.availableWidth - width)
+                    y: seek.topPadding + seek.availableHeight / 2 - height / 2
+                    width: 14
+                    height: 14
+                    radius: 7
+                    color: audio.accentColor
+                }
+            }
+
+            ToolButton {
+                id: speedButton
+                objectName: "audioSpeed"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 44
+                height: 32
+                padding: 0
+                text: audio.speedText
+                Accessible.name: "Velocidade " + audio.speedText
+                contentItem: Label {
+                    text: speedButton.text
+                    color: audio.speedColor
+                    font.pixelSize: 13
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: speedButton.down ? "#1F000000" : speedButton.hovered ? "#0F000000" : "transparent"
+                }
+                onClicked: speedMenu.open()
+
+                Menu {
+                    id: speedMenu
+                    objectName: "audioSpeedMenu"
+                    y: speedButton.height
+                    x: speedButton.width - width
+                    width: 72
+                    padding: 4
+                    // Plain shapes: the software scene graph draws no elevation shadows.
+                    background: Rectangle {
+                        color: "white"
+                        radius: 6
+                        border.color: "#D1D5DB"
+                    }
+                    Repeater {
+                        model: audio.speeds
+                        MenuItem {
+                            id: speedItem
+                            objectName: "audioSpeedItem"
+                            text: modelData + "x"
+                            height: 32
+                            onTriggered: audio.setSpeed(modelData)
+                            contentItem: Label {
+                                text: speedItem.text
+                                color: audio.speed === modelData ? audio.speedColor : Theme.text
+                                font.bold: audio.speed === modelData
+                                font.pixelSize: 13
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            indicator: Item {}
+                            background: Rectangle {
+                                radius: 4
+                                color: speedItem.highlighted ? "#F3F4F6" : "transparent"
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

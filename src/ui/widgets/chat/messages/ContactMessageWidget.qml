@@ -1,0 +1,13 @@
+import QtQuick
+import Zarvi.Ui
+
+// A business card (vCard) message: the card's name and formatted phone.
+ContactCard {
+    property string vcard
+
+    readonly property var card: App.readVCard(vcard)
+
+    objectName: "contactMessage"
+    name: card.name
+    phone: card.phone
+}

@@ -1,0 +1,218 @@
+"""What the end-to-end test and the screenshot script share: a private X display, a fresh
+sandbox, the keyring, the client's window read over AT-SPI, and pictures of the screen."""
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+import time
+import urllib.request
+import zlib
+
+EMAIL = "operador@zarvi.dev"
+PASSWORD = "zarvi-demo"
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def wait_for(what, predicate, timeout, seen=lambda: ""):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.2)
+    fail("timed out waiting for " + what + seen())
+
+
+def in_private_session(script, argv):
+    """Runs script again inside its own D-Bus session (the keyring and AT-SPI live there)."""
+    if os.environ.get("ZARVI_E2E_INNER") == "1":
+        return False
+    env = dict(os.environ, ZARVI_E2E_INNER="1")
+    sys.exit(subprocess.run(["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(script), *argv],
+                            env=env).returncode)
+
+
+def unlock_keyring():
+    keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="zarvi",
+                             capture_output=True, text=True, check=True)
+    for line in keyring.stdout.splitlines():
+        key, _, value = line.partition("=")
+        if key:
+            os.environ[key] = value
+
+
+def store_token(token):
+    """Stores the token where the client's secure store reads it, as a login would."""
+    subprocess.run(["secret-tool", "store", "--label=Zarvi token", "user", "token", "server", "Zarvi",
+                    "type", "plaintext"], input=token, text=True, check=True)
+
+
+def start_xvfb(width, height):
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height),
+                             "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        display = f.readline().strip()
+    if not display:
+        fail("Xvfb did not start")
+    return xvfb, ":" + display
+
+
+def start_sandbox(bin_dir, data_dir, extra=()):
+    sandbox = subprocess.Popen([os.path.join(bin_dir, "zarvi-sandbox"), "--port", "0", "--realtime-port", "0",
+                                "--data-dir", data_dir, *extra], stderr=subprocess.PIPE, text=True)
+    ready = re.compile(r"REST on (http://\S+), realtime on ws://[^:]+:(\d+)/")
+    deadline = time.monotonic() + 15
+    while time.monotonic() < deadline:
+        line = sandbox.stderr.readline()
+        match = ready.search(line)
+        if match:
+            return sandbox, match.group(1), match.group(2)
+    fail("the sandbox did not come up")
+
+
+def sandbox_login(base_url, email=EMAIL):
+    body = json.dumps({"email": email, "password": PASSWORD, "device_name": "e2e"}).encode()
+    request = urllib.request.Request(base_url + "/app/sanctum/token", data=body,
+                                     headers={"content-type": "application/json", "accept": "application/json"})
+    return urllib.request.urlopen(request, timeout=10).read().decode().strip()
+
+
+def sandbox_session_names(base_url):
+    request = urllib.request.Request(base_url + "/app/operator/active-sessions",
+                                     headers={"accept": "application/json",
+                                              "authorization": "Bearer " + sandbox_login(base_url)})
+    sessions = json.loads(urllib.request.urlopen(request, timeout=10).read())
+    return {s["costumer"]["name"] for s in sessions}
+
+
+def start_client(bin_dir, work, display, base_url, realtime_port):
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software",
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_DATA_HOME=os.path.join(work, "data"))
+    return subprocess.Popen([os.path.join(bin_dir, "zarvi"), "--server-url", base_url, "--realtime-port",
+                             realtime_port], env=env,
+                            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "client.log"), "a"))
+
+
+def _atspi():
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    return Atspi
+
+
+def accessible_nodes(app_name="Zarvi"):
+    """Every accessible object under the application (all applications when app_name is None)."""
+    Atspi = _atspi()
+    desktop = Atspi.get_desktop(0)
+    found = []
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is None or (app_name is not None and app.get_name() != app_name):
+            continue
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            try:
+                found.append(node)
+                stack.extend(node.get_child_at_index(k) for k in range(node.get_child_count()))
+            except Exception:
+                pass  # a node that went away while we walked
+    return found
+
+
+def accessible_tree(app_name="Zarvi"):
+    """(role, name) of every accessible object under the application."""
+    out = []
+    for node in accessible_nodes(app_name):
+        try:
+            out.append((node.get_role_name(), node.get_name()))
+        except Exception:
+            pass
+    return out
+
+
+def find_accessible(role, name, app_name="Zarvi"):
+    for node in accessible_nodes(app_name):
+        try:
+            if node.get_role_name() == role and node.get_name() == name:
+                return node
+        except Exception:
+            pass
+    return None
+
+
+def centre_of(node):
+    Atspi = _atspi()
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    return box.x + box.width // 2, box.y + box.height // 2
+
+
+def xdotool(display, *args):
+    subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display), check=True,
+                   stdout=subprocess.DEVNULL, timeout=30)
+
+
+def resize_window(display, width, height):
+    xdotool(display, "search", "--sync", "--onlyvisible", "--class", "zarvi", "windowmove", "--sync", "0", "0",
+            "windowsize", "--sync", str(width), str(height))
+
+
+def click(display, node):
+    x, y = centre_of(node)
+    xdotool(display, "mousemove", "--sync", str(x), str(y), "click", "1")
+
+
+def screenshot(display, path, width=None, height=None):
+    """The X screen's top-left width x height as a PNG (xwd's 24-bit picture, re-encoded here)."""
+    raw = subprocess.run(["xwd", "-root", "-silent", "-display", display], capture_output=True,
+                         check=True).stdout
+    header_size, version, _fmt, depth, screen_width, screen_height = struct.unpack(">6I", raw[:24])
+    fields = struct.unpack(">25I", raw[:100])
+    bits_per_pixel, bytes_per_line, ncolors = fields[11], fields[12], fields[19]
+    byte_order = fields[7]
+    if version != 7 or bits_per_pixel not in (24, 32) or depth != 24:
+        fail("unexpected xwd picture (version %d, %d bpp, depth %d)" % (version, bits_per_pixel, depth))
+    step = bits_per_pixel // 8
+    pixels = raw[header_size + ncolors * 12:]
+    width = min(width or screen_width, screen_width)
+    height = min(height or screen_height, screen_height)
+    # Least significant byte first stores B G R (x); most significant first (x) R G B.
+    if byte_order == 0:
+        r, g, b = 2, 1, 0
+    else:
+        r, g, b = step - 3, step - 2, step - 1
+    rows = []
+    for y in range(height):
+        line = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
+        rgb = bytearray(width * 3)
+        rgb[0::3] = line[r::step]
+        rgb[1::3] = line[g::step]
+        rgb[2::3] = line[b::step]
+        rows.append(b"\x00" + bytes(rgb))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def stop_all(processes):
+    for process in reversed(processes):
+        process.terminate()
+    for process in reversed(processes):
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
