@@ -158,7 +158,7 @@ Item {
                         radius: 8
                         color: "#E7DDD6D6"
                         Accessible.role: Accessible.Button
-                        Accessible.name: "Reação " + modelData.reaction
+                        Accessible.name: modelData.reaction
                         Accessible.onPressAction: App.reactions.tapReaction(messageItem.message)
                         Text {
                             id: emoji

@@ -49,12 +49,12 @@ Column {
         width: Math.min(implicitWidth, view.previewWidth)
         Accessible.role: Accessible.Link
         Accessible.name: view.address
-        Accessible.onPressAction: App.openUrl(view.address)
+        Accessible.onPressAction: App.openWebLink(view.address)
 
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: App.openUrl(view.address)
+            onClicked: App.openWebLink(view.address)
         }
     }
 

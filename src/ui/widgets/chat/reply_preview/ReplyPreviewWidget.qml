@@ -35,7 +35,7 @@ Rectangle {
     width: implicitWidth
     height: implicitHeight
     Accessible.role: Accessible.Button
-    Accessible.name: "Mensagem citada de " + (author === "" ? "sistema" : author)
+    Accessible.name: authorLine.text
     Accessible.onPressAction: preview.activate()
 
     function activate() {
