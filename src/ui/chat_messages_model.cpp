@@ -2,6 +2,7 @@
 
 #include "chat_content.h"
 
+#include <QQmlEngine>
 #include <QSet>
 #include <algorithm>
 
@@ -81,7 +82,12 @@ QHash<int, QByteArray> ChatMessagesModel::roleNames() const
 
 Message *ChatMessagesModel::messageAt(int row) const
 {
-    return row >= 0 && row < m_entries.size() ? m_entries.at(row).message.data() : nullptr;
+    if (row < 0 || row >= m_entries.size())
+        return nullptr;
+    Message *message = m_entries.at(row).message.data();
+    // A parentless object returned to QML becomes the engine's to delete; the session owns it.
+    QQmlEngine::setObjectOwnership(message, QQmlEngine::CppOwnership);
+    return message;
 }
 
 QString ChatMessagesModel::dayAt(int row) const

@@ -198,6 +198,20 @@ Item {
             verify(last.y + last.height <= list.contentY + list.height + 1)
         }
 
+        function test_staysAtTheEndWhileRowsGrow() {
+            const many = []
+            for (let i = 1; i <= 30; ++i)
+                many.push({ "id": i, "message": "mensagem " + i })
+            const list = createTemporaryObject(listComponent, root, { "height": 300, "session": sessionOf(many) })
+            tryVerify(function() { return list.atYEnd })
+            // a row that grows after the list opened (a picture that loads, a preview that arrives)
+            list.model.messageAt(29).message = new Array(40).join("uma linha que cresce ") + "\nfim"
+            list.model.messageAt(28).message = new Array(40).join("outra linha que cresce ")
+            tryVerify(function() { return list.atYEnd && list.contentHeight > 30 * 40 })
+            const last = rowOf(list, 30)
+            verify(last.y + last.height <= list.contentY + list.height + 1)
+        }
+
         function test_arrowKeysMoveThroughTheMessages() {
             const list = createTemporaryObject(listComponent, root, { "height": 300,
                 "session": sessionOf([{ "id": 1 }, { "id": 2 }, { "id": 3 }]) })

@@ -51,7 +51,23 @@ ListView {
         visible: list.activeFocus
     }
 
-    ScrollBar.vertical: ScrollBar { }
+    ScrollBar.vertical: ScrollBar {
+        onPressedChanged: list.followEnd = !pressed && list.atYEnd
+    }
+
+    // At the end the list stays at the end while rows settle (pictures that load, previews that
+    // arrive); once the operator scrolls away it stays where it was put.
+    property bool followEnd: true
+    onMovementStarted: followEnd = false
+    onMovementEnded: followEnd = atYEnd
+    onCurrentIndexChanged: if (activeFocus) followEnd = currentIndex === count - 1
+    onContentHeightChanged: if (followEnd && !scroll.running) Qt.callLater(list.keepAtEnd)
+    onHeightChanged: if (followEnd && !scroll.running) Qt.callLater(list.keepAtEnd)
+
+    function keepAtEnd() {
+        if (list.followEnd && !list.moving && !scroll.running)
+            list.positionViewAtEnd()
+    }
 
     NumberAnimation {
         id: scroll
@@ -66,6 +82,7 @@ ListView {
 
     function openAtNewest() {
         scroll.stop()
+        list.followEnd = true
         list.currentIndex = list.count - 1
         list.positionViewAtEnd()
         // Rows measured while the first ones were laid out can move the end: settle once more.
@@ -78,6 +95,7 @@ ListView {
         if (row < 0)
             return
         scroll.stop()
+        list.followEnd = false
         const from = list.contentY
         list.positionViewAtIndex(row, ListView.Center)
         const to = list.contentY
@@ -97,9 +115,10 @@ ListView {
             const row = messages.rowOfSessionRow(sessionRow)
             if (row < 0)
                 return
-            if (row === list.count - 1)
+            if (row === list.count - 1) {
+                list.followEnd = true
                 list.positionViewAtEnd()
-            else
+            } else
                 list.positionViewAtIndex(row, ListView.Contain)
         }
     }

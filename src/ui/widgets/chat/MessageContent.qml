@@ -6,7 +6,7 @@ import Zarvi.Ui
 // messages of that kind), and the red error text of a document or link whose content has not
 // its form.
 Item {
-    id: content
+    id: bubbleContent
 
     property QtObject message
     property color textColor: Theme.text
@@ -26,7 +26,7 @@ Item {
     Loader {
         id: body
         sourceComponent: {
-            switch (content.info.view) {
+            switch (bubbleContent.info.view) {
             case "link": return linkView
             case "error": return errorView
             case "document": return documentView
@@ -45,18 +45,18 @@ Item {
     Component {
         id: textView
         TextMessageWidget {
-            message: content.message
-            textColor: content.textColor
-            maxWidth: content.maxWidth
+            message: bubbleContent.message
+            textColor: bubbleContent.textColor
+            maxWidth: bubbleContent.maxWidth
         }
     }
 
     Component {
         id: linkView
         LinkWidget {
-            text: content.info.text
-            color: content.textColor
-            maxWidth: content.maxWidth
+            text: bubbleContent.info.text
+            color: bubbleContent.textColor
+            maxWidth: bubbleContent.maxWidth
         }
     }
 
@@ -64,55 +64,55 @@ Item {
         id: errorView
         Text {
             objectName: "contentError"
-            text: content.info.text
+            text: bubbleContent.info.text
             textFormat: Text.PlainText
             color: Theme.danger
             font.pixelSize: 14
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, content.maxWidth)
+            width: Math.min(implicitWidth, bubbleContent.maxWidth)
         }
     }
 
     Component {
         id: documentView
-        DocumentMessageWidget { title: content.info.title; url: content.info.url }
+        DocumentMessageWidget { title: bubbleContent.info.title; url: bubbleContent.info.url }
     }
     Component {
         id: contactView
         // Looked up again when the address book changes.
-        SystemContactWidget { contact: (void App.chat.contacts.count, App.chat.contactById(content.info.contactId)) }
+        SystemContactWidget { contact: (void App.chat.contacts.count, App.chat.contactById(bubbleContent.info.contactId)) }
     }
     Component {
         id: audioView
         AudioMessageWidget {
-            url: content.info.url
-            accentColor: content.textColor
-            iconColor: content.textColor
-            speedColor: content.textColor
+            url: bubbleContent.info.url
+            accentColor: bubbleContent.textColor
+            iconColor: bubbleContent.textColor
+            speedColor: bubbleContent.textColor
         }
     }
     Component {
         id: imageView
-        ImageBubble { message: content.message; textColor: content.textColor }
+        ImageBubble { message: bubbleContent.message; textColor: bubbleContent.textColor }
     }
     Component {
         id: stickerView
-        StickerMessageWidget { url: content.info.url; textColor: content.textColor }
+        StickerMessageWidget { url: bubbleContent.info.url; textColor: bubbleContent.textColor }
     }
     Component {
         id: videoView
-        VideoMessageWidget { url: content.info.url }
+        VideoMessageWidget { url: bubbleContent.info.url }
     }
     Component {
         id: locationView
         LocationMessageWidget {
-            latitude: content.info.latitude
-            longitude: content.info.longitude
-            clientUrl: content.info.clientUrl
+            latitude: bubbleContent.info.latitude
+            longitude: bubbleContent.info.longitude
+            clientUrl: bubbleContent.info.clientUrl
         }
     }
     Component {
         id: vcardView
-        ContactMessageWidget { vcard: content.info.vcard }
+        ContactMessageWidget { vcard: bubbleContent.info.vcard }
     }
 }

@@ -6,7 +6,7 @@ import Zarvi.Ui
 // other deleted one, the edited view, the link view when the text holds a web address, or the
 // formatted text. Follows the message's status, edited mark and content.
 Item {
-    id: view
+    id: textMessage
 
     property QtObject message
     property color textColor: Theme.text
@@ -31,7 +31,7 @@ Item {
     Loader {
         id: body
         sourceComponent: {
-            switch (view.form) {
+            switch (textMessage.form) {
             case "deletedOwn": return deletedOwnText
             case "deleted": return deletedMark
             case "edited": return editedText
@@ -45,14 +45,14 @@ Item {
         id: formattedText
         Text {
             objectName: "messageText"
-            text: App.styledMessage(view.text)
+            text: App.styledMessage(textMessage.text)
             textFormat: Text.StyledText
-            color: view.textColor
+            color: textMessage.textColor
             font.pixelSize: 14
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, view.maxWidth)
+            width: Math.min(implicitWidth, textMessage.maxWidth)
             Accessible.role: Accessible.StaticText
-            Accessible.name: App.removeHtmlTagsToCopy(view.text)
+            Accessible.name: App.removeHtmlTagsToCopy(textMessage.text)
         }
     }
 
@@ -60,41 +60,41 @@ Item {
         id: deletedOwnText
         Text {
             objectName: "deletedOwnText"
-            text: App.removeHtmlTagsToCopy(view.text)
+            text: App.removeHtmlTagsToCopy(textMessage.text)
             textFormat: Text.PlainText
-            color: view.deletedTextColor
+            color: textMessage.deletedTextColor
             font.pixelSize: 14
             font.italic: true
             font.strikeout: true
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, view.maxWidth)
+            width: Math.min(implicitWidth, textMessage.maxWidth)
         }
     }
 
     Component {
         id: deletedMark
         DeletedMessageWidget {
-            iconColor: view.deletedIconColor
-            textColor: view.deletedTextColor
+            iconColor: textMessage.deletedIconColor
+            textColor: textMessage.deletedTextColor
         }
     }
 
     Component {
         id: editedText
         EditedMessageWidget {
-            formattedText: App.whatsAppParser(view.text)
-            textColor: view.textColor
+            formattedText: App.whatsAppParser(textMessage.text)
+            textColor: textMessage.textColor
             font.pixelSize: 14
-            width: Math.min(implicitWidth, view.maxWidth)
+            width: Math.min(implicitWidth, textMessage.maxWidth)
         }
     }
 
     Component {
         id: linkView
         LinkWidget {
-            text: view.text
-            color: view.textColor
-            maxWidth: view.maxWidth
+            text: textMessage.text
+            color: textMessage.textColor
+            maxWidth: textMessage.maxWidth
         }
     }
 }
