@@ -18,8 +18,10 @@ Item {
                                    "location", "vcard"].indexOf(type) < 0
     readonly property var info: plain || !message ? ({ "view": "text" }) : App.messageView(type, message.message)
 
-    implicitWidth: body.item ? body.item.implicitWidth : 0
-    implicitHeight: body.item ? body.item.implicitHeight : 0
+    // The views size themselves (some by width and height, some implicitly); the loader takes
+    // their size either way.
+    implicitWidth: body.item ? body.width : 0
+    implicitHeight: body.item ? body.height : 0
     width: implicitWidth
     height: implicitHeight
 
@@ -69,7 +71,7 @@ Item {
             color: Theme.danger
             font.pixelSize: 14
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, bubbleContent.maxWidth)
+            width: Math.min(Math.ceil(implicitWidth), bubbleContent.maxWidth)
         }
     }
 

@@ -17,7 +17,8 @@ Column {
     readonly property string words: App.textWithoutAddress(text, address)
     // The preview is a card of its own width, never wider than three quarters of the window.
     readonly property int previewStatus: preview.status
-    readonly property real previewWidth: Math.min(360, maxWidth, (Window.window ? Window.window.width : 800) * 0.75)
+    readonly property real widest: Math.min(maxWidth, (Window.window ? Window.window.width : 800) * 0.75)
+    readonly property real previewWidth: Math.min(360, widest)
 
     spacing: 6
 
@@ -29,7 +30,7 @@ Column {
         color: view.color
         font.pixelSize: 14
         wrapMode: Text.Wrap
-        width: Math.min(implicitWidth, view.maxWidth)
+        width: Math.min(Math.ceil(implicitWidth), view.maxWidth)
         Accessible.role: Accessible.StaticText
         Accessible.name: App.removeHtmlTagsToCopy(view.words)
     }
@@ -46,7 +47,8 @@ Column {
         wrapMode: Text.WrapAnywhere
         maximumLineCount: 3
         elide: Text.ElideRight
-        width: Math.min(implicitWidth, view.previewWidth)
+        // Measured on one line: a wrapped text's own implicit width can fall a little short.
+        width: Math.min(Math.ceil(addressMetrics.advanceWidth) + 2, view.widest)
         Accessible.role: Accessible.Link
         Accessible.name: view.address
         Accessible.onPressAction: App.openWebLink(view.address)
@@ -56,6 +58,12 @@ Column {
             cursorShape: Qt.PointingHandCursor
             onClicked: App.openWebLink(view.address)
         }
+    }
+
+    TextMetrics {
+        id: addressMetrics
+        font: link.font
+        text: view.address
     }
 
     LinkPreviewData {

@@ -23,8 +23,10 @@ Item {
     readonly property string form: deleted ? (message.from === "user" ? "deletedOwn" : "deleted")
                                            : edited ? "edited" : address !== "" ? "link" : "text"
 
-    implicitWidth: body.item ? body.item.implicitWidth : 0
-    implicitHeight: body.item ? body.item.implicitHeight : 0
+    // The views size themselves (some by width and height, some implicitly); the loader takes
+    // their size either way.
+    implicitWidth: body.item ? body.width : 0
+    implicitHeight: body.item ? body.height : 0
     width: implicitWidth
     height: implicitHeight
 
@@ -50,7 +52,7 @@ Item {
             color: textMessage.textColor
             font.pixelSize: 14
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, textMessage.maxWidth)
+            width: Math.min(Math.ceil(implicitWidth), textMessage.maxWidth)
             Accessible.role: Accessible.StaticText
             Accessible.name: App.removeHtmlTagsToCopy(textMessage.text)
         }
@@ -67,7 +69,7 @@ Item {
             font.italic: true
             font.strikeout: true
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, textMessage.maxWidth)
+            width: Math.min(Math.ceil(implicitWidth), textMessage.maxWidth)
         }
     }
 
@@ -85,7 +87,7 @@ Item {
             formattedText: App.whatsAppParser(textMessage.text)
             textColor: textMessage.textColor
             font.pixelSize: 14
-            width: Math.min(implicitWidth, textMessage.maxWidth)
+            width: Math.min(Math.ceil(implicitWidth), textMessage.maxWidth)
         }
     }
 

@@ -56,7 +56,7 @@ Rectangle {
         Text {
             id: authorLine
             objectName: "replyAuthor"
-            width: Math.min(implicitWidth, parent.width)
+            width: Math.min(Math.ceil(implicitWidth), parent.width)
             text: preview.author + ":"
             textFormat: Text.PlainText
             font.bold: true
@@ -95,7 +95,7 @@ Rectangle {
         id: textQuote
         Text {
             objectName: "replyText"
-            width: Math.min(implicitWidth, preview.maxWidth - 16)
+            width: Math.min(Math.ceil(implicitWidth), preview.maxWidth - 16)
             text: preview.info.text
             textFormat: Text.PlainText
             font.pixelSize: 13
@@ -129,7 +129,7 @@ Rectangle {
         id: errorQuote
         Text {
             objectName: "replyError"
-            width: Math.min(implicitWidth, preview.maxWidth - 16)
+            width: Math.min(Math.ceil(implicitWidth), preview.maxWidth - 16)
             text: preview.info.text
             textFormat: Text.PlainText
             font.pixelSize: 13
