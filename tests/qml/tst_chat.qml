@@ -196,6 +196,12 @@ Item {
             const last = rowOf(list, 60)
             verify(last !== null)
             verify(last.y + last.height <= list.contentY + list.height + 1)
+            // the day of the rows at the top stays pinned there, over the rows
+            const pinned = itemsUnder(list.contentItem, "chatGroupSeparator").filter(function(s) {
+                return s.visible && Math.abs(s.y - list.contentY) < 1
+            })
+            compare(pinned.length, 1)
+            compare(pinned[0].day, "5/3/2024")
         }
 
         function test_staysAtTheEndWhileRowsGrow() {
@@ -423,7 +429,7 @@ Item {
             compare(findChild(link, "linkPreviewTitle").text, "Promoção de Verão — até 40% off")
             verify(findChild(link, "linkPreviewDescription").text.startsWith("Descontos em toda a linha"))
             verify(card.width <= Window.window.width * 0.75)
-            tryCompare(findChild(link, "linkPreviewImage"), "status", Image.Ready, 5000)
+            tryCompare(findChild(link, "linkPreviewImage"), "status", RoundedImage.Ready, 5000)
         }
 
         function test_aPageThatDoesNotAnswerLeavesThePlainLink_data() {

@@ -14,49 +14,28 @@ Item {
     height: 48
     Accessible.ignored: true
 
-    Image {
+    RoundedImage {
         id: picture
-        visible: false
+        objectName: "avatarPicture"
+        anchors.fill: parent
+        radius: width / 2
+        fillMode: RoundedImage.Cover
         source: avatar.url
-        sourceSize: Qt.size(96, 96)
-        asynchronous: true
-        onStatusChanged: if (status === Image.Ready) face.loadImage(source)
+        visible: status === RoundedImage.Ready
     }
 
-    readonly property bool ready: picture.status === Image.Ready
-    readonly property string shown: ready ? picture.source : "qrc:/Zarvi/Ui/assets/images/avatar.jpg"
+    RoundedImage {
+        objectName: "avatarFallback"
+        anchors.fill: parent
+        radius: width / 2
+        fillMode: RoundedImage.Cover
+        source: "qrc:/Zarvi/Ui/assets/images/avatar.jpg"
+        visible: picture.status !== RoundedImage.Ready && picture.status !== RoundedImage.Loading
+    }
 
     LoadingIndicator {
         anchors.fill: parent
         radius: width / 2
-        visible: picture.status === Image.Loading
-    }
-
-    // Painted on a canvas clipped to a circle: the software renderer has no shader masks.
-    Canvas {
-        id: face
-        objectName: "avatarFace"
-        anchors.fill: parent
-        visible: picture.status !== Image.Loading
-        onImageLoaded: requestPaint()
-        Component.onCompleted: loadImage("qrc:/Zarvi/Ui/assets/images/avatar.jpg")
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const source = avatar.shown
-            if (!isImageLoaded(source))
-                return
-            ctx.save()
-            ctx.beginPath()
-            ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
-            ctx.closePath()
-            ctx.clip()
-            ctx.drawImage(source, 0, 0, width, height)
-            ctx.restore()
-        }
-        Connections {
-            target: avatar
-            function onShownChanged() { face.requestPaint() }
-        }
+        visible: picture.status === RoundedImage.Loading
     }
 }

@@ -86,16 +86,15 @@ Column {
             id: cardColumn
             width: parent.width
 
-            Image {
+            RoundedImage {
                 id: picture
                 objectName: "linkPreviewImage"
-                visible: preview.image !== "" && status !== Image.Error
+                visible: preview.image !== "" && status !== RoundedImage.Error
                 source: card.visible ? preview.image : ""
                 width: parent.width
                 height: visible ? Math.min(160, width * 0.52) : 0
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                sourceSize.width: 640
+                radius: 8
+                fillMode: RoundedImage.Cover
                 Accessible.ignored: true
             }
 
