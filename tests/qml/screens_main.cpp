@@ -70,6 +70,9 @@ public:
     }
 
     Q_INVOKABLE bool delay(const QString &path, int delayMs, int count = 1) { return m_sandbox.delay(path, delayMs, count); }
+    // Every request the sandbox has received since its last reset: {method, path, query,
+    // headers: [[name, value], ...], body}.
+    Q_INVOKABLE QVariantList requests() { return m_sandbox.requests().toVariantList(); }
     // Pushes a realtime event to every client subscribed to the channel.
     Q_INVOKABLE bool emitEvent(const QString &channel, const QString &event, const QVariant &data)
     {

@@ -416,6 +416,7 @@ Item {
         }
 
         function test_linkPreview() {
+            verify(Sandbox.signIn("operador@zarvi.dev")) // a stored token the fetch must not send
             // A query of its own: answers are kept for the life of the process.
             const page = Sandbox.baseUrl() + "/demo/pages/promocao-verao?t=" + Date.now()
             const other = Sandbox.baseUrl() + "/demo/pages/central-ajuda"
@@ -430,6 +431,13 @@ Item {
             verify(findChild(link, "linkPreviewDescription").text.startsWith("Descontos em toda a linha"))
             verify(card.width <= Window.window.width * 0.75)
             tryCompare(findChild(link, "linkPreviewImage"), "status", RoundedImage.Ready, 5000)
+            // The page was asked for once, and with nothing of the operator's: no token, no cookie.
+            const again = createTemporaryObject(linkComponent, root, { "text": page })
+            tryVerify(function() { return findChild(again, "linkPreview").visible })
+            const asked = Sandbox.requests().filter(function(r) { return r.path === "/demo/pages/promocao-verao" })
+            compare(asked.length, 1)
+            for (const header of asked[0].headers)
+                verify(["authorization", "cookie"].indexOf(header[0].toLowerCase()) < 0, header[0])
         }
 
         function test_aPageThatDoesNotAnswerLeavesThePlainLink_data() {
@@ -677,6 +685,7 @@ Item {
             compare(findChild(widget, "headerName").text, "Lucas Almeida")
             verify(findChild(widget, "backButton").visible)
             compare(findChild(widget, "backButton").Accessible.name, "Voltar")
+            compare(Sandbox.unnamedControls(widget), [])
             tryCompare(findChild(widget, "chatMessageList"), "count", 6)
             // leaving the page closes the conversation
             chatPage.destroy()
