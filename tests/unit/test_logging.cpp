@@ -2,7 +2,25 @@
 
 #include "app/logging.h"
 
+#include <QProcess>
+
+#include <cstdio>
 #include <QtTest>
+
+namespace {
+// In the child run of linesLoggedAtExit: a line logged while the program's statics are torn
+// down, as a registry's services do when they close at exit.
+struct LogsAtExit
+{
+    ~LogsAtExit()
+    {
+        if (qEnvironmentVariableIsSet("ZARVI_TEST_LOG_AT_EXIT")) {
+            const QString line = Logging::redact(QStringLiteral("at exit: authorization: Bearer 31|exit-token"));
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+        }
+    }
+} logsAtExit;
+} // namespace
 
 class TestLogging : public QObject
 {
@@ -42,6 +60,24 @@ private Q_SLOTS:
         QCOMPARE(Logging::redact(QStringLiteral("token=77|stored-token end")), QStringLiteral("token=[redacted] end"));
         Logging::clearSecrets();
         QCOMPARE(Logging::redact(QStringLiteral("plain line")), QStringLiteral("plain line"));
+    }
+
+    void linesLoggedAtExit()
+    {
+        if (qEnvironmentVariableIsSet("ZARVI_TEST_LOG_AT_EXIT")) {
+            Logging::redact(QStringLiteral("first use")); // the redaction is set up during the run
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZARVI_TEST_LOG_AT_EXIT"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("linesLoggedAtExit")});
+        QVERIFY(child.waitForFinished(30000));
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(err.contains(QLatin1String("at exit:")), qPrintable(err));
+        QVERIFY2(!err.contains(QLatin1String("exit-token")), qPrintable(err));
+        QVERIFY2(err.contains(QLatin1String("[redacted]")), qPrintable(err));
     }
 };
 
