@@ -26,7 +26,8 @@ ApplicationWindow {
         "appVersion": "dialogs/VersionDialog.qml",
         "versionInfo": "dialogs/VersionDialog.qml",
         "initSession": "dialogs/InitSessionWidget.qml",
-        "sessionSearch": "widgets/base/SearchModalDesktop.qml"
+        "sessionSearch": "widgets/base/SearchModalDesktop.qml",
+        "chatDialog": "widgets/chat/options/ChatDialogOverlay.qml"
     })
     readonly property var pageSources: ({
         "/login": "pages/LoginPage.qml",

@@ -18,6 +18,7 @@
 #include "utils/helpers.h"
 #include "utils/html_sanitizer.h"
 #include "utils/media_views.h"
+#include "utils/message_options.h"
 #include "utils/row_preview.h"
 #include "utils/vcard.h"
 
@@ -240,6 +241,23 @@ void UiApp::openSearchResult(SessionSearch *search, int row, bool page)
     }
 }
 
+QVariantList UiApp::messageOptions(Message *message) const
+{
+    if (!message)
+        return {};
+    return MessageOptions::menuEntries(*message, QDateTime::currentDateTime());
+}
+
+bool UiApp::copyToClipboard(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    // Some platforms refuse silently (another application holds the clipboard).
+    return clipboard->text() == text;
+}
+
 bool UiApp::openDownloadLink(const QString &url)
 {
     return openWebLink(url);
@@ -257,15 +275,6 @@ bool UiApp::openWebLink(const QString &url)
 bool UiApp::isWebLink(const QString &url)
 {
     return MediaViews::isWebLink(url);
-}
-
-bool UiApp::copyToClipboard(const QString &text)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return false;
-    clipboard->setText(text);
-    return true;
 }
 
 QVariantMap UiApp::imageContent(const QString &content)

@@ -184,6 +184,11 @@ public:
     // The realtime controller subscribes the operator's own channels unless it has already.
     Q_INVOKABLE void followOperatorChannels();
 
+    // --- the message menu
+    // The entries a message offers now, in menu order: {value, label, icon} per entry
+    // ("copy", "delete", "edit", "reply"); empty for no message.
+    Q_INVOKABLE QVariantList messageOptions(Message *message) const;
+
 Q_SIGNALS:
     void mainPageChanged();
     void messageBarRequested(const QString &text, const QString &color, int durationMs, const QString &title);

@@ -298,6 +298,7 @@ void TestChatController::failedTextKeepsReplyAndReportsTheText()
     QVERIFY(failed.wait(5000));
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("texto digitado"));
     QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Erro ao enviar mensagem."));
+    QCOMPARE(failed.at(0).at(2).toLongLong(), qint64(101));
     QCOMPARE(open->messages()->size(), count);
 }
 

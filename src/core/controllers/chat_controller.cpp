@@ -404,7 +404,8 @@ QCoro::Task<void> ChatController::sendMessage(QString text)
 
 void ChatController::submitMessage(const QString &text)
 {
-    [](QPointer<ChatController> self, QString written) -> QCoro::Task<void> {
+    const qint64 sessionId = m_session ? m_session->id() : 0;
+    [](QPointer<ChatController> self, QString written, qint64 writtenIn) -> QCoro::Task<void> {
         try {
             co_await self->sendMessage(written);
         } catch (const std::exception &error) {
@@ -414,10 +415,11 @@ void ChatController::submitMessage(const QString &text)
                 // transport failure shows the generic one.
                 const auto *zarvi = dynamic_cast<const ZarviError *>(&error);
                 const bool own = zarvi && !dynamic_cast<const RecordError *>(&error);
-                Q_EMIT self->sendFailed(written, own ? zarvi->message() : QStringLiteral("Erro ao enviar mensagem."));
+                Q_EMIT self->sendFailed(written, own ? zarvi->message() : QStringLiteral("Erro ao enviar mensagem."),
+                                        writtenIn);
             }
         }
-    }(this, text);
+    }(this, text, sessionId);
 }
 
 void ChatController::appendAudioEcho(const ApiResponse &response, qint64 sessionId, const QSharedPointer<Message> &quote)

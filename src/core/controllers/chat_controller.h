@@ -112,7 +112,7 @@ public:
     QCoro::Task<void> sendLocation(qint64 sessionId, qint64 locationId); // "Falha ao enviar localização."
     QCoro::Task<void> sendContact(qint64 sessionId, qint64 contactId);   // "Falha ao enviar contato."
     // The composer's send: starts sendMessage; a failure is reported through sendFailed with
-    // the text so the composer can give it back.
+    // the text and the session it was written in, so the composer can give it back.
     Q_INVOKABLE void submitMessage(const QString &text);
 
     Q_INVOKABLE void startReply(Message *message);
@@ -155,8 +155,9 @@ Q_SIGNALS:
     void sessionOpened(qint64 sessionId);
     // The message list jumps to this row (the last message), if it is shown.
     void jumpToMessage(int row);
-    // submitMessage failed; text is what the operator had written.
-    void sendFailed(const QString &text, const QString &message);
+    // submitMessage failed; text is what the operator had written in that session (0: none
+    // was open).
+    void sendFailed(const QString &text, const QString &message, qint64 sessionId);
 
 private:
     void setIsLoading(bool value);

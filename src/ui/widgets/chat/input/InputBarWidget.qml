@@ -1,0 +1,332 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zarvi.Ui
+
+// The composer at the foot of an open conversation: the quote being answered, then the
+// suggestion and emoji buttons, the text field that grows to 120 px and then scrolls, and the
+// send button while the operator's text is not blank.
+//
+// `hasText` follows only what the operator types: text that the program puts into the field
+// (an emoji, a template, a suggestion, the clearing after a send) leaves it alone.
+Rectangle {
+    id: bar
+
+    property QtObject chatController: App.chat
+    readonly property QtObject session: chatController ? chatController.session : null
+    readonly property bool hasText: chatController ? chatController.hasText : false
+    readonly property QtObject replyMessage: chatController ? chatController.replyMessage : null
+    property alias textField: field
+    // The quoted message's position in the open conversation's list, from a tap on the quote.
+    signal quoteTapped(int position)
+
+    objectName: "inputBarWidget"
+    color: Theme.page
+    implicitHeight: column.implicitHeight + column.anchors.topMargin + column.anchors.bottomMargin
+
+    function focusField() { field.forceActiveFocus() }
+
+    // Puts text into the field as the program, with the caret at its end.
+    function putText(text) {
+        priv.programEdit = true
+        field.text = text
+        field.cursorPosition = field.length
+        priv.programEdit = false
+    }
+
+    // Starts the send without waiting and empties the field at once.
+    function send(text) {
+        if (!chatController)
+            return
+        chatController.submitMessage(text)
+        putText("")
+        chatController.onTextChanged("")
+    }
+
+    QtObject {
+        id: priv
+        property bool programEdit: false
+        // True while a key (or an input-method commit) is being handled by the field: the text
+        // changes it causes are the operator's.
+        property bool keyEdit: false
+    }
+
+    // A screen built by another file, found by its type name; null while that type is not
+    // part of the build (the composer then shows its own plain form).
+    function componentByName(typeName) {
+        try {
+            return Qt.createQmlObject("import QtQuick\nimport Zarvi.Ui\nComponent { " + typeName + " {} }", bar, typeName)
+        } catch (error) {
+            return null
+        }
+    }
+    readonly property Component replyPreviewComponent: componentByName("ReplyPreviewWidget")
+    readonly property Component emojiPickerComponent: componentByName("EmojiPickerSend")
+
+    Connections {
+        target: bar.chatController
+        function onSendFailed(text, message, sessionId) {
+            App.showMessageBar(message, Theme.danger)
+            // Nothing the operator wrote is lost: the text comes back when the field is still
+            // empty and the conversation is the one it was written in.
+            if (bar.session && sessionId === bar.session.id && field.text === "") {
+                bar.putText(text)
+                bar.chatController.onTextChanged(text) // their own text: the send button again
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        spacing: 0
+
+        // The reply slot: the quote and its close button, only while a message is quoted.
+        Item {
+            id: replySlot
+            objectName: "replySlot"
+            // Over the text field, from its left edge to the row's end.
+            Layout.fillWidth: true
+            Layout.leftMargin: fieldBox.x + 12
+            Layout.rightMargin: 12
+            Layout.preferredHeight: visible ? replyRow.implicitHeight + 16 : 0
+            visible: bar.replyMessage !== null
+            clip: true
+
+            // White with a light grey outline, rounded on top only: it stands on the input row.
+            Rectangle {
+                anchors.fill: parent
+                anchors.bottomMargin: -radius
+                radius: 12
+                color: "white"
+                border.color: "#E5E7EB"
+            }
+
+            RowLayout {
+                id: replyRow
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 8
+
+                Loader {
+                    id: replyPreview
+                    objectName: "replyPreviewLoader"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    Layout.preferredHeight: item ? item.implicitHeight : 0
+                    active: bar.replyMessage !== null
+                    sourceComponent: bar.replyPreviewComponent ? bar.replyPreviewComponent : plainQuote
+                    onLoaded: {
+                        item.message = Qt.binding(function() { return bar.replyMessage })
+                        if ("maxWidth" in item)
+                            item.maxWidth = Qt.binding(function() { return replyPreview.width })
+                        if ("chatController" in item)
+                            item.chatController = bar.chatController
+                    }
+                }
+                Connections {
+                    target: replyPreview.item
+                    ignoreUnknownSignals: true
+                    function onTapped(position) { bar.quoteTapped(position) }
+                }
+
+                IconToolButton {
+                    objectName: "cancelReplyButton"
+                    Layout.alignment: Qt.AlignVCenter
+                    iconName: "close"
+                    iconColor: Theme.muted
+                    tip: "Cancelar resposta"
+                    onClicked: {
+                        bar.chatController.cancelReply()
+                        field.forceActiveFocus()
+                    }
+                }
+            }
+        }
+
+        Component {
+            id: plainQuote
+            // The quote in its plain form: who wrote it and what it holds.
+            Rectangle {
+                property QtObject message
+                readonly property string author: !message ? ""
+                    : message.from === "user" ? "Você"
+                    : message.from === "costumer" && bar.session && bar.session.costumer ? bar.session.costumer.name
+                    : ""
+                readonly property var kinds: ({ "image": "Imagem", "audio": "Áudio", "video": "Vídeo",
+                    "document": "Documento", "location": "Localização", "contact": "Contato",
+                    "sticker": "Figurinha", "vcard": "Cartão de contato" })
+                objectName: "plainQuote"
+                implicitHeight: quoteColumn.implicitHeight + 12
+                radius: 8
+                color: "#F3F4F6"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: author + ": " + quoteText.text
+
+                Rectangle { width: 4; height: parent.height; radius: 2; color: Theme.navy }
+                Column {
+                    id: quoteColumn
+                    x: 12
+                    y: 6
+                    width: parent.width - 20
+                    spacing: 2
+                    Label {
+                        visible: text !== ""
+                        text: parent.parent.author
+                        font.pixelSize: 13
+                        font.bold: true
+                        color: Theme.navy
+                    }
+                    Label {
+                        id: quoteText
+                        objectName: "plainQuoteText"
+                        width: parent.width
+                        text: {
+                            const m = parent.parent.message
+                            if (!m)
+                                return ""
+                            if (m.status === "5")
+                                return "Mensagem apagada"
+                            return m.type === "text" ? App.editMessage.initialText(m) : (parent.parent.kinds[m.type] || "")
+                        }
+                        font.pixelSize: 13
+                        color: Theme.muted
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            id: inputRow
+            Layout.fillWidth: true
+            spacing: 4
+
+            Loader {
+                objectName: "suggestionSlot"
+                Layout.alignment: Qt.AlignBottom
+                Layout.bottomMargin: 2
+                active: bar.session !== null && bar.session.gptPermission
+                visible: active
+                sourceComponent: SuggestionMessageMenu {
+                    textField: field
+                    hasText: bar.hasText
+                }
+            }
+
+            Loader {
+                objectName: "emojiSlot"
+                Layout.alignment: Qt.AlignBottom
+                Layout.bottomMargin: 2
+                active: bar.emojiPickerComponent !== null
+                visible: active
+                sourceComponent: bar.emojiPickerComponent
+                onLoaded: item.textField = field
+            }
+
+            Rectangle {
+                id: fieldBox
+                objectName: "fieldBox"
+                Layout.fillWidth: true
+                Layout.leftMargin: 4
+                Layout.preferredHeight: flick.height + 22
+                radius: 22
+                color: "white"
+                border.width: 1
+                border.color: field.activeFocus ? Theme.indigo : "#E5E7EB"
+
+                Flickable {
+                    id: flick
+                    objectName: "fieldFlickable"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 8
+                    // Grows with the text up to 120 px, then scrolls.
+                    height: Math.min(120, field.implicitHeight)
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    ScrollBar.vertical: ScrollBar {
+                        objectName: "fieldScrollBar"
+                        policy: field.implicitHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
+
+                    TextArea.flickable: TextArea {
+                        id: field
+                        objectName: "messageField"
+                        placeholderText: "Escreva sua mensagem..."
+                        placeholderTextColor: "#9E9E9E"
+                        font.pixelSize: 14
+                        color: Theme.text
+                        wrapMode: TextEdit.Wrap
+                        background: null
+                        // The box gives the room around the text: paddings here would become the
+                        // flickable's margins and push the first line down.
+                        leftPadding: 0
+                        rightPadding: 12
+                        topPadding: 0
+                        bottomPadding: 0
+                        selectByMouse: true
+                        Accessible.name: placeholderText
+
+                        onTextChanged: {
+                            if (!priv.programEdit && (priv.keyEdit || inputMethodComposing) && bar.chatController)
+                                bar.chatController.onTextChanged(text)
+                        }
+                        onPreeditTextChanged: {
+                            // An input method's commit follows its pre-edit: the operator's text.
+                            priv.keyEdit = true
+                            Qt.callLater(function() { priv.keyEdit = false })
+                        }
+
+                        // Only a key-down of the main Enter key is the composer's; the keypad's
+                        // Enter, repeats and every other key reach the field unchanged.
+                        Keys.onPressed: function(event) {
+                            priv.keyEdit = true
+                            Qt.callLater(function() { priv.keyEdit = false })
+                            if (event.key !== Qt.Key_Return || (event.modifiers & Qt.KeypadModifier) || event.isAutoRepeat)
+                                return
+                            event.accepted = true
+                            if (event.modifiers & Qt.ShiftModifier) {
+                                bar.putText(field.text + "\n")
+                                return
+                            }
+                            const trimmed = field.text.trim()
+                            if (trimmed === "")
+                                return
+                            bar.send(trimmed)
+                        }
+                        Keys.onTabPressed: function(event) {
+                            const next = field.nextItemInFocusChain(true)
+                            if (next && next !== field)
+                                next.forceActiveFocus(Qt.TabFocusReason)
+                        }
+                    }
+                }
+            }
+
+            // The action slot: the send button while there is text.
+            IconToolButton {
+                objectName: "sendButton"
+                Layout.alignment: Qt.AlignBottom
+                Layout.bottomMargin: 2
+                visible: bar.hasText
+                iconName: "send"
+                iconColor: Theme.navy
+                tip: "Enviar mensagem"
+                onClicked: {
+                    bar.send(field.text)
+                    field.forceActiveFocus()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zarvi.Ui
+
+// The options of one message: a small "more" button beside the bubble that opens a menu of
+// what the message allows at that moment (copy, delete, edit, reply), decided when it opens.
+IconToolButton {
+    id: button
+
+    property QtObject message
+    property QtObject chatController: App.chat
+    // The entries shown: {value, label, icon}, read again at each opening.
+    property var entries: []
+    property alias menu: menu
+
+    objectName: "messageOptionsMenu"
+    iconName: "more"
+    iconColor: "#9E9E9E"
+    tip: "Menu de Opções"
+    implicitWidth: 32
+    implicitHeight: 32
+    background: Rectangle {
+        implicitWidth: 32
+        implicitHeight: 32
+        radius: 16
+        color: button.down ? "#1F1E1B4B" : button.hovered ? "#0F1E1B4B" : "transparent"
+        border.width: button.visualFocus ? 2 : 0
+        border.color: Theme.indigo
+    }
+
+    function openMenu() {
+        entries = App.messageOptions(message)
+        menu.popup(button, 0, button.height)
+    }
+
+    function choose(value) {
+        const message = button.message
+        if (!message)
+            return
+        if (value === "copy") {
+            if (App.copyToClipboard(App.editMessage.initialText(message)))
+                App.showMessageBar("Mensagem copiada!", Theme.success, 400)
+            else
+                App.showMessageBar("Falha ao copiar a mensagem.", Theme.danger, 400)
+        } else if (value === "delete" || value === "edit") {
+            App.navigator.openOverlay(Navigator.Dialog, "chatDialog", { "dialog": value, "message": message })
+        } else if (value === "reply" && button.chatController) {
+            button.chatController.startReply(message)
+        }
+    }
+
+    onClicked: openMenu()
+
+    Menu {
+        id: menu
+        objectName: "messageOptions"
+        padding: 4
+        margins: 8
+
+        background: Rectangle {
+            implicitWidth: 180
+            radius: 10
+            color: "white"
+            border.color: "#E5E7EB"
+            // A soft edge in place of the elevation shadow the software renderer cannot draw.
+            Rectangle {
+                z: -1
+                anchors.fill: parent
+                anchors.margins: -1
+                anchors.topMargin: 1
+                anchors.bottomMargin: -3
+                radius: 11
+                color: "#1A000000"
+            }
+        }
+
+        Instantiator {
+            model: button.entries
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "option_" + modelData.value
+                text: modelData.label
+                height: 44
+                Accessible.name: text
+                contentItem: RowLayout {
+                    spacing: 8
+                    Icon { name: modelData.icon; color: Theme.navy; size: 20 }
+                    Label {
+                        Layout.fillWidth: true
+                        text: modelData.label
+                        color: Theme.navy
+                        font.pixelSize: 14
+                    }
+                }
+                background: Rectangle {
+                    radius: 8
+                    color: parent.highlighted ? "#EEF2FF" : "transparent"
+                }
+                onTriggered: button.choose(modelData.value)
+            }
+            onObjectAdded: function(index, object) { menu.insertItem(index, object) }
+            onObjectRemoved: function(index, object) { menu.removeItem(object) }
+        }
+    }
+}
