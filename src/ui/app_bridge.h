@@ -178,9 +178,6 @@ public:
     // The position of the message with that id in the open conversation's own list; -1 when it
     // is not loaded there.
     Q_INVOKABLE int openMessagePosition(qint64 messageId) const;
-    // The address of the module's screen file that makes a type ("qrc:/Zarvi/Ui/…/Name.qml"),
-    // empty when no such file is built in: screens place parts that may not exist yet.
-    Q_INVOKABLE static QString screenFile(const QString &typeName);
     // The realtime controller subscribes the operator's own channels unless it has already.
     Q_INVOKABLE void followOperatorChannels();
 

@@ -9,13 +9,6 @@
 #include "utils/helpers.h"
 #include "utils/html_sanitizer.h"
 
-#include <QClipboard>
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QHash>
-
 QString UiApp::formatMessage(const QString &text)
 {
     return HtmlSanitizer::formatMessage(text);
@@ -67,23 +60,6 @@ int UiApp::openMessagePosition(qint64 messageId) const
     if (!open)
         return -1;
     return open->messages()->indexOf([messageId](const QSharedPointer<Message> &m) { return m->id() == messageId; });
-}
-
-
-QString UiApp::screenFile(const QString &typeName)
-{
-    // The module's files never change while it runs: look once, answer every row from memory.
-    static const QHash<QString, QString> files = [] {
-        QHash<QString, QString> found;
-        QDirIterator it(QStringLiteral(":/Zarvi/Ui"), {QStringLiteral("*.qml")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            found.insert(QFileInfo(path).completeBaseName(), QStringLiteral("qrc") + path);
-        }
-        return found;
-    }();
-    return files.value(typeName);
 }
 
 void UiApp::followOperatorChannels()

@@ -154,7 +154,9 @@ Item {
         function cleanupTestCase() {
             App.chat.resetChat()
             App.chat.desktopLayout = true
-            App.navigator.clearAndOpen("/login")
+            App.navigator.clearAndOpen("/login") // the realtime controller goes with the main page
+            for (let i = 0; i < App.active.sessions.count; ++i)
+                App.notifications.markSessionAsSeen(App.active.sessions.get(i).id)
         }
 
         // --- the list
@@ -512,7 +514,7 @@ Item {
         function test_tappingAQuoteScrollsToTheQuotedMessage() {
             signInAndLoad()
             openActive(108)
-            const widget = createTemporaryObject(widgetComponent, root, { "height": 200 })
+            const widget = createTemporaryObject(widgetComponent, root, { "height": 340 })
             tryVerify(function() { return App.chat.chatLoaded && App.chat.session.messages.count === 6 }, 5000)
             const list = findChild(widget, "chatMessageList")
             tryVerify(function() { return list.count === 6 && list.atYEnd })
@@ -525,8 +527,21 @@ Item {
             }
             list.positionViewAtEnd()
             verify(!inView(), "the quoted message starts out of view")
+            const quote = findChild(replying, "replyPreview")
+            const top = quote.mapToItem(list, 0, 0).y
+            verify(top >= 0 && top + quote.height <= list.height, "the quote is in view")
             mouseClick(findChild(replying, "replyPreview"))
             tryVerify(inView, 3000)
+            // the quote above the composer scrolls the list the same way
+            list.positionViewAtEnd()
+            tryVerify(function() { return !inView() })
+            App.chat.startReply(App.chat.session.messages.get(1))
+            const composerQuote = function() { return findChild(findChild(widget, "inputBarWidget"), "replyPreview") }
+            tryVerify(function() { return composerQuote() !== null && composerQuote().visible })
+            waitForRendering(widget) // the composer has grown by the quote
+            mouseClick(composerQuote())
+            tryVerify(inView, 3000)
+            App.chat.cancelReply()
         }
 
         function test_aQuoteNotLoadedDoesNothing() {
@@ -634,6 +649,9 @@ Item {
             const session = sessionOf([], { "tags": [{ "id": 1, "text": "VIP", "text_color": "red", "background_color": "#12" },
                                                     { "id": 2, "text": "Novo", "text_color": "#00FF00", "background_color": "#0000FF" }] })
             const header = createTemporaryObject(headerComponent, root, { "session": session })
+            // no picture: the generic avatar
+            tryCompare(findChild(header, "avatarFallback"), "status", RoundedImage.Ready)
+            verify(findChild(header, "avatarFallback").visible)
             const chips = itemsUnder(header, "tagChip")
             compare(chips.length, 2)
             compare(String(chips[0].color), "#000000")
@@ -699,11 +717,11 @@ Item {
             tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
             verify(findChild(widget, "chatAppBar") !== null)
             compare(findChild(widget, "initChatAppBar"), null)
-            compare(findChild(widget, "bottomBar").type, "InputBarWidget")
+            verify(findChild(widget, "inputBarWidget") !== null)
             App.chat.session.status = "hold"
             verify(findChild(widget, "initChatAppBar") !== null)
             tryVerify(function() { return findChild(widget, "chatAppBar") === null })
-            compare(findChild(widget, "bottomBar").type, "InitBarWidget")
+            verify(findChild(widget, "initBarWidget") !== null)
             compare(findChild(widget, "headerName").text, "Maria Oliveira")
         }
 
@@ -731,11 +749,14 @@ Item {
             tryCompare(list, "count", 5)
             const event = { "message": messageJson({ "id": 95001, "chat_session_id": 109, "from": "costumer",
                                                      "message": "Chegou agora *mesmo*", "created_at": "2024-03-05T10:00:00" }) }
-            // Sent again until the channel's subscription has gone through; a repeat is not added twice.
-            tryVerify(function() {
+            // Sent again until the channel's subscription has gone through (a repeat that arrives
+            // is not added twice); one at a time, so none is left in flight afterwards.
+            for (let attempt = 0; attempt < 20 && list.count < 6; ++attempt) {
                 verify(Sandbox.emitEvent("private-user.7", "NewActiveMessageEvent", event))
-                return list.count >= 6
-            }, 5000)
+                for (let i = 0; i < 10 && list.count < 6; ++i)
+                    wait(50)
+            }
+            compare(list.count, 6)
             const row = rowOf(list, 95001)
             verify(row !== null)
             // shown at the time it reached this client, under today's separator, at the end

@@ -93,14 +93,16 @@ Item {
                 }
             }
 
-            OptionalView {
+            Loader {
                 id: menu
                 objectName: "optionsMenu"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: messageItem.sender !== "system" && available
                 active: messageItem.sender !== "system"
-                type: "MessageOptionsMenu"
-                properties: ({ "message": messageItem.message, "chatController": messageItem.chatController })
+                visible: active
+                sourceComponent: MessageOptionsMenu {
+                    message: messageItem.message
+                    chatController: messageItem.chatController
+                }
             }
         }
 
@@ -175,12 +177,10 @@ Item {
                     }
                 }
 
-                OptionalView {
+                AddReactionsWidget {
                     objectName: "addReaction"
                     anchors.verticalCenter: parent.verticalCenter
-                    active: !messageItem.deleted
-                    type: "AddReactionsWidget"
-                    properties: ({ "message": messageItem.message })
+                    message: messageItem.message
                 }
             }
         }

@@ -99,13 +99,26 @@ Item {
             chatController: chat.chatController
         }
 
-        OptionalView {
+        Loader {
+            id: bottomBar
             objectName: "bottomBar"
             Layout.fillWidth: true
             Layout.preferredHeight: item ? item.implicitHeight : 0
-            type: chat.waiting ? "InitBarWidget" : "InputBarWidget"
-            properties: chat.waiting ? { "session": chat.session } : { "chatController": chat.chatController }
+            sourceComponent: chat.waiting ? initBar : inputBar
         }
+    }
+
+    Component {
+        id: inputBar
+        InputBarWidget {
+            chatController: chat.chatController
+            onQuoteTapped: function(position) { messageList.scrollToSessionRow(position) }
+        }
+    }
+
+    Component {
+        id: initBar
+        InitBarWidget { session: chat.session }
     }
 
     Component {
