@@ -32,6 +32,7 @@ ApplicationWindow {
     readonly property var pageSources: ({
         "/login": "pages/LoginPage.qml",
         "/": "pages/DashboardPage.qml",
+        "/chat": "pages/Chat.qml",
         "/search": "pages/SearchPage.qml",
         "/no-session": "pages/NoSessionSelectedPage.qml"
     })

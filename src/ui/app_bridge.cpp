@@ -267,15 +267,6 @@ bool UiApp::isWebLink(const QString &url)
     return MediaViews::isWebLink(url);
 }
 
-bool UiApp::copyToClipboard(const QString &text)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return false;
-    clipboard->setText(text);
-    return true;
-}
-
 QVariantMap UiApp::imageContent(const QString &content)
 {
     const MediaViews::ImageContent image = MediaViews::readImageContent(content);

@@ -158,6 +158,29 @@ public:
     // HTML through the allowlist sanitiser: only the client's own formatting tags survive.
     Q_INVOKABLE static QString sanitizeHtml(const QString &html);
 
+    // --- the conversation (bodies in app_bridge_chat.cpp)
+    // Message text as the rich-text views may show it: WhatsApp emphasis, then the allowlist
+    // sanitiser. No rich-text view gets server text any other way.
+    Q_INVOKABLE static QString formatMessage(const QString &text);
+    // The same for the message list's light text items (Text.StyledText).
+    Q_INVOKABLE static QString styledMessage(const QString &text);
+    // Every tag as "*" (a quote's text), or removed (copying, a deleted operator message).
+    Q_INVOKABLE static QString removeHtmlTags(const QString &text);
+    Q_INVOKABLE static QString removeHtmlTagsToCopy(const QString &text);
+    // How a bubble shows a message's content, and how a reply quotes it (see chat_content.h).
+    Q_INVOKABLE static QVariantMap messageView(const QString &type, const QString &content);
+    Q_INVOKABLE static QVariantMap quoteView(const QString &type, const QString &content);
+    // The first http(s) address of a text, and the text without it.
+    Q_INVOKABLE static QString webAddress(const QString &text);
+    Q_INVOKABLE static QString textWithoutAddress(const QString &text, const QString &address);
+    // A message's time under its bubble, "HH:mm".
+    Q_INVOKABLE static QString messageTime(Message *message);
+    // The position of the message with that id in the open conversation's own list; -1 when it
+    // is not loaded there.
+    Q_INVOKABLE int openMessagePosition(qint64 messageId) const;
+    // The realtime controller subscribes the operator's own channels unless it has already.
+    Q_INVOKABLE void followOperatorChannels();
+
     // --- the message menu
     // The entries a message offers now, in menu order: {value, label, icon} per entry
     // ("copy", "delete", "edit", "reply"); empty for no message.

@@ -122,8 +122,10 @@ void RoundedImage::load()
         return;
     }
     setStatus(Loading);
-    if (m_source.isLocalFile()) {
-        QFile file(m_source.toLocalFile());
+    // The application's own pictures (qrc:) are read like local files.
+    const bool resource = m_source.scheme() == QLatin1String("qrc");
+    if (m_source.isLocalFile() || resource) {
+        QFile file(resource ? QLatin1Char(':') + m_source.path() : m_source.toLocalFile());
         if (!file.open(QIODevice::ReadOnly)) {
             setStatus(Error);
             return;

@@ -7,6 +7,7 @@
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
 #include "models/message.h"
+#include "models/session.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
 #include "sandbox_process.h"
@@ -14,6 +15,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QQuickItem>
+#include <QJSValue>
 #include <QJsonObject>
 
 #include <QQmlContext>
@@ -68,10 +70,15 @@ public:
     }
 
     Q_INVOKABLE bool delay(const QString &path, int delayMs, int count = 1) { return m_sandbox.delay(path, delayMs, count); }
+    // Every request the sandbox has received since its last reset: {method, path, query,
+    // headers: [[name, value], ...], body}.
+    Q_INVOKABLE QVariantList requests() { return m_sandbox.requests().toVariantList(); }
     // Pushes a realtime event to every client subscribed to the channel.
     Q_INVOKABLE bool emitEvent(const QString &channel, const QString &event, const QVariant &data)
     {
-        return m_sandbox.emitEvent(channel, event, QJsonValue::fromVariant(data));
+        // A script's object arrives wrapped as a QJSValue, which QJsonValue cannot read.
+        const QVariant plain = data.metaType() == QMetaType::fromType<QJSValue>() ? data.value<QJSValue>().toVariant() : data;
+        return m_sandbox.emitEvent(channel, event, QJsonValue::fromVariant(plain));
     }
 
     // A message record built from its JSON form, as the server would send it; null (with a
@@ -85,6 +92,21 @@ public:
             return message.data();
         } catch (const std::exception &error) {
             qWarning("message refused: %s", error.what());
+            return nullptr;
+        }
+    }
+
+    // A session record built from its JSON form (its messages included); null when refused.
+    // Kept alive until the end, like the messages.
+    Q_INVOKABLE Session *session(const QVariantMap &json)
+    {
+        try {
+            auto session = Session::fromJson(QJsonObject::fromVariantMap(json));
+            m_sessions.append(session);
+            QQmlEngine::setObjectOwnership(session.data(), QQmlEngine::CppOwnership);
+            return session.data();
+        } catch (const std::exception &error) {
+            qWarning("session refused: %s", error.what());
             return nullptr;
         }
     }
@@ -118,6 +140,7 @@ private:
 
     SandboxProcess &m_sandbox;
     QList<QSharedPointer<Message>> m_messages;
+    QList<QSharedPointer<Session>> m_sessions;
 };
 
 class Setup : public QObject

@@ -201,8 +201,17 @@ QVariant Message::locationVariant() const
 
 ObservableList<Reaction> *Message::reactions() const
 {
-    if (!m_reactions)
-        m_reactions = new ObservableList<Reaction>(const_cast<Message *>(this));
+    if (!m_reactions) {
+        auto *self = const_cast<Message *>(this);
+        m_reactions = new ObservableList<Reaction>(self);
+        QObject::connect(m_reactions, &ObservableListBase::countChanged, self, [self] {
+            const bool has = self->hasReactions();
+            if (has != self->m_hadReactions) {
+                self->m_hadReactions = has;
+                Q_EMIT self->hasReactionsChanged();
+            }
+        });
+    }
     return m_reactions;
 }
 

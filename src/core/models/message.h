@@ -48,6 +48,9 @@ class Message : public QObject
     Q_PROPERTY(QString humanDate READ humanDate CONSTANT)
     Q_PROPERTY(QVariant location READ locationVariant CONSTANT)
     Q_PROPERTY(ObservableListBase *reactions READ reactionsModel CONSTANT)
+    // Read this before `reactions`: it does not make the list, so a screen showing thousands of
+    // messages makes lists only for those that have reactions.
+    Q_PROPERTY(bool hasReactions READ hasReactions NOTIFY hasReactionsChanged)
 
 public:
     // Every field a message is built with; with designated initializers the compiler warns
@@ -135,6 +138,7 @@ Q_SIGNALS:
     void statusChanged();
     void isEditedChanged();
     void createdAtChanged();
+    void hasReactionsChanged();
 
 private:
     struct Core;
@@ -169,4 +173,6 @@ private:
     bool m_broadcast : 1;
     bool m_hasCostumerId : 1;
     bool m_hasUserId : 1;
+    // What hasReactions() last told its readers.
+    bool m_hadReactions : 1 = false;
 };

@@ -44,16 +44,35 @@ Page {
             Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: "#E5E7EB" }
 
             Rectangle {
+                id: pane
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 color: Theme.page
 
+                // The open session's id: another session makes a new conversation view (and so
+                // a new, empty composer); the fetched record of the same session does not.
+                readonly property int openId: App.chat.session ? App.chat.session.id : 0
+
                 Label {
                     objectName: "noSessionText"
                     anchors.centerIn: parent
-                    visible: !App.chat.session || App.chat.session.id === 0
+                    visible: pane.openId === 0
                     text: "Nenhuma sessão selecionada"
                     color: Theme.muted
+                }
+
+                Loader {
+                    id: conversation
+                    anchors.fill: parent
+                    active: pane.openId !== 0
+                    sourceComponent: ChatWidget {}
+                }
+
+                onOpenIdChanged: {
+                    if (conversation.active) {
+                        conversation.active = false
+                        conversation.active = Qt.binding(function() { return pane.openId !== 0 })
+                    }
                 }
             }
         }

@@ -1,0 +1,278 @@
+#include "chat_messages_model.h"
+
+#include "chat_content.h"
+
+#include <QQmlEngine>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+// Past this many changes at once a reset costs the view less than row-by-row signals.
+constexpr int kResetThreshold = 64;
+
+using MessageList = ObservableList<QSharedPointer<Message>>;
+} // namespace
+
+ChatMessagesModel::ChatMessagesModel(QObject *parent) : QAbstractListModel(parent) {}
+
+ChatMessagesModel::~ChatMessagesModel() = default;
+
+void ChatMessagesModel::setSession(Session *session)
+{
+    if (m_session == session)
+        return;
+    if (m_session) {
+        disconnect(m_session, nullptr, this, nullptr);
+        disconnect(m_session->messages(), nullptr, this, nullptr);
+    }
+    m_session = session;
+    if (session) {
+        MessageList *list = session->messages();
+        connect(session, &QObject::destroyed, this, [this] { rebuild(); });
+        connect(list, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) { insertMessages(first, last); });
+        connect(list, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
+            const MessageList *messages = m_session->messages();
+            for (int i = first; i <= last; ++i)
+                m_leaving.append(messages->at(i).data());
+        });
+        connect(list, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+            takeMessages(first, last);
+        });
+        connect(list, &QAbstractItemModel::modelReset, this, [this] { sync(); });
+        connect(list, &QAbstractItemModel::layoutChanged, this, [this] { sync(); });
+        connect(list, &QAbstractItemModel::dataChanged, this, [this] { sync(); });
+    }
+    rebuild();
+    Q_EMIT sessionChanged();
+}
+
+void ChatMessagesModel::setOrderByTime(bool value)
+{
+    if (m_orderByTime == value)
+        return;
+    m_orderByTime = value;
+    rebuild();
+    Q_EMIT orderByTimeChanged();
+}
+
+int ChatMessagesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+}
+
+QVariant ChatMessagesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const Entry &e = m_entries.at(index.row());
+    if (role == MessageRole)
+        return QVariant::fromValue(static_cast<QObject *>(e.message.data()));
+    if (role == DayRole) {
+        const QDate d = QDate::fromJulianDay(e.day);
+        return ChatContent::dayLabel(d.year(), d.month(), d.day());
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ChatMessagesModel::roleNames() const
+{
+    return {{MessageRole, "message"}, {DayRole, "day"}};
+}
+
+Message *ChatMessagesModel::messageAt(int row) const
+{
+    if (row < 0 || row >= m_entries.size())
+        return nullptr;
+    Message *message = m_entries.at(row).message.data();
+    // A parentless object returned to QML becomes the engine's to delete; the session owns it.
+    QQmlEngine::setObjectOwnership(message, QQmlEngine::CppOwnership);
+    return message;
+}
+
+QString ChatMessagesModel::dayAt(int row) const
+{
+    return data(index(row), DayRole).toString();
+}
+
+int ChatMessagesModel::rowOfMessageId(qint64 id) const
+{
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (m_entries.at(i).message->id() == id)
+            return i;
+    return -1;
+}
+
+int ChatMessagesModel::rowOfSessionRow(int sessionRow) const
+{
+    if (!m_session || sessionRow < 0 || sessionRow >= m_session->messages()->count())
+        return -1;
+    return rowOf(m_session->messages()->at(sessionRow).data());
+}
+
+ChatMessagesModel::Entry ChatMessagesModel::entryFor(const QSharedPointer<Message> &message) const
+{
+    const QDateTime at = message->createdAt().toLocalTime();
+    Entry e;
+    e.message = message;
+    e.day = at.isValid() ? at.date().toJulianDay() : 0;
+    e.key = m_orderByTime ? (at.isValid() ? at.toMSecsSinceEpoch() : 0) : message->id();
+    return e;
+}
+
+bool ChatMessagesModel::before(const Entry &a, const Entry &b)
+{
+    return a.day != b.day ? a.day < b.day : a.key < b.key;
+}
+
+// After every row that does not come later: equal keys keep the session's order.
+int ChatMessagesModel::insertionRow(const Entry &entry) const
+{
+    const auto it = std::upper_bound(m_entries.cbegin(), m_entries.cend(), entry, before);
+    return static_cast<int>(it - m_entries.cbegin());
+}
+
+int ChatMessagesModel::rowOf(const Message *message) const
+{
+    // Newest rows first: the messages that change are nearly always the latest ones.
+    for (int i = static_cast<int>(m_entries.size()) - 1; i >= 0; --i)
+        if (m_entries.at(i).message.data() == message)
+            return i;
+    return -1;
+}
+
+void ChatMessagesModel::follow(const Message *message)
+{
+    connect(message, &Message::createdAtChanged, this, &ChatMessagesModel::messageTimeChanged, Qt::UniqueConnection);
+}
+
+void ChatMessagesModel::rebuild()
+{
+    beginResetModel();
+    for (const Entry &e : std::as_const(m_entries))
+        disconnect(e.message.data(), nullptr, this, nullptr);
+    m_entries.clear();
+    if (m_session) {
+        const MessageList *messages = m_session->messages();
+        m_entries.reserve(messages->count());
+        for (const QSharedPointer<Message> &m : *messages) {
+            m_entries.append(entryFor(m));
+            follow(m.data());
+        }
+        std::stable_sort(m_entries.begin(), m_entries.end(), before);
+    }
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+void ChatMessagesModel::insertMessages(int first, int last)
+{
+    if (last - first + 1 > kResetThreshold) {
+        rebuild();
+        return;
+    }
+    const MessageList *messages = m_session->messages();
+    for (int i = first; i <= last; ++i) {
+        const QSharedPointer<Message> &m = messages->at(i);
+        const Entry e = entryFor(m);
+        const int row = insertionRow(e);
+        beginInsertRows({}, row, row);
+        m_entries.insert(row, e);
+        endInsertRows();
+        follow(m.data());
+    }
+    Q_EMIT countChanged();
+}
+
+void ChatMessagesModel::takeMessages(int first, int last)
+{
+    Q_UNUSED(first)
+    Q_UNUSED(last)
+    const QList<const Message *> leaving = std::exchange(m_leaving, {});
+    if (leaving.size() > kResetThreshold) {
+        rebuild();
+        return;
+    }
+    for (const Message *m : leaving) {
+        // The same message may still stand elsewhere in the session (a list may hold it twice).
+        if (m_session && m_session->messages()->indexOf([m](const QSharedPointer<Message> &x) { return x.data() == m; }) >= 0)
+            continue;
+        const int row = rowOf(m);
+        if (row < 0)
+            continue;
+        disconnect(m, nullptr, this, nullptr);
+        beginRemoveRows({}, row, row);
+        m_entries.removeAt(row);
+        endRemoveRows();
+    }
+    Q_EMIT countChanged();
+}
+
+// Brings the mirror in line with the session after a change that does not say which rows
+// moved (a replacement, a reset, a refresh): rows that left go, new messages are placed.
+void ChatMessagesModel::sync()
+{
+    if (!m_session) {
+        rebuild();
+        return;
+    }
+    const MessageList *messages = m_session->messages();
+    QSet<const Message *> inSession;
+    inSession.reserve(messages->count());
+    for (const QSharedPointer<Message> &m : *messages)
+        inSession.insert(m.data());
+    QSet<const Message *> shown;
+    shown.reserve(m_entries.size());
+    QList<int> gone;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        shown.insert(m_entries.at(i).message.data());
+        if (!inSession.contains(m_entries.at(i).message.data()))
+            gone.append(i);
+    }
+    QList<QSharedPointer<Message>> added;
+    for (const QSharedPointer<Message> &m : *messages)
+        if (!shown.contains(m.data()))
+            added.append(m);
+    if (gone.isEmpty() && added.isEmpty())
+        return;
+    if (gone.size() + added.size() > kResetThreshold) {
+        rebuild();
+        return;
+    }
+    for (auto it = gone.crbegin(); it != gone.crend(); ++it) {
+        disconnect(m_entries.at(*it).message.data(), nullptr, this, nullptr);
+        beginRemoveRows({}, *it, *it);
+        m_entries.removeAt(*it);
+        endRemoveRows();
+    }
+    for (const QSharedPointer<Message> &m : std::as_const(added)) {
+        const Entry e = entryFor(m);
+        const int row = insertionRow(e);
+        beginInsertRows({}, row, row);
+        m_entries.insert(row, e);
+        endInsertRows();
+        follow(m.data());
+    }
+    Q_EMIT countChanged();
+}
+
+// A message's time changed (an appended message takes its arrival time): it may belong to
+// another day, or elsewhere within its day.
+void ChatMessagesModel::messageTimeChanged()
+{
+    const auto *message = qobject_cast<const Message *>(sender());
+    const int row = rowOf(message);
+    if (row < 0)
+        return;
+    const Entry updated = entryFor(m_entries.at(row).message);
+    const Entry old = m_entries.at(row);
+    if (updated.day == old.day && updated.key == old.key)
+        return;
+    beginRemoveRows({}, row, row);
+    m_entries.removeAt(row);
+    endRemoveRows();
+    const int to = insertionRow(updated);
+    beginInsertRows({}, to, to);
+    m_entries.insert(to, updated);
+    endInsertRows();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "models/message.h"
+#include "models/session.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QtQml/qqmlregistration.h>
+
+// The conversation's message list as the screen shows it: a mirror of a session's messages
+// grouped by local calendar day (ascending) and, within a day, ordered by id (the pane of the
+// wide layout) or by time (the narrow page). Each row carries its message and its day's label
+// ("5/3/2024"), which the list view's sections turn into the day separators.
+//
+// The mirror follows the session's list one change at a time (an appended message is placed
+// with a binary search, a removed one taken out), so a long conversation is sorted once, when
+// it is opened, and never again.
+class ChatMessagesModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(bool orderByTime READ orderByTime WRITE setOrderByTime NOTIFY orderByTimeChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+public:
+    enum Roles { MessageRole = Qt::UserRole + 1, DayRole };
+
+    explicit ChatMessagesModel(QObject *parent = nullptr);
+    ~ChatMessagesModel() override;
+
+    Session *session() const { return m_session.data(); }
+    void setSession(Session *session);
+    bool orderByTime() const { return m_orderByTime; }
+    void setOrderByTime(bool value);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE Message *messageAt(int row) const;
+    Q_INVOKABLE QString dayAt(int row) const;
+    // The row showing the message with that id; -1 when it is not in the list.
+    Q_INVOKABLE int rowOfMessageId(qint64 id) const;
+    // The row showing the message at that position of the session's own list; -1 when none.
+    Q_INVOKABLE int rowOfSessionRow(int sessionRow) const;
+
+Q_SIGNALS:
+    void sessionChanged();
+    void orderByTimeChanged();
+    void countChanged();
+
+private:
+    struct Entry
+    {
+        QSharedPointer<Message> message; // kept alive while a row shows it
+        qint64 day = 0;                  // Julian day of the local date
+        qint64 key = 0;                  // id, or milliseconds since the epoch
+    };
+
+    Entry entryFor(const QSharedPointer<Message> &message) const;
+    static bool before(const Entry &a, const Entry &b);
+    int insertionRow(const Entry &entry) const;
+    int rowOf(const Message *message) const;
+    void follow(const Message *message);
+    void rebuild();
+    void insertMessages(int first, int last);
+    void takeMessages(int first, int last);
+    void sync();
+    void messageTimeChanged();
+
+    QPointer<Session> m_session;
+    QList<Entry> m_entries;
+    // Messages of the session's rows about to be removed, between the two removal signals.
+    QList<const Message *> m_leaving;
+    bool m_orderByTime = false;
+};

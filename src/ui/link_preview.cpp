@@ -1,0 +1,291 @@
+#include "link_preview.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcPreview, "zarvi.ui.preview")
+
+namespace {
+
+constexpr int kMaxRedirects = 3;
+constexpr int kTimeoutMs = 10000;
+constexpr int kMaxTextLength = 300;
+constexpr int kCacheSize = 256;
+// A page that gave nothing is asked again only after this long.
+constexpr qint64 kRetryFailedAfterMs = 60 * 1000;
+
+bool isWebUrl(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+QString decodeEntities(const QString &text)
+{
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,6});"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype at = 0;
+    auto it = entity.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out.append(QStringView(text).mid(at, m.capturedStart() - at));
+        const QString name = m.captured(1);
+        QString replacement = m.captured(0);
+        if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const uint code = (name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X')))
+                ? name.mid(2).toUInt(&ok, 16)
+                : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                const char32_t c = code;
+                replacement = QString::fromUcs4(&c, 1);
+            }
+        } else {
+            static const QHash<QString, QString> named{
+                {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
+                {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
+                {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QStringLiteral(" ")},
+                {QStringLiteral("mdash"), QStringLiteral("—")}, {QStringLiteral("ndash"), QStringLiteral("–")},
+                {QStringLiteral("hellip"), QStringLiteral("…")},
+            };
+            replacement = named.value(name.toLower(), replacement);
+        }
+        out.append(replacement);
+        at = m.capturedEnd();
+    }
+    out.append(QStringView(text).mid(at));
+    return out;
+}
+
+QString cleanText(const QString &raw)
+{
+    QString text = decodeEntities(raw).simplified();
+    if (text.size() > kMaxTextLength)
+        text = text.left(kMaxTextLength - 1) + QStringLiteral("…");
+    return text;
+}
+
+QString decodeHtml(const QByteArray &html, const QByteArray &contentType)
+{
+    static const QRegularExpression charsetParam(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = charsetParam.match(QString::fromLatin1(contentType));
+    if (m.hasMatch()) {
+        QStringDecoder decoder(m.captured(1).toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(html);
+    }
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+    if (decoder.isValid())
+        return decoder.decode(html);
+    return QString::fromUtf8(html);
+}
+
+// Answers kept for every view, and the requests in flight shared by the views that wait for them.
+class Fetcher : public QObject
+{
+    Q_OBJECT
+public:
+    static Fetcher &instance()
+    {
+        static Fetcher *fetcher = new Fetcher; // lives as long as the process
+        return *fetcher;
+    }
+
+    struct Kept
+    {
+        bool ok = false;
+        LinkPreviewInfo info;
+        qint64 at = 0;
+    };
+
+    // The kept answer for that address, if it is still good.
+    const Kept *kept(const QString &url) const
+    {
+        const auto it = m_cache.constFind(url);
+        if (it == m_cache.cend())
+            return nullptr;
+        if (!it->ok && QDateTime::currentMSecsSinceEpoch() - it->at > kRetryFailedAfterMs)
+            return nullptr;
+        return &*it;
+    }
+
+    void fetch(const QString &address)
+    {
+        if (m_inFlight.contains(address))
+            return;
+        QUrl url(address, QUrl::StrictMode);
+        if (!isWebUrl(url)) {
+            done(address, false, {});
+            return;
+        }
+        url.setUserInfo(QString()); // never send credentials written into a link
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(kMaxRedirects);
+        request.setTransferTimeout(kTimeoutMs);
+        request.setRawHeader("Accept", "text/html,application/xhtml+xml;q=0.9,*/*;q=0.1");
+        request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Zarvi link preview"));
+        QNetworkReply *reply = m_nam->get(request);
+        m_inFlight.insert(address);
+        auto *body = new QByteArray;
+        connect(reply, &QIODevice::readyRead, this, [reply, body] {
+            body->append(reply->read(LinkPreviewData::maxBytes() - body->size()));
+            if (body->size() >= LinkPreviewData::maxBytes()) {
+                reply->setProperty("zarviTruncated", true);
+                reply->abort(); // the head, where the preview lives, is in what was read
+            }
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, body, address] {
+            reply->deleteLater();
+            const std::unique_ptr<QByteArray> owned(body);
+            const bool truncated = reply->property("zarviTruncated").toBool();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+            const bool answered = truncated || reply->error() == QNetworkReply::NoError;
+            if (!answered || status < 200 || status >= 300 || !isWebUrl(reply->url())
+                || (!type.isEmpty() && !type.contains("html"))) {
+                qCDebug(lcPreview) << "no preview for a link:" << reply->error() << status;
+                done(address, false, {});
+                return;
+            }
+            if (!truncated)
+                owned->append(reply->read(LinkPreviewData::maxBytes() - owned->size()));
+            const LinkPreviewInfo info = LinkPreviewInfo::fromHtml(*owned, reply->url(), type);
+            done(address, !info.isEmpty(), info);
+        });
+    }
+
+Q_SIGNALS:
+    void finished(const QString &url, bool ok, const LinkPreviewInfo &info);
+
+private:
+    Fetcher() : m_nam(new QNetworkAccessManager(this))
+    {
+        // Requests neither send nor keep cookies (see fetch); nothing answers a login request.
+        m_nam->setCache(nullptr);
+    }
+
+    void done(const QString &url, bool ok, const LinkPreviewInfo &info)
+    {
+        m_inFlight.remove(url);
+        if (m_cache.size() >= kCacheSize)
+            m_cache.clear();
+        m_cache.insert(url, Kept{ok, info, QDateTime::currentMSecsSinceEpoch()});
+        Q_EMIT finished(url, ok, info);
+    }
+
+    QNetworkAccessManager *m_nam;
+    QHash<QString, Kept> m_cache;
+    QSet<QString> m_inFlight;
+};
+
+} // namespace
+
+LinkPreviewInfo LinkPreviewInfo::fromHtml(const QByteArray &html, const QUrl &pageUrl, const QByteArray &contentType)
+{
+    const QString page = decodeHtml(html, contentType);
+    static const QRegularExpression metaTag(QStringLiteral("<meta\\b([^>]*)>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression attribute(
+        QStringLiteral("([a-zA-Z_:.-]+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
+    static const QRegularExpression titleTag(QStringLiteral("<title\\b[^>]*>(.*?)</title\\s*>"),
+                                             QRegularExpression::CaseInsensitiveOption
+                                                 | QRegularExpression::DotMatchesEverythingOption);
+    QString ogTitle;
+    QString ogDescription;
+    QString description;
+    QString ogImage;
+    auto metas = metaTag.globalMatch(page);
+    while (metas.hasNext()) {
+        const QString attributes = metas.next().captured(1);
+        QString key;
+        QString content;
+        bool hasContent = false;
+        auto attrs = attribute.globalMatch(attributes);
+        while (attrs.hasNext()) {
+            const QRegularExpressionMatch a = attrs.next();
+            const QString name = a.captured(1).toLower();
+            QString value = a.captured(2);
+            if (value.isEmpty())
+                value = a.captured(3);
+            if (value.isEmpty())
+                value = a.captured(4);
+            if ((name == QLatin1String("property") || name == QLatin1String("name")) && key.isEmpty())
+                key = value.trimmed().toLower();
+            else if (name == QLatin1String("content")) {
+                content = value;
+                hasContent = true;
+            }
+        }
+        if (!hasContent)
+            continue;
+        if (key == QLatin1String("og:title") && ogTitle.isEmpty())
+            ogTitle = cleanText(content);
+        else if (key == QLatin1String("og:description") && ogDescription.isEmpty())
+            ogDescription = cleanText(content);
+        else if (key == QLatin1String("description") && description.isEmpty())
+            description = cleanText(content);
+        else if ((key == QLatin1String("og:image") || key == QLatin1String("og:image:url")) && ogImage.isEmpty())
+            ogImage = decodeEntities(content).trimmed();
+    }
+    LinkPreviewInfo info;
+    info.title = ogTitle;
+    if (info.title.isEmpty()) {
+        const QRegularExpressionMatch t = titleTag.match(page);
+        if (t.hasMatch())
+            info.title = cleanText(t.captured(1));
+    }
+    info.description = ogDescription.isEmpty() ? description : ogDescription;
+    if (!ogImage.isEmpty()) {
+        const QUrl image = pageUrl.resolved(QUrl(ogImage));
+        if (isWebUrl(image) && image.userInfo().isEmpty())
+            info.image = image.toString(QUrl::FullyEncoded);
+    }
+    return info;
+}
+
+LinkPreviewData::LinkPreviewData(QObject *parent) : QObject(parent) {}
+
+void LinkPreviewData::setUrl(const QString &url)
+{
+    if (!m_url.isEmpty() || url.isEmpty())
+        return;
+    m_url = url;
+    Q_EMIT urlChanged();
+    Fetcher &fetcher = Fetcher::instance();
+    if (const Fetcher::Kept *kept = fetcher.kept(url)) {
+        finish(url, kept->ok, kept->info);
+        return;
+    }
+    m_status = Loading;
+    Q_EMIT changed();
+    connect(&fetcher, &Fetcher::finished, this, &LinkPreviewData::finish);
+    fetcher.fetch(url);
+}
+
+void LinkPreviewData::finish(const QString &url, bool ok, const LinkPreviewInfo &info)
+{
+    if (url != m_url)
+        return;
+    disconnect(&Fetcher::instance(), nullptr, this, nullptr);
+    m_info = ok ? info : LinkPreviewInfo{};
+    m_status = ok ? Ready : Failed;
+    Q_EMIT changed();
+}
+
+#include "link_preview.moc"

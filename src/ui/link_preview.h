@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// What a web page says about itself for a link preview: og:title (else <title>),
+// og:description (else the description meta tag) and og:image, as plain text and an absolute
+// http(s) address. Pure, so tables of pages can check it.
+struct LinkPreviewInfo
+{
+    QString title;
+    QString description;
+    QString image;
+
+    bool isEmpty() const { return title.isEmpty() && description.isEmpty() && image.isEmpty(); }
+    static LinkPreviewInfo fromHtml(const QByteArray &html, const QUrl &pageUrl, const QByteArray &contentType = {});
+};
+
+// The preview of one link in a message, fetched once per view. Pages are fetched without
+// credentials (no cookies, no authorization, no stored logins), only over http and https,
+// following at most a few redirects that stay on http(s), and reading at most the first
+// 512 KiB of an HTML answer; anything else (no answer, an error status, another kind of
+// document, nothing to show) leaves the plain link. Answers are kept for the process's life in
+// a small cache shared by every view, so scrolling a conversation back does not fetch again.
+class LinkPreviewData : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(Status status READ status NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString description READ description NOTIFY changed)
+    Q_PROPERTY(QString image READ image NOTIFY changed)
+
+public:
+    enum Status { Idle, Loading, Ready, Failed };
+    Q_ENUM(Status)
+
+    explicit LinkPreviewData(QObject *parent = nullptr);
+
+    QString url() const { return m_url; }
+    // The first address set is the one fetched; a view shows one link for its whole life.
+    void setUrl(const QString &url);
+    Status status() const { return m_status; }
+    QString title() const { return m_info.title; }
+    QString description() const { return m_info.description; }
+    QString image() const { return m_info.image; }
+
+    static constexpr qint64 maxBytes() { return 512 * 1024; }
+
+Q_SIGNALS:
+    void urlChanged();
+    void changed();
+
+private:
+    void finish(const QString &url, bool ok, const LinkPreviewInfo &info);
+
+    QString m_url;
+    Status m_status = Idle;
+    LinkPreviewInfo m_info;
+};

@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+import Zarvi.Ui
+
+// The conversation's messages grouped by day, oldest at the top, opened at the newest. Each
+// day starts with its separator and the separator of the day at the top stays pinned there
+// while the list scrolls. The arrow keys move through the messages once the list has focus.
+ListView {
+    id: list
+
+    property QtObject session
+    // Within a day: by id (the wide layout's pane) or by time (the narrow page).
+    property bool orderByTime: false
+    property QtObject chatController: App.chat
+
+    objectName: "chatMessageList"
+    clip: true
+    spacing: 0
+    boundsBehavior: Flickable.StopAtBounds
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    highlightMoveDuration: 0
+    highlightFollowsCurrentItem: true
+    Accessible.role: Accessible.List
+    Accessible.name: "Mensagens"
+
+    model: ChatMessagesModel {
+        id: messages
+        session: list.session
+        orderByTime: list.orderByTime
+        onModelReset: list.openAtNewest()
+    }
+
+    section.property: "day"
+    section.criteria: ViewSection.FullString
+    section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
+    section.delegate: ChatGroupSeparator {
+        required property string section
+        width: ListView.view ? ListView.view.width : 0
+        day: section
+    }
+
+    delegate: ChatMessageItem {
+        width: ListView.view ? ListView.view.width : 0
+        chatController: list.chatController
+        onQuoteTapped: function(position) { list.scrollToSessionRow(position) }
+    }
+
+    highlight: Rectangle {
+        color: "#141E1B4B"
+        visible: list.activeFocus
+    }
+
+    ScrollBar.vertical: ScrollBar {
+        onPressedChanged: list.followEnd = !pressed && list.atYEnd
+    }
+
+    // At the end the list stays at the end while rows settle (pictures that load, previews that
+    // arrive); once the operator scrolls away it stays where it was put.
+    property bool followEnd: true
+    onMovementStarted: followEnd = false
+    onMovementEnded: followEnd = atYEnd
+    onCurrentIndexChanged: if (activeFocus) followEnd = currentIndex === count - 1
+    onContentHeightChanged: if (followEnd && !scroll.running) Qt.callLater(list.keepAtEnd)
+    onHeightChanged: if (followEnd && !scroll.running) Qt.callLater(list.keepAtEnd)
+
+    function keepAtEnd() {
+        if (list.followEnd && !list.moving && !scroll.running)
+            list.positionViewAtEnd()
+    }
+
+    NumberAnimation {
+        id: scroll
+        objectName: "scrollAnimation"
+        target: list
+        property: "contentY"
+        duration: 500
+        easing.type: Easing.InOutQuad
+        property int row: -1
+        onFinished: list.positionViewAtIndex(row, ListView.Contain)
+    }
+
+    function openAtNewest() {
+        scroll.stop()
+        list.followEnd = true
+        list.currentIndex = list.count - 1
+        list.positionViewAtEnd()
+        // Rows measured while the first ones were laid out can move the end: settle once more.
+        Qt.callLater(function() { list.positionViewAtEnd() })
+    }
+
+    // Scrolls (over 500 ms) to the message at that position of the session's own list.
+    function scrollToSessionRow(position) {
+        const row = messages.rowOfSessionRow(position)
+        if (row < 0)
+            return
+        scroll.stop()
+        list.followEnd = false
+        const from = list.contentY
+        list.positionViewAtIndex(row, ListView.Center)
+        const to = list.contentY
+        list.contentY = from
+        scroll.row = row
+        scroll.from = from
+        scroll.to = to
+        scroll.start()
+    }
+
+    // A message was added: the controller asks for its row a moment later.
+    Connections {
+        target: list.chatController
+        function onJumpToMessage(sessionRow) {
+            if (list.chatController.session !== list.session)
+                return
+            const row = messages.rowOfSessionRow(sessionRow)
+            if (row < 0)
+                return
+            if (row === list.count - 1) {
+                list.followEnd = true
+                list.positionViewAtEnd()
+            } else
+                list.positionViewAtIndex(row, ListView.Contain)
+        }
+    }
+
+    Component.onCompleted: openAtNewest()
+}

@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import Zarvi.Ui
+
+// A text message: struck-through words of a deleted operator message, the deleted mark of any
+// other deleted one, the edited view, the link view when the text holds a web address, or the
+// formatted text. Follows the message's status, edited mark and content.
+Item {
+    id: textMessage
+
+    property QtObject message
+    property color textColor: Theme.text
+    property color deletedIconColor: "#9E9E9E"
+    property color deletedTextColor: "#9E9E9E"
+    // The words shown; a quote shows an image's caption through here.
+    property string text: message ? message.message : ""
+    // The widest the view may grow (the bubble's free width).
+    property real maxWidth: 480
+
+    readonly property bool deleted: message !== null && message.status === "5"
+    readonly property bool edited: message !== null && message.isEdited
+    readonly property string address: deleted || edited ? "" : App.webAddress(text)
+    readonly property string form: deleted ? (message.from === "user" ? "deletedOwn" : "deleted")
+                                           : edited ? "edited" : address !== "" ? "link" : "text"
+
+    // The views size themselves (some by width and height, some implicitly); the loader takes
+    // their size either way.
+    implicitWidth: body.item ? body.width : 0
+    implicitHeight: body.item ? body.height : 0
+    width: implicitWidth
+    height: implicitHeight
+
+    Loader {
+        id: body
+        sourceComponent: {
+            switch (textMessage.form) {
+            case "deletedOwn": return deletedOwnText
+            case "deleted": return deletedMark
+            case "edited": return editedText
+            case "link": return linkView
+            default: return formattedText
+            }
+        }
+    }
+
+    Component {
+        id: formattedText
+        Text {
+            objectName: "messageText"
+            text: App.styledMessage(textMessage.text)
+            textFormat: Text.StyledText
+            color: textMessage.textColor
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+            width: Math.min(Math.ceil(implicitWidth), textMessage.maxWidth)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: App.removeHtmlTagsToCopy(textMessage.text)
+        }
+    }
+
+    Component {
+        id: deletedOwnText
+        Text {
+            objectName: "deletedOwnText"
+            text: App.removeHtmlTagsToCopy(textMessage.text)
+            textFormat: Text.PlainText
+            color: textMessage.deletedTextColor
+            font.pixelSize: 14
+            font.italic: true
+            font.strikeout: true
+            wrapMode: Text.Wrap
+            width: Math.min(Math.ceil(implicitWidth), textMessage.maxWidth)
+        }
+    }
+
+    Component {
+        id: deletedMark
+        DeletedMessageWidget {
+            iconColor: textMessage.deletedIconColor
+            textColor: textMessage.deletedTextColor
+        }
+    }
+
+    Component {
+        id: editedText
+        EditedMessageWidget {
+            formattedText: App.whatsAppParser(textMessage.text)
+            textColor: textMessage.textColor
+            font.pixelSize: 14
+            width: Math.min(Math.ceil(implicitWidth), textMessage.maxWidth)
+        }
+    }
+
+    Component {
+        id: linkView
+        LinkWidget {
+            text: textMessage.text
+            color: textMessage.textColor
+            maxWidth: textMessage.maxWidth
+        }
+    }
+}

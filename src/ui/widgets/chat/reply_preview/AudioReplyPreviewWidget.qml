@@ -1,0 +1,43 @@
+import QtQuick
+import QtMultimedia
+import Zarvi.Ui
+
+// The quote of an audio message: "Áudio" and its length (00:00 until it is known). A player of
+// its own loads the address only to learn the length; nothing is ever played here.
+Column {
+    id: preview
+
+    property string url
+    property int durationMs: 0
+
+    spacing: 2
+
+    function twoDigits(n) { return (n < 10 ? "0" : "") + n }
+
+    MediaPlayer {
+        id: player
+        source: preview.url
+        onDurationChanged: if (duration > 0) preview.durationMs = duration
+    }
+
+    Row {
+        spacing: 6
+        Icon { name: "audio"; size: 18; color: Theme.navy; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            text: "Áudio"
+            font.pixelSize: 14
+            color: Theme.text
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    Text {
+        objectName: "audioDuration"
+        readonly property int seconds: Math.floor(preview.durationMs / 1000)
+        text: preview.twoDigits(Math.floor(seconds / 60)) + ":" + preview.twoDigits(seconds % 60)
+        font.pixelSize: 12
+        color: "#9E9E9E"
+    }
+
+    // The player is let go with the preview.
+    Component.onDestruction: player.source = ""
+}

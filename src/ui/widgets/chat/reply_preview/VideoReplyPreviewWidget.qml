@@ -1,0 +1,16 @@
+import QtQuick
+import Zarvi.Ui
+
+// The quote of a video.
+Row {
+    width: 80
+    spacing: 8
+
+    Icon { name: "video"; size: 20; color: Theme.navy; anchors.verticalCenter: parent.verticalCenter }
+    Text {
+        text: "Vídeo"
+        font.pixelSize: 14
+        color: Theme.text
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}

@@ -1,0 +1,770 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Zarvi.Ui
+
+// The conversation screen: the message list by day, the message item (sides, colours, footer,
+// content by kind), text and links, quotes and the swipe to reply, the header, its two hosts and
+// a message arriving live.
+Item {
+    id: root
+    width: 1280
+    height: 800
+
+    Component {
+        id: listComponent
+        ChatMessageList { width: 600; height: 2000 }
+    }
+    Component {
+        id: itemComponent
+        ChatMessageItem { width: 600 }
+    }
+    Component {
+        id: swipeComponent
+        SwipeToReply {
+            property int taps: 0
+            Rectangle {
+                width: 200
+                height: 60
+                color: "#DBEAFE"
+                MouseArea { anchors.fill: parent; onClicked: parent.parent.parent.taps++ }
+            }
+        }
+    }
+    Component {
+        id: widgetComponent
+        ChatWidget { width: 900; height: 800 }
+    }
+    Component {
+        id: headerComponent
+        ChatAppBar { width: 600 }
+    }
+    Component {
+        id: linkComponent
+        LinkWidget { maxWidth: 500 }
+    }
+    Component {
+        id: replyComponent
+        ReplyPreviewWidget { maxWidth: 400 }
+    }
+    Component {
+        id: dashboardComponent
+        DashboardPage {}
+    }
+    Component {
+        id: chatPageComponent
+        Chat {}
+    }
+
+    SignalSpy { id: replied; signalName: "replied" }
+    SignalSpy { id: thresholds; signalName: "thresholdReached" }
+    SignalSpy { id: quoteTaps; signalName: "tapped" }
+    SignalSpy { id: bars; target: App; signalName: "messageBarRequested" }
+
+    TestCase {
+        name: "Chat"
+        when: windowShown
+
+        // --- records made by hand
+
+        function messageJson(fields) {
+            return Object.assign({ "id": 1, "chat_session_id": 900, "from": "costumer", "type": "text",
+                                   "message": "oi", "status": "4", "created_at": "2024-03-05T10:00:00" }, fields)
+        }
+        function message(fields) {
+            const m = Sandbox.message(messageJson(fields))
+            verify(m !== null)
+            return m
+        }
+        function sessionOf(messages, fields) {
+            const s = Sandbox.session(Object.assign({
+                "id": 900, "status": "active", "has_new_messages": false, "created_at": "2024-03-05T10:00:00.000000Z",
+                "updated_at": "2024-03-05T10:00:00.000000Z", "costumer": { "id": 1, "name": "Cliente Teste", "token": "5511999990000", "profile_picture": "" },
+                "messages": messages.map(messageJson), "tags": []
+            }, fields || {}))
+            verify(s !== null)
+            return s
+        }
+
+        // --- finding things on screen
+
+        function itemsUnder(parentItem, objectName) {
+            const found = []
+            const walk = function(item) {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.objectName === objectName)
+                        found.push(child)
+                    walk(child)
+                }
+            }
+            walk(parentItem)
+            return found
+        }
+        // The rows a list has made, top to bottom.
+        function rows(list) {
+            list.forceLayout()
+            return itemsUnder(list.contentItem, "chatMessageItem").sort(function(a, b) { return a.y - b.y })
+        }
+        function separatorDays(list) {
+            list.forceLayout()
+            const days = []
+            itemsUnder(list.contentItem, "chatGroupSeparator").sort(function(a, b) { return a.y - b.y })
+                .forEach(function(s) { if (s.visible && days.indexOf(s.day) < 0) days.push(s.day) })
+            return days
+        }
+        function rowOf(list, id) {
+            const all = rows(list)
+            for (let i = 0; i < all.length; ++i)
+                if (all[i].message.id === id)
+                    return all[i]
+            return null
+        }
+        function activeSession(id) {
+            for (let i = 0; i < App.active.sessions.count; ++i)
+                if (App.active.sessions.get(i).id === id)
+                    return App.active.sessions.get(i)
+            return null
+        }
+        function xIn(item, ancestor) { return item.mapToItem(ancestor, 0, 0).x }
+
+        function signInAndLoad() {
+            verify(Sandbox.signIn("operador@zarvi.dev"))
+            App.user.startRefresh()
+            App.active.loadActiveSessions(true)
+            tryVerify(function() { return App.active.sessionsLoaded && !App.user.isLoading }, 5000)
+            tryVerify(function() { return App.user.user && App.user.user.id === 7 }, 5000)
+        }
+        // Opens a session of the active list the way a tapped row does, and waits for its fetch.
+        function openActive(id) {
+            const s = activeSession(id)
+            verify(s !== null)
+            App.openSessionRow(s, false)
+        }
+
+        function init() {
+            verify(Sandbox.reset())
+            App.chat.desktopLayout = true
+            App.chat.resetChat()
+            replied.clear()
+            thresholds.clear()
+            quoteTaps.clear()
+        }
+
+        function cleanupTestCase() {
+            App.chat.resetChat()
+            App.chat.desktopLayout = true
+            App.navigator.clearAndOpen("/login") // the realtime controller goes with the main page
+            for (let i = 0; i < App.active.sessions.count; ++i)
+                App.notifications.markSessionAsSeen(App.active.sessions.get(i).id)
+        }
+
+        // --- the list
+
+        function test_daysAndOrder_data() {
+            return [
+                { tag: "no messages: no separator", byTime: false, messages: [], ids: [], days: [] },
+                { tag: "a day reads d/M/yyyy", byTime: false,
+                  messages: [{ "id": 1, "created_at": "2024-03-05T08:00:00" }], ids: [1], days: ["5/3/2024"] },
+                { tag: "23:59 and 00:01 are two days", byTime: false,
+                  messages: [{ "id": 2, "created_at": "2025-01-01T00:01:00" }, { "id": 1, "created_at": "2024-12-31T23:59:00" }],
+                  ids: [1, 2], days: ["31/12/2024", "1/1/2025"] },
+                { tag: "days ascending, then ids", byTime: false,
+                  messages: [{ "id": 3, "created_at": "2024-03-05T10:00:00" }, { "id": 9, "created_at": "2024-03-04T10:00:00" },
+                             { "id": 1, "created_at": "2024-03-05T11:00:00" }, { "id": 2, "created_at": "2024-03-05T09:00:00" }],
+                  ids: [9, 1, 2, 3], days: ["4/3/2024", "5/3/2024"] },
+                { tag: "the page orders a day by time", byTime: true,
+                  messages: [{ "id": 3, "created_at": "2024-03-05T10:00:00" }, { "id": 9, "created_at": "2024-03-04T10:00:00" },
+                             { "id": 1, "created_at": "2024-03-05T11:00:00" }, { "id": 2, "created_at": "2024-03-05T09:00:00" }],
+                  ids: [9, 2, 3, 1], days: ["4/3/2024", "5/3/2024"] }
+            ]
+        }
+
+        function test_daysAndOrder(data) {
+            const list = createTemporaryObject(listComponent, root, { "orderByTime": data.byTime, "session": sessionOf(data.messages) })
+            verify(list)
+            compare(list.count, data.ids.length)
+            compare(rows(list).map(function(r) { return r.message.id }), data.ids)
+            compare(separatorDays(list), data.days)
+        }
+
+        function test_opensAtTheNewestMessage() {
+            const many = []
+            for (let i = 1; i <= 60; ++i)
+                many.push({ "id": i, "message": "mensagem " + i, "created_at": "2024-03-05T10:" + (i <= 10 ? "0" : "") + (i - 1) + ":00" })
+            const list = createTemporaryObject(listComponent, root, { "height": 300, "session": sessionOf(many) })
+            tryVerify(function() { return list.atYEnd })
+            compare(list.currentIndex, 59)
+            const last = rowOf(list, 60)
+            verify(last !== null)
+            verify(last.y + last.height <= list.contentY + list.height + 1)
+            // the day of the rows at the top stays pinned there, over the rows
+            const pinned = itemsUnder(list.contentItem, "chatGroupSeparator").filter(function(s) {
+                return s.visible && Math.abs(s.y - list.contentY) < 1
+            })
+            compare(pinned.length, 1)
+            compare(pinned[0].day, "5/3/2024")
+        }
+
+        function test_staysAtTheEndWhileRowsGrow() {
+            const many = []
+            for (let i = 1; i <= 30; ++i)
+                many.push({ "id": i, "message": "mensagem " + i })
+            const list = createTemporaryObject(listComponent, root, { "height": 300, "session": sessionOf(many) })
+            tryVerify(function() { return list.atYEnd })
+            // a row that grows after the list opened (a picture that loads, a preview that arrives)
+            list.model.messageAt(29).message = new Array(40).join("uma linha que cresce ") + "\nfim"
+            list.model.messageAt(28).message = new Array(40).join("outra linha que cresce ")
+            tryVerify(function() { return list.atYEnd && list.contentHeight > 30 * 40 })
+            const last = rowOf(list, 30)
+            verify(last.y + last.height <= list.contentY + list.height + 1)
+        }
+
+        function test_arrowKeysMoveThroughTheMessages() {
+            const list = createTemporaryObject(listComponent, root, { "height": 300,
+                "session": sessionOf([{ "id": 1 }, { "id": 2 }, { "id": 3 }]) })
+            verify(list.activeFocusOnTab)
+            list.forceActiveFocus()
+            compare(list.currentIndex, 2)
+            keyClick(Qt.Key_Up)
+            compare(list.currentIndex, 1)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Down)
+            compare(list.currentIndex, 1)
+            compare(list.Accessible.name, "Mensagens")
+        }
+
+        // --- the message item
+
+        function test_sidesAndColours_data() {
+            return [
+                { tag: "customer: left, blue", from: "costumer", left: true, bubble: "#dbeafe", text: "#1e3a8a", menu: true },
+                { tag: "operator: right, pink", from: "user", left: false, bubble: "#fce7f3", text: "#831843", menu: true },
+                { tag: "system: right, grey, no menu", from: "system", left: false, bubble: "#e5e7eb", text: "#1f2a37", menu: false },
+                { tag: "any other sender is system", from: "bot", left: false, bubble: "#e5e7eb", text: "#1f2a37", menu: false }
+            ]
+        }
+
+        function test_sidesAndColours(data) {
+            const item = createTemporaryObject(itemComponent, root, { "message": message({ "from": data.from, "message": "olá" }) })
+            const bubble = findChild(item, "bubble")
+            compare(String(bubble.color), data.bubble)
+            compare(String(findChild(item, "messageText").color), data.text)
+            if (data.left)
+                compare(xIn(bubble, item), 8)
+            else
+                compare(xIn(bubble, item) + bubble.width, item.width - 8)
+            compare(findChild(item, "optionsMenu").active, data.menu)
+        }
+
+        function test_footer_data() {
+            return [
+                { tag: "operator, edited", fields: { "from": "user", "is_edited": 1, "status": "4" }, edited: true, status: "doneAll", reactions: true },
+                { tag: "customer: no status icon", fields: { "from": "costumer", "status": "4" }, edited: false, status: "", reactions: true },
+                { tag: "system: no status icon", fields: { "from": "system", "status": "1" }, edited: false, status: "", reactions: true },
+                { tag: "deleted operator message: time, no reactions row", fields: { "from": "user", "status": "5",
+                  "reactions": [{ "id": 1, "chat_message_id": 1, "token": "t", "reaction": "👍" }] }, edited: false, status: "", reactions: false }
+            ]
+        }
+
+        function test_footer(data) {
+            const item = createTemporaryObject(itemComponent, root, { "message": message(data.fields) })
+            compare(findChild(item, "timeText").text, "10:00")
+            compare(findChild(item, "editedMark").visible, data.edited)
+            if (data.edited)
+                compare(findChild(item, "editedMark").text, "(editada)")
+            const status = findChild(item, "statusIcon")
+            compare(status.visible, data.status !== "")
+            if (data.status !== "")
+                compare(status.iconName, data.status)
+            compare(findChild(item, "reactionsRow").visible, data.reactions)
+            if (!data.reactions)
+                compare(itemsUnder(item, "reactionCard").length, 0)
+        }
+
+        function test_footerOrderBySide() {
+            const reactions = [{ "id": 1, "chat_message_id": 1, "token": "t", "reaction": "👍" }]
+            const own = createTemporaryObject(itemComponent, root, { "message": message({ "from": "user", "reactions": reactions }) })
+            const cards = itemsUnder(own, "reactionCard")
+            compare(cards.length, 1)
+            verify(xIn(cards[0], own) < xIn(findChild(own, "timeText"), own))
+            verify(xIn(findChild(own, "timeText"), own) < xIn(findChild(own, "statusIcon"), own))
+            const theirs = createTemporaryObject(itemComponent, root, { "message": message({ "from": "costumer", "reactions": reactions }) })
+            verify(xIn(findChild(theirs, "timeText"), theirs) < xIn(itemsUnder(theirs, "reactionCard")[0], theirs))
+            compare(xIn(findChild(theirs, "footer"), theirs), 8)
+        }
+
+        function test_statusIcon_data() {
+            return [
+                { tag: "0: clock", code: "0", icon: "clock", colour: "#9e9e9e" },
+                { tag: "1: one tick", code: "1", icon: "done", colour: "#9e9e9e" },
+                { tag: "2: two grey ticks", code: "2", icon: "doneAll", colour: "#9e9e9e" },
+                { tag: "3: two grey ticks", code: "3", icon: "doneAll", colour: "#9e9e9e" },
+                { tag: "4: two blue ticks", code: "4", icon: "doneAll", colour: "#2196f3" },
+                { tag: "-1: red error", code: "-1", icon: "error", colour: "#e02424" },
+                { tag: "uploading: nothing", code: "uploading", icon: "", colour: "" }
+            ]
+        }
+
+        function test_statusIcon(data) {
+            const item = createTemporaryObject(itemComponent, root, { "message": message({ "from": "user", "status": data.code }) })
+            const icon = findChild(item, "statusIcon")
+            compare(icon.iconName, data.icon)
+            compare(icon.visible, data.icon !== "")
+            if (data.icon !== "") {
+                compare(String(icon.iconColor), data.colour)
+                compare(icon.width, 14)
+            }
+        }
+
+        function test_statusFollowsTheMessage() {
+            const m = message({ "from": "user", "status": "1" })
+            const item = createTemporaryObject(itemComponent, root, { "message": m })
+            compare(findChild(item, "statusIcon").iconName, "done")
+            m.status = "4"
+            compare(findChild(item, "statusIcon").iconName, "doneAll")
+            m.isEdited = true
+            verify(findChild(item, "editedMark").visible)
+        }
+
+        // --- content by kind
+
+        function test_contentReadings_data() {
+            return [
+                { tag: "document: bare URL titled by its last segment", type: "document", content: "http://cdn.test/docs/manual.pdf",
+                  expect: { "view": "document", "title": "manual.pdf", "url": "http://cdn.test/docs/manual.pdf" } },
+                { tag: "document: JSON without title", type: "document", content: "{\"url\":\"http://a/b\"}",
+                  expect: { "view": "document", "title": "Documento sem título", "url": "http://a/b" } },
+                { tag: "link: JSON without message", type: "link", content: "{\"url\":\"http://a\"}",
+                  expect: { "view": "link", "text": "Clique aqui\nhttp://a" } },
+                { tag: "contact: not a whole number", type: "contact", content: "12a", expect: { "view": "contact", "contactId": 0 } },
+                { tag: "contact: empty", type: "contact", content: "", expect: { "view": "contact", "contactId": 0 } },
+                { tag: "contact: a number", type: "contact", content: "12", expect: { "view": "contact", "contactId": 12 } },
+                { tag: "video: JSON url", type: "video", content: "{\"url\":\"http://v/a.mp4\"}", expect: { "view": "video", "url": "http://v/a.mp4" } },
+                { tag: "video: plain URL", type: "video", content: "http://v/a.mp4", expect: { "view": "video", "url": "http://v/a.mp4" } },
+                { tag: "video: JSON without url", type: "video", content: "{}", expect: { "view": "video", "url": "" } },
+                { tag: "location: numbers from text", type: "location", content: "{\"latitude\":\"-23.5\",\"longitude\":-46.6,\"clientUrl\":\"Av. Paulista\"}",
+                  expect: { "view": "location", "latitude": -23.5, "longitude": -46.6, "clientUrl": "Av. Paulista" } },
+                { tag: "location: not JSON", type: "location", content: "Rua A", expect: { "view": "location", "latitude": 0, "longitude": 0, "clientUrl": "" } },
+                { tag: "audio", type: "audio", content: "http://a/x.ogg", expect: { "view": "audio", "url": "http://a/x.ogg" } },
+                { tag: "unknown kind reads as text", type: "poll", content: "x", expect: { "view": "text" } }
+            ]
+        }
+
+        function test_contentReadings(data) {
+            const v = App.messageView(data.type, data.content)
+            for (const key in data.expect)
+                compare(v[key], data.expect[key], key)
+        }
+
+        function test_redErrorTexts_data() {
+            return [
+                { tag: "link that is not JSON", type: "link", content: "não é json", prefix: "Erro ao carregar link: " },
+                { tag: "link that is a JSON list", type: "link", content: "[1]", prefix: "Erro ao carregar link: " },
+                { tag: "document neither JSON nor an address", type: "document", content: "arquivo.pdf", prefix: "Erro ao carregar documento: " }
+            ]
+        }
+
+        function test_redErrorTexts(data) {
+            const item = createTemporaryObject(itemComponent, root, { "message": message({ "type": data.type, "message": data.content }) })
+            const error = findChild(item, "contentError")
+            verify(error !== null)
+            verify(error.text.startsWith(data.prefix), error.text)
+            verify(error.text.length > data.prefix.length)
+            compare(String(error.color), "#e02424")
+        }
+
+        function test_contactMessageLooksUpContactZero() {
+            const item = createTemporaryObject(itemComponent, root, { "message": message({ "type": "contact", "message": "abc" }) })
+            const view = findChild(item, "systemContact")
+            compare(view.contact.id, 0)
+            compare(view.contact.name, "Contato não encontrado")
+        }
+
+        // --- text and links
+
+        function test_textViews_data() {
+            return [
+                { tag: "emphasis", fields: { "message": "um *dois* _três_ ~quatro~" }, view: "messageText",
+                  contains: ["<strong>dois</strong>", "<i>três</i>", "<s>quatro</s>"] },
+                { tag: "nested markers", fields: { "message": "*_ambos_*" }, view: "messageText",
+                  contains: ["<strong><i>ambos</i></strong>"] },
+                { tag: "markup from the server is shown as text", fields: { "message": "<img src=\"y.png\" onerror=\"alert(1)\"><a href=\"javascript:alert(1)\">z</a>" },
+                  view: "messageText", contains: ["&lt;img", "&lt;a href"], absent: ["<img", "<a "] },
+                { tag: "operator's name in bold", fields: { "from": "user", "message": "<b>Operador Demo</b>: Oi" },
+                  view: "messageText", contains: ["<b>Operador Demo</b>: Oi"] },
+                { tag: "deleted operator message: its words struck through", fields: { "from": "user", "status": "5", "message": "<b>Operador Demo</b>: Oi" },
+                  view: "deletedOwnText", equals: "Operador Demo: Oi" },
+                { tag: "deleted customer message: the deleted mark", fields: { "from": "costumer", "status": "5" }, view: "deletedMessage" },
+                { tag: "edited: the edited view", fields: { "from": "user", "is_edited": 1, "message": "*novo*" }, view: "editedMessage" },
+                { tag: "a web address: the link view", fields: { "message": "veja http://127.0.0.1:1/a" }, view: "linkAddress", equals: "http://127.0.0.1:1/a" }
+            ]
+        }
+
+        function test_textViews(data) {
+            const item = createTemporaryObject(itemComponent, root, { "message": message(data.fields) })
+            const view = findChild(item, data.view)
+            verify(view !== null, data.view)
+            if (data.equals !== undefined)
+                compare(view.text, data.equals)
+            for (const part of (data.contains || []))
+                verify(view.text.indexOf(part) >= 0, view.text)
+            for (const part of (data.absent || []))
+                verify(view.text.indexOf(part) < 0, view.text)
+            if (data.view === "deletedOwnText") {
+                verify(view.font.strikeout)
+                verify(view.font.italic)
+            }
+        }
+
+        function test_linkPreview() {
+            verify(Sandbox.signIn("operador@zarvi.dev")) // a stored token the fetch must not send
+            // A query of its own: answers are kept for the life of the process.
+            const page = Sandbox.baseUrl() + "/demo/pages/promocao-verao?t=" + Date.now()
+            const other = Sandbox.baseUrl() + "/demo/pages/central-ajuda"
+            const link = createTemporaryObject(linkComponent, root, { "text": "Olha *isso*: " + page + " e " + other })
+            compare(findChild(link, "linkAddress").text, page)
+            const words = findChild(link, "linkWords").text
+            verify(words.indexOf("<strong>isso</strong>") >= 0, words)
+            verify(words.indexOf(other) >= 0, "the second address stays in the text")
+            const card = findChild(link, "linkPreview")
+            tryVerify(function() { return card.visible }, 5000)
+            compare(findChild(link, "linkPreviewTitle").text, "Promoção de Verão — até 40% off")
+            verify(findChild(link, "linkPreviewDescription").text.startsWith("Descontos em toda a linha"))
+            verify(card.width <= Window.window.width * 0.75)
+            tryCompare(findChild(link, "linkPreviewImage"), "status", RoundedImage.Ready, 5000)
+            // The page was asked for once, and with nothing of the operator's: no token, no cookie.
+            const again = createTemporaryObject(linkComponent, root, { "text": page })
+            tryVerify(function() { return findChild(again, "linkPreview").visible })
+            const asked = Sandbox.requests().filter(function(r) { return r.path === "/demo/pages/promocao-verao" })
+            compare(asked.length, 1)
+            for (const header of asked[0].headers)
+                verify(["authorization", "cookie"].indexOf(header[0].toLowerCase()) < 0, header[0])
+        }
+
+        function test_aPageThatDoesNotAnswerLeavesThePlainLink_data() {
+            return [
+                { tag: "nobody listening", path: "", url: "http://127.0.0.1:1/nada" },
+                { tag: "an error status", path: "/demo/pages/rastreio-pedido", url: "" }
+            ]
+        }
+
+        function test_aPageThatDoesNotAnswerLeavesThePlainLink(data) {
+            const url = (data.url !== "" ? data.url : Sandbox.baseUrl() + data.path) + "?t=" + Date.now()
+            if (data.path !== "")
+                verify(Sandbox.fault(data.path, 500))
+            const link = createTemporaryObject(linkComponent, root, { "text": url })
+            tryCompare(link, "previewStatus", LinkPreviewData.Failed, 15000)
+            verify(!findChild(link, "linkPreview").visible)
+            compare(findChild(link, "linkAddress").text, url)
+            verify(findChild(link, "linkAddress").visible)
+            verify(!findChild(link, "linkWords").visible)
+        }
+
+        function test_copyingAMessage() {
+            bars.clear()
+            CopyMessageToClipboard.copyMessage("Operador Demo: Oi")
+            compare(bars.count, 1)
+            compare(bars.signalArguments[0][0], "Mensagem copiada!")
+            compare(bars.signalArguments[0][1], "#057A55")
+            compare(bars.signalArguments[0][2], 400)
+        }
+
+        // --- quotes
+
+        function test_quotePreview_data() {
+            return [
+                { tag: "operator text: tags become asterisks", quoted: { "from": "user", "message": "<b>Operador Demo</b>: Oi" },
+                  author: "Você:", view: "replyText", text: "*Operador Demo*: Oi" },
+                { tag: "customer: the open session's customer", quoted: { "from": "costumer", "message": "Bom dia" },
+                  author: "Maria Oliveira:", view: "replyText", text: "Bom dia", open: 101 },
+                { tag: "system: only the colon", quoted: { "from": "system", "message": "Sessão iniciada" },
+                  author: ":", view: "replyText", text: "Sessão iniciada" },
+                { tag: "document: bare URL", quoted: { "type": "document", "message": "http://a/b/relatorio.pdf" },
+                  view: "documentReplyTitle", text: "relatorio.pdf" },
+                { tag: "document: JSON without title", quoted: { "type": "document", "message": "{\"url\":\"http://a\"}" },
+                  view: "documentReplyTitle", text: "Documento sem título" },
+                { tag: "document: unreadable", quoted: { "type": "document", "message": "nada" },
+                  view: "replyError", prefix: "Erro ao carregar documento: " },
+                { tag: "image: unreadable", quoted: { "type": "image", "message": "nada" },
+                  view: "replyError", prefix: "Erro ao carregar imagem: " },
+                { tag: "location without clientUrl", quoted: { "type": "location", "message": "{\"latitude\":1}" },
+                  view: "locationReplyText", text: "Localização" },
+                { tag: "business card", quoted: { "type": "vcard", "message": "BEGIN:VCARD\nFN:Ana Lima\nTEL;type=CELL:5511987654321\nEND:VCARD" },
+                  view: "contactReplyPhone", text: "+55 11 98765-4321" }
+            ]
+        }
+
+        function test_quotePreview(data) {
+            if (data.open) {
+                signInAndLoad()
+                App.chat.openSession(activeSession(data.open))
+            }
+            const preview = createTemporaryObject(replyComponent, root, { "message": message(data.quoted) })
+            if (data.author !== undefined)
+                compare(findChild(preview, "replyAuthor").text, data.author)
+            const view = findChild(preview, data.view)
+            verify(view !== null, data.view)
+            if (data.text !== undefined)
+                compare(view.text, data.text)
+            if (data.prefix !== undefined)
+                verify(view.text.startsWith(data.prefix), view.text)
+        }
+
+        function test_tappingAQuoteScrollsToTheQuotedMessage() {
+            signInAndLoad()
+            openActive(108)
+            const widget = createTemporaryObject(widgetComponent, root, { "height": 340 })
+            tryVerify(function() { return App.chat.chatLoaded && App.chat.session.messages.count === 6 }, 5000)
+            const list = findChild(widget, "chatMessageList")
+            tryVerify(function() { return list.count === 6 && list.atYEnd })
+            const replying = rowOf(list, 1050)
+            verify(replying !== null)
+            const quoted = function() { return rowOf(list, 1046) }
+            const inView = function() {
+                const r = quoted()
+                return r !== null && r.y >= list.contentY - 1 && r.y + r.height <= list.contentY + list.height + 1
+            }
+            list.positionViewAtEnd()
+            verify(!inView(), "the quoted message starts out of view")
+            const quote = findChild(replying, "replyPreview")
+            const top = quote.mapToItem(list, 0, 0).y
+            verify(top >= 0 && top + quote.height <= list.height, "the quote is in view")
+            mouseClick(findChild(replying, "replyPreview"))
+            tryVerify(inView, 3000)
+            // the quote above the composer scrolls the list the same way
+            list.positionViewAtEnd()
+            tryVerify(function() { return !inView() })
+            App.chat.startReply(App.chat.session.messages.get(1))
+            const composerQuote = function() { return findChild(findChild(widget, "inputBarWidget"), "replyPreview") }
+            tryVerify(function() { return composerQuote() !== null && composerQuote().visible })
+            waitForRendering(widget) // the composer has grown by the quote
+            mouseClick(composerQuote())
+            tryVerify(inView, 3000)
+            App.chat.cancelReply()
+        }
+
+        function test_aQuoteNotLoadedDoesNothing() {
+            signInAndLoad()
+            openActive(101)
+            App.chat.loadChat(101)
+            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            const missing = createTemporaryObject(replyComponent, root, { "message": message({ "id": 424242 }) })
+            quoteTaps.target = missing
+            mouseClick(missing)
+            compare(quoteTaps.count, 0)
+            const loaded = createTemporaryObject(replyComponent, root, { "message": App.chat.session.messages.get(2) })
+            quoteTaps.target = loaded
+            mouseClick(loaded)
+            compare(quoteTaps.count, 1)
+            compare(quoteTaps.signalArguments[0][0], 2)
+        }
+
+        // --- swipe to reply
+
+        function test_swipe_data() {
+            return [
+                { tag: "71 to the right and back: nothing", moves: [71, -71], maxOffset: 71, replies: 0 },
+                { tag: "past 72: a reply", moves: [80], maxOffset: 80, replies: 1 },
+                { tag: "past 72 then back to the left: still a reply", moves: [80, -60], maxOffset: 80, replies: 1 },
+                { tag: "never beyond 120", moves: [90, 90], maxOffset: 120, replies: 1 },
+                { tag: "to the left: nothing", moves: [-100], maxOffset: 0, replies: 0 },
+                { tag: "one trigger per drag", moves: [100, -50, 60], maxOffset: 120, replies: 1 }
+            ]
+        }
+
+        function test_swipe(data) {
+            const swipe = createTemporaryObject(swipeComponent, root, { "x": 300, "y": 100 })
+            replied.target = swipe
+            thresholds.target = swipe
+            let x = 150
+            const y = 30
+            mousePress(swipe, x, y)
+            let most = 0
+            for (const move of data.moves) {
+                // in steps, as a hand moves
+                const steps = 6
+                for (let i = 1; i <= steps; ++i)
+                    mouseMove(swipe, x + move * i / steps, y, -1, Qt.LeftButton)
+                x += move
+                most = Math.max(most, swipe.offset)
+            }
+            compare(most, data.maxOffset)
+            compare(thresholds.count, data.replies)
+            mouseRelease(swipe, x, y)
+            compare(replied.count, data.replies)
+            compare(swipe.offset, 0)
+            compare(swipe.triggered, false)
+        }
+
+        function test_swipeArrowFadesIn() {
+            const swipe = createTemporaryObject(swipeComponent, root, { "x": 300, "y": 100 })
+            compare(findChild(swipe, "replyArrow"), null)
+            swipe.offset = 36
+            tryVerify(function() { return findChild(swipe, "replyArrow") !== null })
+            tryCompare(findChild(swipe, "replyArrow"), "opacity", 0.5)
+            swipe.offset = 120
+            tryCompare(findChild(swipe, "replyArrow"), "opacity", 1)
+            swipe.offset = 0
+            tryVerify(function() { return findChild(swipe, "replyArrow") === null })
+        }
+
+        function test_tapsPassThroughTheSwipe() {
+            const swipe = createTemporaryObject(swipeComponent, root, { "x": 300, "y": 100 })
+            mouseClick(swipe, 50, 30)
+            compare(swipe.taps, 1)
+        }
+
+        function test_swipingABubbleStartsTheReply() {
+            const m = message({ "id": 77, "message": "me responda" })
+            const item = createTemporaryObject(itemComponent, root, { "message": m })
+            const swipe = findChild(item, "swipeToReply")
+            mousePress(swipe, 20, 10)
+            for (let i = 1; i <= 10; ++i)
+                mouseMove(swipe, 20 + i * 9, 10, -1, Qt.LeftButton)
+            mouseRelease(swipe, 110, 10)
+            verify(App.chat.replyMessage !== null)
+            compare(App.chat.replyMessage.id, 77)
+            App.chat.cancelReply()
+        }
+
+        // --- the header
+
+        function test_header() {
+            signInAndLoad()
+            const session = activeSession(101)
+            const header = createTemporaryObject(headerComponent, root, { "session": session, "user": App.user.user })
+            compare(header.height, 56)
+            compare(findChild(header, "headerName").text, "Maria Oliveira")
+            compare(findChild(header, "headerNumber").text, " + 5511987654321")
+            compare(findChild(header, "tagsLabel").text, "Tags: ")
+            const chips = itemsUnder(header, "tagText")
+            compare(chips.length, session.tags.count)
+            for (let i = 0; i < chips.length; ++i)
+                compare(chips[i].text, session.tags.get(i).text)
+            compare(findChild(header, "backButton").visible, false)
+        }
+
+        function test_tagColoursFallBack() {
+            const session = sessionOf([], { "tags": [{ "id": 1, "text": "VIP", "text_color": "red", "background_color": "#12" },
+                                                    { "id": 2, "text": "Novo", "text_color": "#00FF00", "background_color": "#0000FF" }] })
+            const header = createTemporaryObject(headerComponent, root, { "session": session })
+            // no picture: the generic avatar
+            tryCompare(findChild(header, "avatarFallback"), "status", RoundedImage.Ready)
+            verify(findChild(header, "avatarFallback").visible)
+            const chips = itemsUnder(header, "tagChip")
+            compare(chips.length, 2)
+            compare(String(chips[0].color), "#000000")
+            // the tags' own fallback colours
+            compare(String(findChild(chips[0], "tagText").color), "#f3f4f6")
+            compare(String(chips[1].color), "#0000ff")
+            compare(String(findChild(chips[1], "tagText").color), "#00ff00")
+        }
+
+        // --- the screen and its hosts
+
+        function test_wideLayoutShowsTheConversationBesideThePanel() {
+            signInAndLoad()
+            App.navigator.clearAndOpen("/")
+            const page = createTemporaryObject(dashboardComponent, root, { "width": 1280, "height": 800 })
+            tryVerify(function() { return findChild(page, "desktopLayout") !== null })
+            verify(findChild(page, "noSessionText").visible)
+            compare(findChild(page, "chatWidget"), null)
+            openActive(103)
+            const widget = findChild(page, "chatWidget")
+            verify(widget !== null)
+            verify(!findChild(page, "noSessionText").visible)
+            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            compare(App.chat.selectedSessionId, 103)
+            compare(findChild(widget, "headerName").text, "Ana Costa")
+            const list = findChild(widget, "chatMessageList")
+            tryCompare(list, "count", 7)
+            compare(list.orderByTime, false)
+            // another session makes a new view
+            openActive(101)
+            tryVerify(function() { return findChild(page, "chatWidget") !== widget })
+            tryVerify(function() { return App.chat.chatLoaded && App.chat.selectedSessionId === 101 }, 5000)
+            compare(findChild(findChild(page, "chatWidget"), "headerName").text, "Maria Oliveira")
+        }
+
+        function test_narrowLayoutOpensTheConversationPage() {
+            signInAndLoad()
+            App.navigator.clearAndOpen("/")
+            const page = createTemporaryObject(dashboardComponent, root, { "width": 700, "height": 900 })
+            tryVerify(function() { return findChild(page, "mobileLayout") !== null })
+            const session = activeSession(105)
+            App.openSessionRow(session, false)
+            compare(App.navigator.currentRoute, "/chat")
+            const chatPage = createTemporaryObject(chatPageComponent, root, { "width": 700, "height": 900,
+                                                                              "routeArguments": { "session": session } })
+            const widget = findChild(chatPage, "chatWidget")
+            verify(widget.orderByTime)
+            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            compare(findChild(widget, "headerName").text, "Lucas Almeida")
+            verify(findChild(widget, "backButton").visible)
+            compare(findChild(widget, "backButton").Accessible.name, "Voltar")
+            compare(Sandbox.unnamedControls(widget), [])
+            tryCompare(findChild(widget, "chatMessageList"), "count", 6)
+            // leaving the page closes the conversation
+            chatPage.destroy()
+            tryVerify(function() { return App.chat.session !== null && App.chat.session.id === 0 })
+        }
+
+        function test_aWaitingSessionHasTheWaitingHeader() {
+            signInAndLoad()
+            openActive(101)
+            const widget = createTemporaryObject(widgetComponent, root)
+            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            verify(findChild(widget, "chatAppBar") !== null)
+            compare(findChild(widget, "initChatAppBar"), null)
+            verify(findChild(widget, "inputBarWidget") !== null)
+            App.chat.session.status = "hold"
+            verify(findChild(widget, "initChatAppBar") !== null)
+            tryVerify(function() { return findChild(widget, "chatAppBar") === null })
+            verify(findChild(widget, "initBarWidget") !== null)
+            compare(findChild(widget, "headerName").text, "Maria Oliveira")
+        }
+
+        function test_loadingThenFailureOffersARetry() {
+            signInAndLoad()
+            verify(Sandbox.fault("/app/operator/session", 500))
+            openActive(104)
+            const widget = createTemporaryObject(widgetComponent, root)
+            const pane = findChild(widget, "loadErrorPane")
+            tryVerify(function() { return pane.visible }, 5000)
+            compare(findChild(widget, "chatMessageList").visible, false)
+            mouseClick(findChild(widget, "retryButton"))
+            tryVerify(function() { return App.chat.chatLoaded && !pane.visible }, 5000)
+            tryCompare(findChild(widget, "chatMessageList"), "count", 8)
+        }
+
+        function test_aMessageArrivesLive() {
+            signInAndLoad()
+            App.navigator.clearAndOpen("/")
+            const page = createTemporaryObject(dashboardComponent, root, { "width": 1280, "height": 800 })
+            tryVerify(function() { return App.pusher !== null && App.pusher.isConnected }, 5000)
+            openActive(109)
+            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            const list = findChild(page, "chatMessageList")
+            tryCompare(list, "count", 5)
+            const event = { "message": messageJson({ "id": 95001, "chat_session_id": 109, "from": "costumer",
+                                                     "message": "Chegou agora *mesmo*", "created_at": "2024-03-05T10:00:00" }) }
+            // Sent again until the channel's subscription has gone through (a repeat that arrives
+            // is not added twice); one at a time, so none is left in flight afterwards.
+            for (let attempt = 0; attempt < 20 && list.count < 6; ++attempt) {
+                verify(Sandbox.emitEvent("private-user.7", "NewActiveMessageEvent", event))
+                for (let i = 0; i < 10 && list.count < 6; ++i)
+                    wait(50)
+            }
+            compare(list.count, 6)
+            const row = rowOf(list, 95001)
+            verify(row !== null)
+            // shown at the time it reached this client, under today's separator, at the end
+            const now = new Date()
+            compare(separatorDays(list).pop(), now.getDate() + "/" + (now.getMonth() + 1) + "/" + now.getFullYear())
+            compare(list.model.messageAt(list.count - 1).id, 95001)
+            verify(findChild(row, "messageText").text.indexOf("<strong>mesmo</strong>") >= 0)
+            tryVerify(function() { return list.atYEnd })
+        }
+    }
+}
