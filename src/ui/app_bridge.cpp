@@ -248,6 +248,16 @@ QVariantList UiApp::messageOptions(Message *message) const
     return MessageOptions::menuEntries(*message, QDateTime::currentDateTime());
 }
 
+bool UiApp::copyToClipboard(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    // Some platforms refuse silently (another application holds the clipboard).
+    return clipboard->text() == text;
+}
+
 bool UiApp::openDownloadLink(const QString &url)
 {
     return openWebLink(url);
