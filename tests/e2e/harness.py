@@ -65,8 +65,9 @@ def start_xvfb(width, height):
     return xvfb, ":" + display
 
 
-def start_sandbox(bin_dir, data_dir, extra=()):
-    sandbox = subprocess.Popen([os.path.join(bin_dir, "zarvi-sandbox"), "--port", "0", "--realtime-port", "0",
+def start_sandbox(bin_dir, data_dir, extra=(), port=0, realtime_port=0):
+    sandbox = subprocess.Popen([os.path.join(bin_dir, "zarvi-sandbox"), "--port", str(port), "--realtime-port",
+                                str(realtime_port),
                                 "--data-dir", data_dir, *extra], stderr=subprocess.PIPE, text=True)
     ready = re.compile(r"REST on (http://\S+), realtime on ws://[^:]+:(\d+)/")
     deadline = time.monotonic() + 15

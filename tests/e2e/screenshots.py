@@ -31,7 +31,9 @@ def run(bin_dir, out_dir):
         unlock_keyring()
         xvfb, display = start_xvfb(1280, 900)
         processes.append(xvfb)
-        sandbox, base_url, realtime_port = start_sandbox(bin_dir, os.path.join(work, "sandbox"))
+        # The demo desk's media addresses name the sandbox's usual port.
+        sandbox, base_url, realtime_port = start_sandbox(bin_dir, os.path.join(work, "sandbox"), port=8000,
+                                                         realtime_port=6001)
         processes.append(sandbox)
 
         client = start_client(bin_dir, work, display, base_url, realtime_port)
