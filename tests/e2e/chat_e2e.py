@@ -8,15 +8,14 @@ Usage: chat_e2e.py <bin dir>
 """
 import json
 import os
-import shutil
 import sys
 import tempfile
 import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (EMAIL, PASSWORD, accessible_tree, click, fail, find_accessible, in_private_session,  # noqa: E402
-                     start_client, start_sandbox, start_xvfb, stop_all, unlock_keyring, wait_for, xdotool)
+from harness import (accessible_tree, click, fail, find_accessible, finish, in_private_session,  # noqa: E402
+                     start_client, start_sandbox, start_xvfb, type_login, unlock_keyring, wait_for, xdotool)
 
 SESSION_ID = 101
 CUSTOMER = "Maria Oliveira"
@@ -56,11 +55,7 @@ def run(bin_dir):
             return "; the window shows: " + repr(accessible_tree())[:3000]
 
         wait_for("the login card", lambda: find_accessible("text", "E-mail"), 30, shown)
-        xdotool(display, "search", "--sync", "--onlyvisible", "--class", "zarvi", "windowfocus", "--sync")
-        xdotool(display, "type", "--delay", "20", EMAIL)
-        xdotool(display, "key", "Return")
-        xdotool(display, "type", "--delay", "20", PASSWORD)
-        xdotool(display, "key", "Return")
+        type_login(display)
 
         click(display, wait_for("the active tab", lambda: find_accessible("push button", "Sessões Ativas"), 30, shown))
         time.sleep(0.5)
@@ -80,11 +75,7 @@ def run(bin_dir):
             fail("the sent message left the conversation when the reply came")
         print("e2e: sent %r and received %r in the conversation with %s" % (sent, reply, CUSTOMER), flush=True)
     finally:
-        stop_all(processes)
-        if os.environ.get("ZARVI_E2E_KEEP") is None:
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print("e2e: kept " + work)
+        finish(processes, work)
 
 
 def main():

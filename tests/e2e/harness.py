@@ -2,6 +2,7 @@
 sandbox, the keyring, the client's window read over AT-SPI, and pictures of the screen."""
 import json
 import os
+import shutil
 import re
 import struct
 import subprocess
@@ -207,6 +208,25 @@ def screenshot(display, path, width=None, height=None):
            + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(png)
+
+
+def type_login(display):
+    """Logs in with the keyboard alone: the e-mail field has the focus on arrival, Enter moves on
+    to the password, Enter again submits."""
+    xdotool(display, "search", "--sync", "--onlyvisible", "--class", "zarvi", "windowfocus", "--sync")
+    xdotool(display, "type", "--delay", "20", EMAIL)
+    xdotool(display, "key", "Return")
+    xdotool(display, "type", "--delay", "20", PASSWORD)
+    xdotool(display, "key", "Return")
+
+
+def finish(processes, work):
+    """Stops the processes and removes the working folder (kept with ZARVI_E2E_KEEP set)."""
+    stop_all(processes)
+    if os.environ.get("ZARVI_E2E_KEEP") is None:
+        shutil.rmtree(work, ignore_errors=True)
+    else:
+        print("e2e: kept " + work)
 
 
 def stop_all(processes):

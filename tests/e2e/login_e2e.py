@@ -15,8 +15,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (EMAIL, PASSWORD, accessible_tree, fail, in_private_session, sandbox_session_names,  # noqa: E402
-                     start_client, start_sandbox, start_xvfb, stop_all, unlock_keyring, wait_for, xdotool)
+from harness import (accessible_tree, fail, finish, in_private_session, sandbox_session_names,  # noqa: E402
+                     start_client, start_sandbox, start_xvfb, type_login, unlock_keyring, wait_for)
 
 
 def run(bin_dir):
@@ -40,11 +40,7 @@ def run(bin_dir):
 
         # The e-mail field has the focus on arrival; Enter moves on to the password, Enter again
         # submits. Nothing here clicks.
-        xdotool(display, "search", "--sync", "--onlyvisible", "--class", "zarvi", "windowfocus", "--sync")
-        xdotool(display, "type", "--delay", "20", EMAIL)
-        xdotool(display, "key", "Return")
-        xdotool(display, "type", "--delay", "20", PASSWORD)
-        xdotool(display, "key", "Return")
+        type_login(display)
 
         # A list builds only the rows it shows, so the rows on screen are what can be checked:
         # enough of them, each named after one of the operator's sessions.
@@ -63,11 +59,7 @@ def run(bin_dir):
         if client.poll() is not None:
             fail("the client exited early")
     finally:
-        stop_all(processes)
-        if os.environ.get("ZARVI_E2E_KEEP") is None:
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print("e2e: kept " + work)
+        finish(processes, work)
 
 
 def main():
