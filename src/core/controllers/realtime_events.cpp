@@ -263,20 +263,43 @@ QCoro::Task<void> RealtimeEvents::newActiveMessage(PusherEventData data)
 {
     // The document outlives the wait below; every view into it is taken after it.
     const std::shared_ptr<const JsonDocument> doc = data.document();
-    QSharedPointer<Message> message;
-    try {
-        message = messageFrom(doc);
-    } catch (const std::exception &error) {
-        logEventFailure("NewActiveMessageEvent", error);
+    const QSharedPointer<Message> message = activeMessageFrom(doc);
+    if (!message)
         co_return;
-    }
     QPointer<RealtimeEvents> self(this);
     if (!m_active->sessionsLoaded())
         co_await m_active->getActiveSessions(); // never throws
     if (!self)
         co_return;
+    applyActiveMessage(*doc, message);
+}
+
+void RealtimeEvents::handleNewActiveMessage(const PusherEventData &data)
+{
+    if (!m_active->sessionsLoaded()) {
+        newActiveMessage(data); // it waits for the list, holding the event
+        return;
+    }
+    // Nothing to wait for: the same steps, without a coroutine frame per event.
+    const std::shared_ptr<const JsonDocument> doc = data.document();
+    if (const QSharedPointer<Message> message = activeMessageFrom(doc))
+        applyActiveMessage(*doc, message);
+}
+
+QSharedPointer<Message> RealtimeEvents::activeMessageFrom(const std::shared_ptr<const JsonDocument> &doc)
+{
+    try {
+        return messageFrom(doc);
+    } catch (const std::exception &error) {
+        logEventFailure("NewActiveMessageEvent", error);
+        return {};
+    }
+}
+
+void RealtimeEvents::applyActiveMessage(const JsonDocument &doc, const QSharedPointer<Message> &message)
+{
     guarded("NewActiveMessageEvent", [&] {
-        const JsonValueView root = doc->root();
+        const JsonValueView root = doc.root();
         const qint64 sessionId = requireInt(root, {"message", "chat_session_id"}, "message.chat_session_id");
         const QSharedPointer<Session> session = m_active->findSession(sessionId);
         if (!session)
