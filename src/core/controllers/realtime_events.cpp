@@ -103,11 +103,17 @@ qint64 requireInt(JsonValueView data, std::initializer_list<const char *> path, 
     return *v;
 }
 
-QString requireText(JsonValueView data, std::initializer_list<const char *> path, const char *what)
+// "message" then "message" as a text: the message's own content when it holds the same
+// characters (as it does, read from the same key), so no second string is made for it.
+QString contentText(JsonValueView root, const Message &message)
 {
-    const JsonValueView v = at(data, path);
+    const JsonValueView v = at(root, {"message", "message"});
     if (!v.isString())
-        throw RecordError(QStringLiteral("event: %1 is not a text").arg(QLatin1String(what)));
+        throw RecordError(QStringLiteral("event: message.message is not a text"));
+    const std::string_view bytes = v.toStringView();
+    QString content = message.message();
+    if (QAnyStringView::equal(content, QUtf8StringView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
+        return content;
     return v.toString();
 }
 
@@ -318,8 +324,7 @@ void RealtimeEvents::applyActiveMessage(const JsonDocument &doc, const QSharedPo
             m_notifications->incrementNotification(session->id());
         }
         if (open != session->id())
-            m_notifications->showNotification(requireText(root, {"message", "message"}, "message.message"),
-                                              session->costumer()->name());
+            m_notifications->showNotification(contentText(root, *message), session->costumer()->name());
     });
 }
 

@@ -112,8 +112,13 @@ std::optional<QDateTime> parse(Text<Char> text, bool toLocal)
     } else {
         return std::nullopt;
     }
-    const QDateTime instant(date, time, Qt::OffsetFromUTC, offsetSeconds);
-    return toLocal ? instant.toLocalTime() : instant.toUTC();
+    // The instant in milliseconds since the epoch, then local (or UTC) time straight from it:
+    // what converting a QDateTime made at that offset does, without making that one first.
+    constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+    constexpr qint64 kMsPerDay = 86400000;
+    const qint64 sinceEpoch = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay + time.msecsSinceStartOfDay()
+                              - qint64(offsetSeconds) * 1000;
+    return QDateTime::fromMSecsSinceEpoch(sinceEpoch, toLocal ? Qt::LocalTime : Qt::UTC);
 }
 
 std::u16string_view utf16(const QString &text)
