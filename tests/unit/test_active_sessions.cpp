@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kActivePath = QStringLiteral("/app/operator/active-sessions");
@@ -90,6 +92,9 @@ private Q_SLOTS:
     void newLastMessageMovesTheSession();
     void unpinnedSessionJoinsTheOthersByMessageId();
     void addedSessionStaysOnTopUntilTheNextSort();
+    void sortsAfterChangesMatchAFreshSort_data();
+    void sortsAfterChangesMatchAFreshSort();
+    void sortAfterOneMessageSignalsLikeAFullSort();
     void loadOnlyWhenEmptyOrForced_data();
     void loadOnlyWhenEmptyOrForced();
     void failedLoadKeepsTheList_data();
@@ -293,6 +298,149 @@ void TestActiveSessions::addedSessionStaysOnTopUntilTheNextSort()
     m_controller->addSession(added);
     m_controller->sortSessionsByLastMessageId();
     QCOMPARE(names(*m_controller->sessions()), QStringLiteral("A,B,N"));
+}
+
+namespace {
+
+// The list's order as the rule gives it from the list as it stands: pinned sessions first as
+// they stand, then the others by last message, newest first, none last, sessions of equal key
+// keeping their order.
+QString expectedOrder(const SessionList &list)
+{
+    QList<QSharedPointer<Session>> items = list.items();
+    std::stable_partition(items.begin(), items.end(), [](const QSharedPointer<Session> &s) { return s->isFixed(); });
+    const auto firstUnpinned = std::find_if(items.begin(), items.end(), [](const QSharedPointer<Session> &s) { return !s->isFixed(); });
+    std::stable_sort(firstUnpinned, items.end(), [](const QSharedPointer<Session> &a, const QSharedPointer<Session> &b) {
+        const auto x = a->lastMessageId();
+        const auto y = b->lastMessageId();
+        if (x.has_value() != y.has_value())
+            return x.has_value();
+        return x.value_or(0) > y.value_or(0);
+    });
+    QStringList out;
+    for (const auto &s : items)
+        out << s->costumerPtr()->name();
+    return out.join(QLatin1Char(','));
+}
+
+QSharedPointer<Message> messageWithId(qint64 id)
+{
+    Message::Fields m;
+    m.id = id;
+    m.from = QStringLiteral("costumer");
+    m.type = QStringLiteral("text");
+    m.status = QStringLiteral("0");
+    return QSharedPointer<Message>::create(m);
+}
+
+} // namespace
+
+// Steps, separated by ";": "B=25" gives B a last message with id 25, "B=-" takes it away,
+// "B=p" / "B=u" pins / unpins B, "+N:12" adds a new session N (last message 12, or none
+// without ":12") at the top, "+B" adds B's own object a second time, "-B" removes B by id,
+// "B>N:12" replaces B's row with a new session N, "*" sorts and compares with the rule.
+void TestActiveSessions::sortsAfterChangesMatchAFreshSort_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("one message at a time moves one session up")
+        << "A:p,B:9,C:8,D:7,E:6" << "*;D=20;*;B=21;*;E=22;*;E=23;*";
+    QTest::newRow("a pinned session's message moves nothing") << "A:p3,B:p,C:9,D:8" << "*;B=50;*;A=-;*";
+    QTest::newRow("a session losing its message sinks below the others")
+        << "A:9,B:8,C:-,D:7,E:-" << "*;A=-;*;D=-;*;C=1;*";
+    QTest::newRow("equal keys keep their order")
+        << "A:9,B:5,C:5,D:3,E:-,F:-" << "*;D=5;*;A=5;*;C=-;*;F=9;*;B=-;*";
+    QTest::newRow("two messages before one sort") << "A:9,B:8,C:7,D:6" << "*;C=30;D=31;*;A=1;B=2;*";
+    QTest::newRow("pinned and unpinned between sorts") << "A:9,B:8,C:7" << "*;B=p;*;C=20;*;B=u;*;B=21;*";
+    QTest::newRow("sessions added and removed between sorts")
+        << "A:9,B:8,C:7,D:6" << "*;+N:50;*;-C;D=60;*;+M;*;M=70;*;A>R:65;*;R=1;*";
+    QTest::newRow("a session listed twice") << "A:9,B:8,C:7" << "*;+B;*;B=70;*;C=71;*;-B;*;A=72;*";
+    QTest::newRow("a change and no sort before the list changes") << "A:9,B:8,C:7,D:6" << "*;C=50;-D;*;B=51;+E:1;*";
+}
+
+void TestActiveSessions::sortsAfterChangesMatchAFreshSort()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, steps);
+    SessionList *list = m_controller->sessions();
+    list->setItems(parseSessions(start));
+    QHash<QString, QSharedPointer<Session>> byName;
+    for (const auto &s : *list)
+        byName.insert(s->costumerPtr()->name(), s);
+    qint64 nextId = 100;
+    const auto added = [&](const QString &spec) {
+        const QString name = spec.section(QLatin1Char(':'), 0, 0);
+        const QString last = spec.section(QLatin1Char(':'), 1);
+        auto s = makeSession(nextId++, false, last.isEmpty() ? std::nullopt : std::optional<qint64>(last.toLongLong()));
+        s->costumerPtr()->setName(name);
+        byName.insert(name, s);
+        return s;
+    };
+    for (const QString &step : steps.split(QLatin1Char(';'))) {
+        if (step == QLatin1String("*")) {
+            const QString expected = expectedOrder(*list);
+            m_controller->sortSessionsByLastMessageId();
+            QCOMPARE(names(*list), expected);
+            // Look-ups answer with the first session of that id in the new order.
+            for (int row = 0; row < list->size(); ++row) {
+                const qint64 id = list->at(row)->id();
+                int first = 0;
+                while (list->at(first)->id() != id)
+                    ++first;
+                QCOMPARE(m_controller->findSession(id), list->at(first));
+            }
+            QVERIFY(!m_controller->findSession(424242));
+        } else if (step.startsWith(QLatin1Char('+'))) {
+            const QString spec = step.mid(1);
+            m_controller->addSession(byName.contains(spec) ? byName.value(spec) : added(spec));
+        } else if (step.startsWith(QLatin1Char('-'))) {
+            QVERIFY(m_controller->removeActiveSession(byName.value(step.mid(1))->id()));
+        } else if (step.contains(QLatin1Char('>'))) {
+            const int row = list->items().indexOf(byName.value(step.section(QLatin1Char('>'), 0, 0)));
+            QVERIFY(row >= 0);
+            list->replace(row, added(step.section(QLatin1Char('>'), 1)));
+        } else {
+            const QSharedPointer<Session> s = byName.value(step.section(QLatin1Char('='), 0, 0));
+            QVERIFY2(s, qPrintable(step));
+            const QString value = step.section(QLatin1Char('='), 1);
+            if (value == QLatin1String("p") || value == QLatin1String("u"))
+                s->setIsFixed(value == QLatin1String("p"));
+            else
+                s->setLastMessage(value == QLatin1String("-") ? QSharedPointer<Message>() : messageWithId(value.toLongLong()));
+        }
+    }
+}
+
+// Readers of the list cannot tell the sort after one message from a full sort.
+void TestActiveSessions::sortAfterOneMessageSignalsLikeAFullSort()
+{
+    SessionList *list = m_controller->sessions();
+    QStringList seen;
+    connect(list, &QAbstractItemModel::layoutAboutToBeChanged, this, [&] { seen << QStringLiteral("aboutToChangeLayout"); });
+    connect(list, &QAbstractItemModel::layoutChanged, this, [&] { seen << QStringLiteral("layoutChanged"); });
+    connect(list, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &top, const QModelIndex &bottom) {
+        seen << QStringLiteral("dataChanged %1-%2").arg(top.row()).arg(bottom.row());
+    });
+    connect(list, &ObservableListBase::changed, this, [&] { seen << QStringLiteral("changed"); });
+    connect(list, &QAbstractItemModel::modelReset, this, [&] { seen << QStringLiteral("reset"); });
+    const QStringList sortSignals{QStringLiteral("aboutToChangeLayout"), QStringLiteral("layoutChanged"),
+                                  QStringLiteral("changed"), QStringLiteral("dataChanged 0-3"), QStringLiteral("changed")};
+
+    list->setItems(parseSessions(QStringLiteral("A:p,B:9,C:8,D:7")));
+    seen.clear();
+    m_controller->sortSessionsByLastMessageId(); // reads every session
+    QCOMPARE(seen, sortSignals);
+    const QPersistentModelIndex dRow(list->index(3));
+    seen.clear();
+    list->at(3)->setLastMessage(messageWithId(20));
+    m_controller->sortSessionsByLastMessageId(); // moves D alone
+    QCOMPARE(seen, sortSignals);
+    QCOMPARE(names(*list), QStringLiteral("A,D,B,C"));
+    QCOMPARE(dRow.row(), 1); // a view's index follows the row
+    seen.clear();
+    list->at(1)->setLastMessage(messageWithId(21));
+    m_controller->sortSessionsByLastMessageId(); // nothing to move
+    QCOMPARE(seen, sortSignals);
 }
 
 void TestActiveSessions::loadOnlyWhenEmptyOrForced_data()

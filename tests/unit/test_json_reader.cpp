@@ -3,9 +3,14 @@
 
 #include "app/zarvi_error.h"
 #include "models/message.h"
+#include "utils/iso_date.h"
 #include "utils/json_reader.h"
+#include "utils/string_pool.h"
 
 #include <QtTest>
+
+#include <optional>
+#include <string_view>
 
 class TestJsonReader : public QObject
 {
@@ -74,6 +79,127 @@ private Q_SLOTS:
     {
         const JsonDocument doc = JsonDocument::parse(R"({"k":"first","k":"second"})");
         QCOMPARE(JsonReader(doc.object("T"), "T").text("k"), QStringLiteral("second"));
+    }
+
+    // Keys that share their length and many bytes (first eight, first and last four, first,
+    // middle and last) are still told apart, and the last of duplicate keys wins, in objects
+    // of a record's size and in larger ones; an absent key reads as absent.
+    void keysAlikeAreToldApart_data()
+    {
+        QTest::addColumn<int>("more");
+        QTest::newRow("a record's size") << 0;
+        QTest::newRow("many keys") << 60;
+    }
+
+    void keysAlikeAreToldApart()
+    {
+        QFETCH(int, more);
+        QStringList keys{QString(), "a", "ab", "ba", "abc", "acb", "abcd", "abce", "abcde", "abxde",
+                         "abcdefgh", "abcdefgX", "abcdefghi", "abcdefghj", "has_media", "is_status",
+                         "created_at", "updated_at", "chat_session_id", "chat_session_iX"};
+        for (int i = 0; i < more; ++i)
+            keys << QStringLiteral("key%1").arg(i);
+        QByteArray json = "{";
+        for (int i = 0; i < keys.size(); ++i)
+            json += "\"" + keys.at(i).toUtf8() + "\":" + QByteArray::number(i) + ",";
+        json += "\"ab\":1000,\"abcdefghi\":1001}"; // duplicates, after the first ones
+        const JsonDocument doc = JsonDocument::parse(json);
+        const JsonReader r(doc.object("T"), "T");
+        for (int i = 0; i < keys.size(); ++i) {
+            const QByteArray key = keys.at(i).toUtf8();
+            const qint64 expected = key == "ab" ? 1000 : key == "abcdefghi" ? 1001 : i;
+            QCOMPARE(r.integer(std::string_view(key.constData(), size_t(key.size()))), expected);
+        }
+        for (const char *absent : {"abd", "abcdefgha", "x", "abcdefg", "chat_session_i", "key"})
+            QVERIFY(r.value(absent).isUndefined());
+    }
+
+    // Documents parsed through one pool share its parser only one after another: each stays
+    // whole while held, however many are parsed meanwhile.
+    void pooledDocumentsStayWholeWhileHeld()
+    {
+        const auto pool = JsonParserPool::create();
+        const auto textOf = [](const JsonDocument &doc) {
+            return JsonReader(doc.object("T"), "T").text("t");
+        };
+        std::optional<JsonDocument> first = JsonDocument::parse("{\"t\":\"first\"}", pool);
+        {
+            const JsonDocument passing = JsonDocument::parse("{\"t\":\"passing\",\"n\":[1,2,3]}", pool);
+            QCOMPARE(textOf(passing), QStringLiteral("passing"));
+        }
+        const JsonDocument second = JsonDocument::parse("{\"t\":\"second\"}", pool);
+        QCOMPARE(textOf(*first), QStringLiteral("first"));
+        first.reset();
+        const JsonDocument third = JsonDocument::parse("{\"t\":\"third\"}", pool);
+        QCOMPARE(textOf(second), QStringLiteral("second"));
+        QCOMPARE(textOf(third), QStringLiteral("third"));
+        QVERIFY_THROWS_EXCEPTION(RecordError, JsonDocument::parse("{\"t\":", pool));
+        const JsonDocument after = JsonDocument::parse("{\"t\":\"after a failure\"}", pool);
+        QCOMPARE(textOf(after), QStringLiteral("after a failure"));
+    }
+
+    // Dates read straight from the document's bytes read as the same text does.
+    void dateBytesReadAsTheirText_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *text : {"2024-03-05T17:00:00Z", "2024-03-05 14:00:00", "2024-03-05", "2024-03-05T17:00:00.123456Z",
+                                 "2024-03-05T20:00:00+03:00", "2024-03-05T14:00:00-0300", "2024-03-05T14:00:00+03",
+                                 "2018-11-04 00:30:00", "2024-02-30T10:00:00Z", "2024-03-05T25:00:00Z", "2024-03-05T17:00",
+                                 "2024-03-05T17:00:00.Z", "2024-03-05T17:00:00+3:00", "2024-03-05T17:00:00Zx", "ontem", "",
+                                 "2024-03-05T17:00:00\u00e9", "2024-0\u00e9-05", "2024-03-05T17:00:00+03:0\u00e9"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+
+    void dateBytesReadAsTheirText()
+    {
+        QFETCH(QString, text);
+        const QByteArray bytes = text.toUtf8();
+        const std::string_view view(bytes.constData(), size_t(bytes.size()));
+        const auto fromText = parseIsoDateTime(text);
+        const auto fromBytes = parseIsoDateTime(view);
+        QCOMPARE(fromBytes.has_value(), fromText.has_value());
+        if (fromText) {
+            QCOMPARE(*fromBytes, *fromText);
+            QCOMPARE(fromBytes->timeSpec(), fromText->timeSpec());
+        }
+        const auto keptFromText = parseIsoDateTimeKeepZone(text);
+        const auto keptFromBytes = parseIsoDateTimeKeepZone(view);
+        QCOMPARE(keptFromBytes.has_value(), keptFromText.has_value());
+        if (keptFromText) {
+            QCOMPARE(*keptFromBytes, *keptFromText);
+            QCOMPARE(keptFromBytes->timeSpec(), keptFromText->timeSpec());
+        }
+    }
+
+    // The few values nearly every message carries come back as the pooled copies, from text
+    // or from bytes; anything else as its own text.
+    void recordStringsFromBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pooled");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("sender") << "costumer" << true;
+        QTest::newRow("kind") << "document" << true;
+        QTest::newRow("status") << "-1" << true;
+        QTest::newRow("client status") << "uploading" << true;
+        QTest::newRow("unknown kind") << "template" << false;
+        QTest::newRow("prefix of a pooled value") << "cost" << false;
+        QTest::newRow("pooled value and more") << "costumers" << false;
+        QTest::newRow("accented") << "\u00c1udio" << false;
+        QTest::newRow("long") << "a text longer than any pooled value" << false;
+    }
+
+    void recordStringsFromBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, pooled);
+        const QByteArray bytes = text.toUtf8();
+        const QString fromBytes = internRecordString(std::string_view(bytes.constData(), size_t(bytes.size())));
+        const QString fromText = internRecordString(text);
+        QCOMPARE(fromBytes, text);
+        QCOMPARE(fromText, text);
+        QCOMPARE(fromBytes.constData() == fromText.constData(), pooled);
+        QCOMPARE(internRecordString(fromBytes).constData() == fromBytes.constData(), true);
     }
 
     void errorsNameRecordAndKey()

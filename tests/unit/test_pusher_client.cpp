@@ -171,6 +171,7 @@ private Q_SLOTS:
     void activityTimeoutIsTheSmallerOfBoth();
     void pingWithoutPongReportsActivityTimeoutAndReconnects();
     void answeredPingsKeepTheConnection();
+    void trafficPutsThePingOff();
     void serverPingIsAnsweredWithTheSameData_data();
     void serverPingIsAnsweredWithTheSameData();
 
@@ -681,6 +682,30 @@ void TestPusherClient::answeredPingsKeepTheConnection()
     QTRY_VERIFY_WITH_TIMEOUT(server.receivedEvents(QStringLiteral("pusher:ping")).size() >= 3, 10000);
     QCOMPARE(events.count(QStringLiteral("pusher:error")), 0);
     QCOMPARE(server.sockets.size(), 1);
+    QVERIFY(client->isConnected());
+}
+
+void TestPusherClient::trafficPutsThePingOff()
+{
+    FakeRealtimeServer server;
+    server.answerPings = true;
+    QVERIFY(server.listen());
+    PusherClient::Options options = localOptions(0);
+    options.activityTimeout = 1500ms;
+    PusherClient *client = fakeClient(server, options);
+    client->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 10000);
+
+    // A frame every 100 ms for three seconds: the connection is never quiet for long.
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 3000) {
+        server.send(QStringLiteral("{\"event\":\"noise\"}"));
+        QTest::qWait(100);
+    }
+    QCOMPARE(server.receivedEvents(QStringLiteral("pusher:ping")).size(), 0);
+    // Quiet from now on: the ping comes.
+    QTRY_COMPARE_WITH_TIMEOUT(server.receivedEvents(QStringLiteral("pusher:ping")).size(), 1, 10000);
     QVERIFY(client->isConnected());
 }
 

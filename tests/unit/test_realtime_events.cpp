@@ -14,7 +14,9 @@
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 #include "test_support.h"
+#include "utils/json_reader.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void newActiveMessageForTheOpenConversation();
     void newActiveMessageForAnotherSession();
     void newActiveMessageForAnUnknownSessionChangesNothing();
+    void messagesWaitingForTheListKeepTheirOwnData();
     void bothMessageEventsShowTheMessageOnce_data();
     void bothMessageEventsShowTheMessageOnce();
     void newActiveSession();
@@ -175,6 +178,61 @@ void TestRealtimeEvents::newActiveMessageForAnUnknownSessionChangesNothing()
     QCOMPARE(m_chat->session()->messages()->size(), count);
     QCOMPARE(m_shown->count(), 0);
     QCOMPARE(m_notifications->sessionsWithUnseenMessagesCount(), 0);
+}
+
+// The realtime controller's entry: with the active list not loaded yet, each event waits for
+// it holding its own data while the next one is read through the same parsers; once the list
+// is loaded an event is applied at once.
+void TestRealtimeEvents::messagesWaitingForTheListKeepTheirOwnData()
+{
+    ServiceRegistry registry;
+    registry.put(new Navigator);
+    auto *store = registry.put<SecureStore>(new MemorySecureStore);
+    testsupport::await(store->write(QStringLiteral("token"), m_token));
+    registry.put(new ApiClient(m_sandbox.baseUrl(), store, 10));
+    registerControllers(registry);
+    testsupport::await(registry.find<UserController>()->refreshUser());
+    auto *active = registry.find<ActiveSessionsController>();
+    auto *notifications = registry.find<NotificationController>();
+    notifications->setAssetUrl(QStringLiteral("http://127.0.0.1:1"));
+    QVERIFY(!active->sessionsLoaded());
+    RealtimeEvents events(registry);
+    QSignalSpy shown(notifications, &NotificationController::notificationRequested);
+    const auto parsers = JsonParserPool::create();
+    const auto eventData = [&](qint64 session, qint64 id, const QString &text) {
+        QJsonObject data;
+        data.insert(QStringLiteral("message"), messageJson(session, id, text));
+        return PusherEventData(QJsonDocument(data).toJson(QJsonDocument::Compact), true, parsers);
+    };
+
+    // Made first: the sandbox's answers run the event loop.
+    const PusherEventData first = eventData(105, 90010, QStringLiteral("primeiro"));
+    const PusherEventData second = eventData(104, 90011, QStringLiteral("segundo"));
+    const PusherEventData third = eventData(103, 90012, QStringLiteral("terceiro"));
+    QVERIFY(!active->sessionsLoaded());
+
+    events.handleNewActiveMessage(first);
+    events.handleNewActiveMessage(second);
+    QCOMPARE(shown.count(), 0);
+    QTRY_COMPARE(shown.count(), 2);
+    QVERIFY(active->sessionsLoaded());
+    QHash<QString, QString> titleOf;
+    for (const QList<QVariant> &args : shown)
+        titleOf.insert(args.at(1).toString(), args.at(0).toString());
+    QCOMPARE(titleOf.value(QStringLiteral("primeiro")), active->findSession(105)->costumer()->name());
+    QCOMPARE(titleOf.value(QStringLiteral("segundo")), active->findSession(104)->costumer()->name());
+
+    events.handleNewActiveMessage(third);
+    QCOMPARE(shown.count(), 3);
+    QCOMPARE(shown.last().at(1).toString(), QStringLiteral("terceiro"));
+    const QSharedPointer<Session> session = active->findSession(103);
+    QCOMPARE(session->lastMessage()->id(), 90012);
+    QCOMPARE(session->messages()->last()->message(), QStringLiteral("terceiro"));
+    QCOMPARE(notifications->unseenMessages()->count(103), 1);
+    // A malformed event is dropped without a trace.
+    events.handleNewActiveMessage(PusherEventData(QByteArray("{not json"), true, parsers));
+    events.handleNewActiveMessage(PusherEventData(QByteArray("{\"message\":{\"id\":\"x\"}}"), true, parsers));
+    QCOMPARE(shown.count(), 3);
 }
 
 void TestRealtimeEvents::bothMessageEventsShowTheMessageOnce_data()

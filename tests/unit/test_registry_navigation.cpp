@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QtTest>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 int g_inits = 0;
@@ -222,12 +225,108 @@ private Q_SLOTS:
             QCOMPARE(copy, before);
     }
 
+    // One element to another row: the same elements, persistent indexes and signals as
+    // reorder() with that permutation, for elements moved as bytes (shared pointers) and
+    // elements that are not (std::string), with the storage shared with a copy or not.
+    void observableListMoveRowIsTheSameReorder_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("up to the top") << 4 << 0 << false;
+        QTest::newRow("down to the end") << 1 << 5 << false;
+        QTest::newRow("to the next row") << 2 << 3 << false;
+        QTest::newRow("nowhere") << 3 << 3 << false;
+        QTest::newRow("up, storage shared") << 5 << 1 << true;
+        QTest::newRow("down, storage shared") << 0 << 4 << true;
+    }
+
+    void observableListMoveRowIsTheSameReorder()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, shared);
+        QList<int> rows{0, 1, 2, 3, 4, 5};
+        rows.move(from, to);
+        QList<QSharedPointer<QObject>> objects;
+        std::vector<std::string> texts;
+        for (int i = 0; i < 6; ++i) {
+            objects << QSharedPointer<QObject>::create();
+            texts.push_back(std::string(40, char('a' + i))); // longer than the small-string buffer
+        }
+        checkMove(objects, rows, from, to, shared);
+        checkMove(QList<std::string>(texts.begin(), texts.end()), rows, from, to, shared);
+    }
+
+    void observableListMoveRowRefusesRowsOutOfRange()
+    {
+        ObservableList<int> list;
+        list.setItems({1, 2, 3});
+        const quint64 revision = list.revision();
+        QSignalSpy layout(&list, &QAbstractItemModel::layoutAboutToBeChanged);
+        QVERIFY(!list.moveRow(0, 3));
+        QVERIFY(!list.moveRow(-1, 0));
+        QCOMPARE(list.items(), (QList<int>{1, 2, 3}));
+        QCOMPARE(layout.count(), 0);
+        QCOMPARE(list.revision(), revision);
+    }
+
+    // The revision tells a reader keeping something per row whether the rows still hold the
+    // same elements: every change of an element's row moves it on, nothing else does.
+    void observableListRevision()
+    {
+        ObservableList<int> list;
+        quint64 last = list.revision();
+        const auto moved = [&] {
+            const bool changed = list.revision() != last;
+            last = list.revision();
+            return changed;
+        };
+        list.setItems({3, 1, 2});
+        QVERIFY(moved());
+        list.refresh();
+        QVERIFY(!moved());
+        QVERIFY(list.reorder({0, 1, 2}));
+        QVERIFY(!moved());
+        QVERIFY(list.moveRow(1, 1));
+        QVERIFY(!moved());
+        QVERIFY(list.reorder({1, 2, 0}));
+        QVERIFY(moved());
+        QVERIFY(list.moveRow(0, 2));
+        QVERIFY(moved());
+        list.append(4);
+        QVERIFY(moved());
+        list.replace(0, 9);
+        QVERIFY(moved());
+        list.removeAt(0);
+        QVERIFY(moved());
+        QCOMPARE(list.removeIf([](int v) { return v > 100; }), 0);
+        QVERIFY(!moved());
+        list.sort([](int a, int b) { return a < b; });
+        QVERIFY(moved());
+    }
+
     void observableListExposesObjects()
     {
         ObservableList<QSharedPointer<QObject>> list;
         auto object = QSharedPointer<QObject>::create();
         list.append(object);
         QCOMPARE(list.get(0).value<QObject *>(), object.data());
+    }
+
+    void observableMapAdds()
+    {
+        ObservableMap map;
+        QSignalSpy spy(&map, &ObservableMap::changed);
+        map.add(5, 1);
+        map.add(5, 2);
+        map.add(6, 1);
+        QCOMPARE(map.count(5), 3);
+        QCOMPARE(map.count(6), 1);
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(spy.last().at(0).toLongLong(), 6);
+        map.add(6, 0); // unchanged: silent
+        QCOMPARE(spy.count(), 3);
     }
 
     void observableMap()
@@ -244,6 +343,32 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 3);
         map.clear();
         QCOMPARE(spy.last().at(0).toLongLong(), -1);
+    }
+
+private:
+    template<typename T>
+    static void checkMove(const QList<T> &before, const QList<int> &rows, int from, int to, bool shared)
+    {
+        ObservableList<T> list;
+        list.setItems(before);
+        const QList<T> copy = shared ? list.items() : QList<T>();
+        QList<QPersistentModelIndex> persistent;
+        for (int i = 0; i < before.size(); ++i)
+            persistent << QPersistentModelIndex(list.index(i));
+        QStringList seen;
+        QObject::connect(&list, &QAbstractItemModel::layoutAboutToBeChanged, [&] { seen << QStringLiteral("about"); });
+        QObject::connect(&list, &QAbstractItemModel::layoutChanged, [&] { seen << QStringLiteral("layout"); });
+        QObject::connect(&list, &ObservableListBase::changed, [&] { seen << QStringLiteral("changed"); });
+        const quint64 revision = list.revision();
+        QVERIFY(list.moveRow(from, to));
+        for (int i = 0; i < rows.size(); ++i) {
+            QVERIFY(list.at(i) == before.at(rows.at(i)));
+            QCOMPARE(persistent.at(rows.at(i)).row(), i);
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("about"), QStringLiteral("layout"), QStringLiteral("changed")}));
+        QCOMPARE(list.revision(), revision + (from != to ? 1 : 0));
+        if (shared)
+            QVERIFY(copy == before);
     }
 };
 

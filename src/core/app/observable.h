@@ -19,6 +19,7 @@
 #include <QSharedPointer>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <vector>
@@ -90,6 +91,10 @@ public:
     const T &last() const { return m_items.last(); }
     auto begin() const { return m_items.cbegin(); }
     auto end() const { return m_items.cend(); }
+    // Grows by one with every change of which element stands in which row (insert, remove,
+    // replace, reset, sort, a reordering that moves something), before the change is
+    // signalled: a reader that keeps something per row knows whether it still holds.
+    quint64 revision() const { return m_revision; }
 
     void append(const T &item) { insert(count(), item); }
     void insert(int row, const T &item)
@@ -97,6 +102,7 @@ public:
         row = std::clamp(row, 0, count());
         beginInsertRows({}, row, row);
         m_items.insert(row, item);
+        ++m_revision;
         endInsertRows();
         notifyChanged(true);
     }
@@ -106,6 +112,7 @@ public:
             return;
         beginRemoveRows({}, row, row);
         m_items.removeAt(row);
+        ++m_revision;
         endRemoveRows();
         notifyChanged(true);
     }
@@ -117,6 +124,7 @@ public:
             if (pred(m_items.at(i))) {
                 beginRemoveRows({}, i, i);
                 m_items.removeAt(i);
+                ++m_revision;
                 endRemoveRows();
                 ++removed;
             }
@@ -130,6 +138,7 @@ public:
         if (row < 0 || row >= count())
             return;
         m_items[row] = item;
+        ++m_revision;
         Q_EMIT dataChanged(index(row), index(row));
         Q_EMIT changed();
     }
@@ -138,6 +147,7 @@ public:
         const bool sizeChanged = items.size() != m_items.size();
         beginResetModel();
         m_items = std::move(items);
+        ++m_revision;
         endResetModel();
         notifyChanged(sizeChanged);
     }
@@ -148,6 +158,7 @@ public:
     {
         Q_EMIT layoutAboutToBeChanged();
         std::stable_sort(m_items.begin(), m_items.end(), less);
+        ++m_revision;
         Q_EMIT layoutChanged();
         Q_EMIT changed();
     }
@@ -214,6 +225,7 @@ public:
                 next.append(m_items.at(old));
             m_items = std::move(next);
         }
+        ++m_revision;
         const QModelIndexList persistent = persistentIndexList();
         if (!persistent.isEmpty()) {
             QModelIndexList to;
@@ -221,6 +233,57 @@ public:
             for (const QModelIndex &idx : persistent)
                 to.append(index(newRowOf[idx.row()]));
             changePersistentIndexList(persistent, to);
+        }
+        Q_EMIT layoutChanged();
+        Q_EMIT changed();
+        return true;
+    }
+    // Moves one element from row `from` to row `to`, the others in between shifting by one:
+    // to readers the same layout change as reorder() with that permutation, in O(distance)
+    // rather than O(count). False (and nothing signalled) when a row is out of range.
+    bool moveRow(int from, int to)
+    {
+        const int n = count();
+        if (from < 0 || from >= n || to < 0 || to >= n)
+            return false;
+        Q_EMIT layoutAboutToBeChanged();
+        if (from != to) {
+            // data() detaches a shared storage, as reorder() copies it.
+            T *items = m_items.data();
+            if constexpr (QTypeInfo<T>::isRelocatable) {
+                // Moved as bytes, the way QList itself moves relocatable elements (shared
+                // pointers): one memmove for the rows in between.
+                alignas(T) unsigned char held[sizeof(T)];
+                std::memcpy(held, static_cast<void *>(items + from), sizeof(T));
+                if (from < to)
+                    std::memmove(static_cast<void *>(items + from), static_cast<void *>(items + from + 1),
+                                 size_t(to - from) * sizeof(T));
+                else
+                    std::memmove(static_cast<void *>(items + to + 1), static_cast<void *>(items + to),
+                                 size_t(from - to) * sizeof(T));
+                std::memcpy(static_cast<void *>(items + to), held, sizeof(T));
+            } else if (from < to) {
+                std::rotate(items + from, items + from + 1, items + to + 1);
+            } else {
+                std::rotate(items + to, items + from, items + from + 1);
+            }
+            ++m_revision;
+            const QModelIndexList persistent = persistentIndexList();
+            if (!persistent.isEmpty()) {
+                QModelIndexList moved;
+                moved.reserve(persistent.size());
+                for (const QModelIndex &idx : persistent) {
+                    int row = idx.row();
+                    if (row == from)
+                        row = to;
+                    else if (from < to && row > from && row <= to)
+                        --row;
+                    else if (from > to && row >= to && row < from)
+                        ++row;
+                    moved.append(index(row));
+                }
+                changePersistentIndexList(persistent, moved);
+            }
         }
         Q_EMIT layoutChanged();
         Q_EMIT changed();
@@ -256,6 +319,7 @@ private:
         Q_EMIT changed();
     }
     QList<T> m_items;
+    quint64 m_revision = 0;
 };
 
 // Integer keys to integer values, with one change signal; absent keys count as 0.
@@ -273,6 +337,14 @@ public:
         if (it != m_values.end() && *it == value)
             return;
         m_values.insert(key, value);
+        Q_EMIT changed(key);
+    }
+    // Adds delta to the key's value (an absent key counts as 0) with one look-up.
+    void add(qint64 key, int delta)
+    {
+        if (delta == 0)
+            return;
+        m_values[key] += delta;
         Q_EMIT changed(key);
     }
     void remove(qint64 key)

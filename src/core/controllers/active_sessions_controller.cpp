@@ -43,44 +43,129 @@ void ActiveSessionsController::loadActiveSessions(bool force)
 
 void ActiveSessionsController::sortSessionsByLastMessageId()
 {
+    const quint64 run = ++m_sortRuns;
+    if (rowsHold() && !m_manyChanged && m_changed.size() == 1 && sortAfterOneChange(run))
+        return;
+    sortAll(run);
+}
+
+namespace {
+
+// The element at `from` to `to`, those in between shifting by one.
+template<typename T>
+void moveOne(std::vector<T> &v, int from, int to)
+{
+    const T moved = v[size_t(from)];
+    const auto first = v.begin();
+    if (from < to)
+        std::move(first + from + 1, first + to + 1, first + from);
+    else if (to < from)
+        std::move_backward(first + to, first + from, first + from + 1);
+    v[size_t(to)] = moved;
+}
+
+// Display order of two unpinned rows: a message before none, then the newer message first.
+template<typename K>
+bool comesBefore(const K &a, const K &b)
+{
+    if (a.hasMessage != b.hasMessage)
+        return a.hasMessage;
+    return a.messageId > b.messageId;
+}
+
+} // namespace
+
+// The list was in display order after the last sort and since then only one session's last
+// message changed: that session alone moves, to where a stable sort would put it (after the
+// sessions of equal key that stood above it, before those that stood below), so the outcome
+// is the full sort's.
+bool ActiveSessionsController::sortAfterOneChange(quint64 run)
+{
+    Session *changed = m_changed.first();
+    const int n = static_cast<int>(m_rows.size());
+    if (m_rowsRepeatSessions)
+        return false; // a session listed twice: the full sort sorts that out
+    // Usually the row that findSession just answered with.
+    int from = m_foundRow >= 0 && m_foundRow < n && m_rows[size_t(m_foundRow)].session == changed ? m_foundRow : -1;
+    for (int i = 0; from < 0 && i < n; ++i) {
+        if (m_rows[size_t(i)].session == changed)
+            from = i;
+    }
+    if (from < 0 || changed->isFixed() != m_rows[size_t(from)].fixed)
+        return false;
+    m_changed.clear();
+    m_rowsValid = false; // until the readers below have been told
+
+    Row &row = m_rows[size_t(from)];
+    const std::optional<qint64> last = changed->lastMessageId();
+    row.hasMessage = last.has_value();
+    row.messageId = last.value_or(0);
+    int to = from;
+    if (!row.fixed) {
+        // Pinned rows lead; the unpinned ones below are in order without this one.
+        const int first = m_pinnedRows;
+        const int others = n - first - 1;
+        const auto other = [&](int j) -> const Row & { return m_rows[size_t(first + j + (first + j >= from ? 1 : 0))]; };
+        const auto partition = [&](auto pred) {
+            int lo = 0, hi = others;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (pred(other(mid)))
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            return lo;
+        };
+        const int equalFrom = partition([&](const Row &r) { return comesBefore(r, row); });
+        const int equalTo = partition([&](const Row &r) { return !comesBefore(row, r); });
+        to = first + std::min(std::max(from - first, equalFrom), equalTo);
+        moveOne(m_rows, from, to);
+        moveOne(m_rowIds, from, to);
+    }
+    const quint64 revision = m_sessions->revision() + (to != from ? 1 : 0);
+    // The same layout change and refresh as a full sort.
+    m_sessions->moveRow(from, to);
+    m_sessions->refresh();
+    if (m_sortRuns == run && m_sessions->revision() == revision) {
+        m_rowsRevision = revision;
+        m_rowsValid = true;
+    }
+    return true;
+}
+
+void ActiveSessionsController::sortAll(quint64 run)
+{
+    m_changed.clear();
+    m_manyChanged = false;
+    m_rowsValid = false;
     const QList<QSharedPointer<Session>> &current = m_sessions->items();
     using Key = SortKey;
     // Keys taken once, so the comparison touches no session. Equal keys may land in any order.
-    // Written through raw pointers: this runs for every incoming message.
     const int count = static_cast<int>(current.size());
     // The buffers of the last sort, taken (a reader may sort again from a signal below).
     std::vector<Key> others = std::exchange(m_sortKeys, {});
     others.resize(static_cast<size_t>(count));
     QList<int> rows = std::exchange(m_sortRows, {});
     rows.resize(count);
+    std::vector<Row> byRow(static_cast<size_t>(count));
     int *out = rows.data();
     size_t unpinned = 0;
     const QSharedPointer<Session> *items = current.constData();
-    // The sessions lie all over the heap and are rarely in cache when a message arrives: ask
-    // for them some rows ahead.
-    constexpr int kAhead = 8;
-    for (int row = 0; row < std::min(count, kAhead); ++row)
-        __builtin_prefetch(items[row].data());
     for (int row = 0; row < count; ++row) {
-        if (row + kAhead < count)
-            __builtin_prefetch(items[row + kAhead].data());
-        const Session &session = *items[row];
-        if (session.isFixed()) {
+        Session &session = *items[row];
+        const std::optional<qint64> last = session.lastMessageId();
+        byRow[size_t(row)] = Row{&session, last.value_or(0), last.has_value(), session.isFixed()};
+        if (session.isFixed())
             *out++ = row;
-        } else {
-            const std::optional<qint64> last = session.lastMessageId();
+        else
             others[unpinned++] = Key{last.has_value(), last.value_or(0), row};
-        }
     }
+    const int pinned = count - static_cast<int>(unpinned);
     others.resize(unpinned);
-    const auto before = [](const Key &a, const Key &b) {
-        if (a.hasMessage != b.hasMessage)
-            return a.hasMessage;
-        return a.messageId > b.messageId;
-    };
-    // A new message moves one session, so the keys are mostly in order already: an insertion
-    // sort places the few strays in one pass. A list in real disorder (a fresh load) gets the
-    // full sort, as does one whose few strays turn out to need too many moves.
+    const auto before = [](const Key &a, const Key &b) { return comesBefore(a, b); };
+    // A list with a few strays gets them placed by an insertion sort in one pass; a list in
+    // real disorder (a fresh load), or whose few strays need too many moves, the full sort.
     const size_t n = others.size();
     size_t descents = 0;
     for (size_t i = 1; i < n; ++i)
@@ -106,12 +191,61 @@ void ActiveSessionsController::sortSessionsByLastMessageId()
         std::sort(others.begin(), others.end(), before);
     for (const Key &key : others)
         *out++ = key.row;
+
+    std::vector<Row> next(static_cast<size_t>(count));
+    std::vector<qint64> nextIds(static_cast<size_t>(count));
+    bool moves = false;
+    for (int i = 0; i < count; ++i) {
+        next[size_t(i)] = byRow[size_t(rows[i])];
+        nextIds[size_t(i)] = next[size_t(i)].session->id();
+        moves = moves || rows[i] != i;
+    }
+    m_pinnedRows = pinned;
+    std::vector<Session *> sessions(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        sessions[size_t(i)] = next[size_t(i)].session;
+    std::sort(sessions.begin(), sessions.end());
+    const bool repeats = std::adjacent_find(sessions.begin(), sessions.end()) != sessions.end();
+    watchSessions();
+    const quint64 revision = m_sessions->revision() + (moves ? 1 : 0);
     // A layout change keeps the panel's rows and scroll position; the refresh tells readers of
     // each row's last message to look again even when nothing moved.
     m_sessions->reorder(rows);
     m_sessions->refresh();
     m_sortKeys = std::move(others);
     m_sortRows = std::move(rows);
+    if (m_sortRuns == run && m_sessions->revision() == revision) {
+        m_rows = std::move(next);
+        m_rowIds = std::move(nextIds);
+        m_rowsRepeatSessions = repeats;
+        m_rowsRevision = revision;
+        m_rowsValid = true;
+    }
+}
+
+void ActiveSessionsController::watchSessions()
+{
+    for (const QMetaObject::Connection &c : m_watches)
+        QObject::disconnect(c);
+    m_watches.clear();
+    m_watches.reserve(size_t(m_sessions->size()) * 2);
+    for (const QSharedPointer<Session> &s : *m_sessions) {
+        Session *session = s.data();
+        m_watches.push_back(connect(session, &Session::lastMessageChanged, this, [this, session] { noteOrderChange(session); }));
+        m_watches.push_back(connect(session, &Session::isFixedChanged, this, [this, session] { noteOrderChange(session); }));
+    }
+}
+
+void ActiveSessionsController::noteOrderChange(Session *session)
+{
+    if (m_manyChanged || m_changed.contains(session))
+        return;
+    if (m_changed.size() == 4) {
+        m_manyChanged = true;
+        m_changed.clear();
+        return;
+    }
+    m_changed.append(session);
 }
 
 void ActiveSessionsController::addSession(const QSharedPointer<Session> &session)
@@ -131,7 +265,15 @@ void ActiveSessionsController::removeActiveSessionByCostumerId(qint64 costumerId
 
 QSharedPointer<Session> ActiveSessionsController::findSession(qint64 id) const
 {
-    // A plain loop: this runs for every incoming message.
+    // This runs for every incoming message: the rows of the last sort, when they still hold,
+    // answer without touching a session.
+    if (rowsHold()) {
+        const auto found = std::find(m_rowIds.cbegin(), m_rowIds.cend(), id);
+        if (found == m_rowIds.cend())
+            return {};
+        m_foundRow = static_cast<int>(found - m_rowIds.cbegin());
+        return m_sessions->at(m_foundRow);
+    }
     for (const QSharedPointer<Session> &session : *m_sessions)
         if (session->id() == id)
             return session;

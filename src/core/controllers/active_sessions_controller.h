@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSharedPointer>
+#include <QVarLengthArray>
 #include <vector>
 
 
@@ -61,6 +62,20 @@ private:
         qint64 messageId;
         int row;
     };
+    // One row of the list as the last sort left it.
+    struct Row
+    {
+        Session *session;
+        qint64 messageId;
+        bool hasMessage;
+        bool fixed;
+    };
+
+    void sortAll(quint64 run);
+    bool sortAfterOneChange(quint64 run);
+    bool rowsHold() const { return m_rowsValid && m_sessions->revision() == m_rowsRevision; }
+    void noteOrderChange(Session *session);
+    void watchSessions();
 
     ActiveSessionsProvider m_provider;
     SessionList *m_sessions;
@@ -68,4 +83,20 @@ private:
     // Kept from one sort to the next, so a sort after each message allocates nothing.
     std::vector<SortKey> m_sortKeys;
     QList<int> m_sortRows;
+    // The list in display order as the last sort left it, valid while the list's revision is
+    // m_rowsRevision: the sort after one message reads the one session that changed rather
+    // than all of them, and look-ups by id read no session.
+    std::vector<Row> m_rows;
+    std::vector<qint64> m_rowIds; // the sessions' ids by row, apart: look-ups scan only these
+    quint64 m_rowsRevision = 0;
+    bool m_rowsValid = false;
+    bool m_rowsRepeatSessions = false; // a session object stands in more than one row
+    mutable int m_foundRow = -1;       // the row of findSession's last answer
+    quint64 m_sortRuns = 0;
+    int m_pinnedRows = 0;
+    // Sessions whose order keys (last message, pin) changed since the last sort, as their
+    // signals tell; past a few, the next sort reads every session.
+    QVarLengthArray<Session *, 4> m_changed;
+    bool m_manyChanged = false;
+    std::vector<QMetaObject::Connection> m_watches;
 };

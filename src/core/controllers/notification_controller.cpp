@@ -26,7 +26,7 @@ NotificationController::NotificationController(ServiceRegistry &, QObject *paren
 
 void NotificationController::incrementNotification(qint64 sessionId)
 {
-    m_unseen->set(sessionId, m_unseen->count(sessionId) + 1);
+    m_unseen->add(sessionId, 1);
 }
 
 void NotificationController::markSessionAsSeen(qint64 sessionId)
@@ -36,7 +36,7 @@ void NotificationController::markSessionAsSeen(qint64 sessionId)
 
 void NotificationController::incrementHoldingNotification(qint64 sessionId)
 {
-    m_unseenHolding->set(sessionId, m_unseenHolding->count(sessionId) + 1);
+    m_unseenHolding->add(sessionId, 1);
 }
 
 void NotificationController::markHoldingSessionAsSeen(qint64 sessionId)

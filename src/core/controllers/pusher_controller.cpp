@@ -112,7 +112,7 @@ void PusherController::activeSessionsEvents()
     RealtimeEvents *events = m_events;
     // The busiest event reads its data straight from the frame's text.
     m_userChannel->bindData(QStringLiteral("NewActiveMessageEvent"),
-                            [events](const PusherEventData &data) { events->newActiveMessage(data); });
+                            [events](const PusherEventData &data) { events->handleNewActiveMessage(data); });
     bindEvent(m_userChannel, "ReactionEvent", &RealtimeEvents::reaction);
     bindEvent(m_userChannel, "EditedMessageEvent", &RealtimeEvents::editedMessage);
     bindEvent(m_userChannel, "NotifySessionWasTransferredEvent", &RealtimeEvents::notifySessionWasTransferred);

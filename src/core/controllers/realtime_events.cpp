@@ -103,11 +103,17 @@ qint64 requireInt(JsonValueView data, std::initializer_list<const char *> path, 
     return *v;
 }
 
-QString requireText(JsonValueView data, std::initializer_list<const char *> path, const char *what)
+// "message" then "message" as a text: the message's own content when it holds the same
+// characters (as it does, read from the same key), so no second string is made for it.
+QString contentText(JsonValueView root, const Message &message)
 {
-    const JsonValueView v = at(data, path);
+    const JsonValueView v = at(root, {"message", "message"});
     if (!v.isString())
-        throw RecordError(QStringLiteral("event: %1 is not a text").arg(QLatin1String(what)));
+        throw RecordError(QStringLiteral("event: message.message is not a text"));
+    const std::string_view bytes = v.toStringView();
+    QString content = message.message();
+    if (QAnyStringView::equal(content, QUtf8StringView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
+        return content;
     return v.toString();
 }
 
@@ -263,20 +269,43 @@ QCoro::Task<void> RealtimeEvents::newActiveMessage(PusherEventData data)
 {
     // The document outlives the wait below; every view into it is taken after it.
     const std::shared_ptr<const JsonDocument> doc = data.document();
-    QSharedPointer<Message> message;
-    try {
-        message = messageFrom(doc);
-    } catch (const std::exception &error) {
-        logEventFailure("NewActiveMessageEvent", error);
+    const QSharedPointer<Message> message = activeMessageFrom(doc);
+    if (!message)
         co_return;
-    }
     QPointer<RealtimeEvents> self(this);
     if (!m_active->sessionsLoaded())
         co_await m_active->getActiveSessions(); // never throws
     if (!self)
         co_return;
+    applyActiveMessage(*doc, message);
+}
+
+void RealtimeEvents::handleNewActiveMessage(const PusherEventData &data)
+{
+    if (!m_active->sessionsLoaded()) {
+        newActiveMessage(data); // it waits for the list, holding the event
+        return;
+    }
+    // Nothing to wait for: the same steps, without a coroutine frame per event.
+    const std::shared_ptr<const JsonDocument> doc = data.document();
+    if (const QSharedPointer<Message> message = activeMessageFrom(doc))
+        applyActiveMessage(*doc, message);
+}
+
+QSharedPointer<Message> RealtimeEvents::activeMessageFrom(const std::shared_ptr<const JsonDocument> &doc)
+{
+    try {
+        return messageFrom(doc);
+    } catch (const std::exception &error) {
+        logEventFailure("NewActiveMessageEvent", error);
+        return {};
+    }
+}
+
+void RealtimeEvents::applyActiveMessage(const JsonDocument &doc, const QSharedPointer<Message> &message)
+{
     guarded("NewActiveMessageEvent", [&] {
-        const JsonValueView root = doc->root();
+        const JsonValueView root = doc.root();
         const qint64 sessionId = requireInt(root, {"message", "chat_session_id"}, "message.chat_session_id");
         const QSharedPointer<Session> session = m_active->findSession(sessionId);
         if (!session)
@@ -295,8 +324,7 @@ QCoro::Task<void> RealtimeEvents::newActiveMessage(PusherEventData data)
             m_notifications->incrementNotification(session->id());
         }
         if (open != session->id())
-            m_notifications->showNotification(requireText(root, {"message", "message"}, "message.message"),
-                                              session->costumer()->name());
+            m_notifications->showNotification(contentText(root, *message), session->costumer()->name());
     });
 }
 

@@ -14,6 +14,8 @@ class ActiveSessionsController;
 class ChatController;
 class EditMessageController;
 class HoldingSessionsController;
+class JsonDocument;
+class Message;
 class NotificationController;
 class ReactionController;
 class Session;
@@ -39,8 +41,11 @@ public:
     QCoro::Task<void> transferSession(QJsonValue data);
     QCoro::Task<void> newActiveMessage(QJsonValue data);
     // The same, from the data as it arrived: the message is read from the document, without
-    // a detour through QJsonValue (the realtime controller binds this one).
+    // a detour through QJsonValue.
     QCoro::Task<void> newActiveMessage(PusherEventData data);
+    // What the realtime controller binds: the same steps, run at once when the active list is
+    // loaded (nothing to wait for), through newActiveMessage otherwise.
+    void handleNewActiveMessage(const PusherEventData &data);
     void reaction(const QJsonValue &data);
     void editedMessage(const QJsonValue &data);
     void notifySessionWasTransferred(const QJsonValue &data);
@@ -67,6 +72,10 @@ Q_SIGNALS:
     void notice(const QString &title, const QString &text, int durationMs);
 
 private:
+    // Step 1 of "NewActiveMessageEvent"; null (and logged) when the message is bad.
+    static QSharedPointer<Message> activeMessageFrom(const std::shared_ptr<const JsonDocument> &doc);
+    // Its steps 3 to 7.
+    void applyActiveMessage(const JsonDocument &doc, const QSharedPointer<Message> &message);
     std::optional<qint64> openConversationId() const;
     void closeOpenConversation();
     QCoro::Task<bool> fillCostumer(QSharedPointer<Session> session, QJsonValue costumerId);

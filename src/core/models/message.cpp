@@ -228,8 +228,9 @@ QSharedPointer<Message> Message::fromJson(const JsonObjectView &object)
     f.id = r.integer("id");
     f.chatSessionId = r.integer("chat_session_id", 0);
     f.token = r.text("token", QString());
-    f.from = r.text("from");
-    f.type = r.text("type");
+    // The short vocabularies come straight from the document's bytes as shared literals.
+    f.from = internRecordString(r.textView("from"));
+    f.type = internRecordString(r.textView("type"));
     f.hasMedia = r.value("has_media").isNumberOne();
     f.isForwarded = r.value("is_forwarded").isNumberOne();
     f.isStatus = r.value("is_status").isNumberOne();
@@ -239,15 +240,18 @@ QSharedPointer<Message> Message::fromJson(const JsonObjectView &object)
         f.replyTo = fromJson(*reply);
     f.broadcast = r.value("broadcast").isNumberOne();
     f.message = r.text("message");
-    f.status = r.text("status");
+    f.status = internRecordString(r.textView("status"));
     f.createdAt = r.dateTime("created_at");
-    if (auto updated = r.optDateTime("updated_at"))
-        f.updatedAt = std::move(*updated);
+    // The server usually writes both times alike: the same text is not read twice.
+    if (const auto updated = r.optTextView("updated_at"); updated && *updated == r.textView("created_at"))
+        f.updatedAt = f.createdAt;
+    else if (auto updatedAt = r.optDateTime("updated_at"))
+        f.updatedAt = std::move(*updatedAt);
     else
         f.updatedAt = QDateTime::currentDateTime();
     f.costumerId = r.optInteger("costumer_id");
     f.userId = r.optInteger("user_id");
-    f.humanDate = r.text("human_date", QString());
+    f.humanDate = internRecordString(r.optTextView("human_date").value_or(std::string_view()));
     if (const auto location = r.optObject("location"))
         f.location = Location::fromJson(*location);
 

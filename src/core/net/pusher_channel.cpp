@@ -11,8 +11,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcPusher)
 
-PusherEventData::PusherEventData(QByteArray raw, bool isText)
-    : m_raw(std::move(raw)), m_present(true), m_isText(isText)
+PusherEventData::PusherEventData(QByteArray raw, bool isText, std::shared_ptr<JsonParserPool> parsers)
+    : m_raw(std::move(raw)), m_parsers(std::move(parsers)), m_present(true), m_isText(isText)
 {
 }
 
@@ -56,7 +56,7 @@ std::shared_ptr<const JsonDocument> PusherEventData::document() const
         std::shared_ptr<const JsonDocument> doc;
         if (m_present) {
             try {
-                doc = std::make_shared<const JsonDocument>(JsonDocument::parse(m_raw, "event data"));
+                doc = std::make_shared<const JsonDocument>(JsonDocument::parse(m_raw, m_parsers, "event data"));
             } catch (const RecordError &) {
                 // Not JSON: there is no document.
             }

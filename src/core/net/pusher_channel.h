@@ -11,6 +11,7 @@
 #include <optional>
 
 class JsonDocument;
+class JsonParserPool;
 class PusherClient;
 
 // An event's data as it arrived, decoded on first use in either of two forms and kept, so the
@@ -21,8 +22,8 @@ public:
     // Absent data.
     PusherEventData() = default;
     // The frame's data: the JSON text it carried (isText), or the value itself written out as
-    // JSON.
-    PusherEventData(QByteArray raw, bool isText);
+    // JSON. document() parses it with a parser of `parsers` when given.
+    PusherEventData(QByteArray raw, bool isText, std::shared_ptr<JsonParserPool> parsers = {});
     // Data the client makes itself.
     explicit PusherEventData(const QJsonValue &value);
 
@@ -37,6 +38,7 @@ public:
 
 private:
     QByteArray m_raw;
+    std::shared_ptr<JsonParserPool> m_parsers;
     bool m_present = false;
     bool m_isText = false;
     mutable std::optional<QJsonValue> m_json;

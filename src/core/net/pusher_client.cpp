@@ -3,16 +3,21 @@
 #include "app/logging.h"
 #include "app/settings.h"
 #include "net/api_client.h"
+#include "utils/json_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
 #include <simdjson.h>
+
+#include <cstring>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcPusher, "zarvi.realtime")
 
@@ -35,33 +40,88 @@ QByteArray utf8(std::string_view text)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The frame read with simdjson; nullopt when simdjson refuses the text (integers past 64 bits
-// among others), which Qt may still accept.
-std::optional<std::optional<Frame>> readFast(simdjson::dom::parser &parser, const QByteArray &bytes)
+// The last text read for one field of the frames: a stream of frames repeats the same event
+// and channel names, which then cost no new string.
+class RecentText
 {
-    simdjson::dom::element root;
-    if (parser.parse(bytes.constData(), static_cast<size_t>(bytes.size())).get(root) != simdjson::SUCCESS)
-        return std::nullopt;
-    simdjson::dom::object object;
-    std::string_view event;
-    if (root.get_object().get(object) != simdjson::SUCCESS || object["event"].get_string().get(event) != simdjson::SUCCESS
-        || event.empty())
-        return std::optional<Frame>();
-    Frame frame;
-    frame.event = QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size()));
-    std::string_view channel;
-    if (object["channel"].get_string().get(channel) == simdjson::SUCCESS)
-        frame.channel = QString::fromUtf8(channel.data(), static_cast<qsizetype>(channel.size()));
-    simdjson::dom::element data;
-    if (object["data"].get(data) == simdjson::SUCCESS) {
-        std::string_view text;
-        if (data.get_string().get(text) == simdjson::SUCCESS)
-            frame.data = PusherEventData(utf8(text), true);
-        else
-            frame.data = PusherEventData(QByteArray::fromStdString(simdjson::minify(data)), false);
+public:
+    QString take(std::string_view utf8Text)
+    {
+        if (m_utf8.size() != static_cast<qsizetype>(utf8Text.size())
+            || std::memcmp(m_utf8.constData(), utf8Text.data(), utf8Text.size()) != 0) {
+            m_utf8 = utf8(utf8Text);
+            m_text = QString::fromUtf8(m_utf8);
+        }
+        return m_text;
     }
-    return std::optional<Frame>(std::move(frame));
-}
+
+private:
+    QByteArray m_utf8;
+    QString m_text;
+};
+
+} // namespace
+
+struct PusherClient::FrameReader
+{
+    // Reused for every frame; nothing read from it outlives the reading of the frame.
+    simdjson::dom::parser parser;
+    // The frame's text as UTF-8, in a buffer kept from frame to frame and followed by the
+    // padding simdjson reads past the end: no allocation, and no copy by simdjson, per frame.
+    std::vector<char> utf8Buffer;
+    QStringEncoder encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    // For the events' data, parsed when a listener asks for it.
+    std::shared_ptr<JsonParserPool> dataParsers = JsonParserPool::create();
+    RecentText event;
+    RecentText channel;
+
+    std::string_view utf8Of(const QString &text)
+    {
+        const size_t most = static_cast<size_t>(encoder.requiredSpace(text.size()));
+        if (utf8Buffer.size() < most + simdjson::SIMDJSON_PADDING)
+            utf8Buffer.resize(most + simdjson::SIMDJSON_PADDING);
+        const char *end = encoder.appendToBuffer(utf8Buffer.data(), text);
+        return {utf8Buffer.data(), static_cast<size_t>(end - utf8Buffer.data())};
+    }
+
+    // Once the frame is read: the buffer of an unusually large frame is not kept.
+    void releaseLargeBuffer()
+    {
+        constexpr size_t kKept = 256 * 1024;
+        if (utf8Buffer.size() > kKept)
+            std::vector<char>().swap(utf8Buffer);
+    }
+
+    // The frame read with simdjson; nullopt when simdjson refuses the text (integers past 64
+    // bits among others), which Qt may still accept. bytes come from utf8Of.
+    std::optional<std::optional<Frame>> readFast(std::string_view bytes)
+    {
+        simdjson::dom::element root;
+        if (parser.parse(bytes.data(), bytes.size(), false).get(root) != simdjson::SUCCESS)
+            return std::nullopt;
+        simdjson::dom::object object;
+        std::string_view eventName;
+        if (root.get_object().get(object) != simdjson::SUCCESS
+            || object["event"].get_string().get(eventName) != simdjson::SUCCESS || eventName.empty())
+            return std::optional<Frame>();
+        Frame frame;
+        frame.event = event.take(eventName);
+        std::string_view channelName;
+        if (object["channel"].get_string().get(channelName) == simdjson::SUCCESS)
+            frame.channel = channel.take(channelName);
+        simdjson::dom::element data;
+        if (object["data"].get(data) == simdjson::SUCCESS) {
+            std::string_view text;
+            if (data.get_string().get(text) == simdjson::SUCCESS)
+                frame.data = PusherEventData(utf8(text), true, dataParsers);
+            else
+                frame.data = PusherEventData(QByteArray::fromStdString(simdjson::minify(data)), false, dataParsers);
+        }
+        return std::optional<Frame>(std::move(frame));
+    }
+};
+
+namespace {
 
 // The frame read with Qt; nullopt when it is not an object with a non-empty event name.
 std::optional<Frame> readQt(const QByteArray &bytes)
@@ -127,7 +187,7 @@ PusherClient::Options PusherClient::Options::fromSettings(const Settings &settin
 PusherClient::PusherClient(Options options, ApiClient *api, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_api(api), m_activityTimeout(m_options.activityTimeout),
       m_activityTimer(new QTimer(this)), m_pongTimer(new QTimer(this)), m_reconnectTimer(new QTimer(this)),
-      m_parser(std::make_unique<simdjson::dom::parser>())
+      m_reader(std::make_unique<FrameReader>())
 {
     for (QTimer *timer : {m_activityTimer, m_pongTimer, m_reconnectTimer})
         timer->setSingleShot(true);
@@ -364,11 +424,12 @@ void PusherClient::setState(State state)
 void PusherClient::onText(const QString &message)
 {
     if (m_state == State::Connected)
-        restartActivityTimer(); // any traffic proves the connection alive
+        noteTraffic(); // any traffic proves the connection alive
 
-    const QByteArray bytes = message.toUtf8();
-    std::optional<std::optional<Frame>> fast = readFast(*m_parser, bytes);
-    const std::optional<Frame> frame = fast ? std::move(*fast) : readQt(bytes);
+    const std::string_view bytes = m_reader->utf8Of(message);
+    std::optional<std::optional<Frame>> fast = m_reader->readFast(bytes);
+    const std::optional<Frame> frame = fast ? std::move(*fast) : readQt(utf8(bytes));
+    m_reader->releaseLargeBuffer();
     if (!frame) {
         qCWarning(lcPusher) << "dropped a malformed frame of" << message.size() << "characters";
         return;
@@ -433,13 +494,30 @@ void PusherClient::onEstablished(const QJsonValue &data)
 void PusherClient::restartActivityTimer()
 {
     m_pongTimer->stop();
+    m_lastTraffic = std::chrono::steady_clock::now();
     m_activityTimer->start(m_activityTimeout);
+}
+
+void PusherClient::noteTraffic()
+{
+    // Runs for every frame, so the timer is not restarted here (which costs more than reading
+    // a small frame): it keeps running, and when it fires it looks at when the last frame came.
+    m_pongTimer->stop();
+    m_lastTraffic = std::chrono::steady_clock::now();
+    if (!m_activityTimer->isActive())
+        m_activityTimer->start(m_activityTimeout);
 }
 
 void PusherClient::onActivityTimeout()
 {
     if (m_state != State::Connected)
         return;
+    const auto quiet =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_lastTraffic);
+    if (quiet < m_activityTimeout) {
+        m_activityTimer->start(m_activityTimeout - quiet);
+        return;
+    }
     send(QStringLiteral("pusher:ping"), QJsonObject());
     m_pongTimer->start(m_options.pongTimeout);
 }

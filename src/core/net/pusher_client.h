@@ -14,9 +14,6 @@
 #include <chrono>
 #include <memory>
 
-namespace simdjson::dom {
-class parser;
-}
 class ApiClient;
 class QTimer;
 class QWebSocket;
@@ -111,6 +108,7 @@ private:
     void forgetConnection();
     void setState(State state);
     void restartActivityTimer();
+    void noteTraffic();
     void send(const QString &event, const QJsonValue &data);
     void emitEvent(const QString &event, const QJsonValue &data);
 
@@ -131,6 +129,8 @@ private:
     QTimer *m_reconnectTimer;
     QHash<QString, QList<PusherListener>> m_listeners;
     QHash<QString, PusherChannel *> m_channels;
-    // Reused for every frame; nothing read from it outlives onText's reading of the frame.
-    std::unique_ptr<simdjson::dom::parser> m_parser;
+    std::chrono::steady_clock::time_point m_lastTraffic;
+    // What reads the frames, kept from one frame to the next.
+    struct FrameReader;
+    std::unique_ptr<FrameReader> m_reader;
 };

@@ -64,6 +64,14 @@ QString JsonValueView::toString() const
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+std::string_view JsonValueView::toStringView() const
+{
+    std::string_view s;
+    if (!m_valid || m_element.get_string().get(s) != simdjson::SUCCESS)
+        return {};
+    return s;
+}
+
 JsonObjectView JsonValueView::toObject() const
 {
     simdjson::dom::object o;
@@ -84,8 +92,25 @@ JsonArrayView JsonValueView::toArray() const
 
 JsonDocument JsonDocument::parse(const QByteArray &bytes, const char *record)
 {
+    return parse(bytes, nullptr, record);
+}
+
+JsonDocument::~JsonDocument()
+{
+    // A parser grown by an unusually large document is not worth keeping.
+    constexpr size_t kKeptCapacity = 1024 * 1024;
+    if (m_pool && m_parser && !m_pool->m_idle && m_parser->capacity() <= kKeptCapacity)
+        m_pool->m_idle = std::move(m_parser);
+}
+
+JsonDocument JsonDocument::parse(const QByteArray &bytes, const std::shared_ptr<JsonParserPool> &pool, const char *record)
+{
     JsonDocument doc;
-    doc.m_parser = std::make_unique<simdjson::dom::parser>();
+    if (pool && pool->m_idle)
+        doc.m_parser = std::move(pool->m_idle);
+    else
+        doc.m_parser = std::make_unique<simdjson::dom::parser>();
+    doc.m_pool = pool;
     if (doc.m_parser->parse(bytes.constData(), static_cast<size_t>(bytes.size())).get(doc.m_root)
         == simdjson::SUCCESS)
         return doc;
@@ -129,15 +154,39 @@ JsonArrayView JsonDocument::array(const char *record) const
 JsonReader::JsonReader(const JsonObjectView &object, const char *record) : m_record(record)
 {
     for (const auto field : object.raw())
-        m_members.append({field.key, field.value});
+        m_members.append({field.key, tagOf(field.key), field.value});
+    m_indexed = m_members.size() <= kMostIndexed;
+    if (!m_indexed)
+        return;
+    for (qsizetype i = 0; i < m_members.size(); ++i) {
+        const Member &member = m_members[i];
+        for (size_t slot = slotOf(member.tag, member.key.size());; slot = (slot + 1) & (kSlots - 1)) {
+            const int held = m_slots[slot];
+            // A free slot, or a duplicate key: the last of duplicate keys wins, as with
+            // QJsonDocument.
+            if (held == 0 || sameKey(m_members[held - 1], member.tag, member.key)) {
+                m_slots[slot] = qint8(i + 1);
+                break;
+            }
+        }
+    }
 }
 
 JsonValueView JsonReader::value(std::string_view key) const
 {
-    // The last of duplicate keys wins, as with QJsonDocument.
-    for (qsizetype i = m_members.size() - 1; i >= 0; --i)
-        if (m_members[i].first == key)
-            return JsonValueView(m_members[i].second);
+    const quint64 tag = tagOf(key);
+    if (m_indexed) {
+        for (size_t slot = slotOf(tag, key.size()); m_slots[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
+            const Member &m = m_members[m_slots[slot] - 1];
+            if (sameKey(m, tag, key))
+                return JsonValueView(m.value);
+        }
+        return {};
+    }
+    for (qsizetype i = m_members.size() - 1; i >= 0; --i) {
+        if (sameKey(m_members[i], tag, key))
+            return JsonValueView(m_members[i].value);
+    }
     return {};
 }
 
@@ -198,6 +247,24 @@ std::optional<QString> JsonReader::optText(std::string_view key) const
     return v.toString();
 }
 
+std::string_view JsonReader::textView(std::string_view key) const
+{
+    const auto v = optTextView(key);
+    if (!v)
+        fail(key, "is required");
+    return *v;
+}
+
+std::optional<std::string_view> JsonReader::optTextView(std::string_view key) const
+{
+    const JsonValueView v = value(key);
+    if (isAbsent(v))
+        return std::nullopt;
+    if (!v.isString())
+        fail(key, "must be a text");
+    return v.toStringView();
+}
+
 bool JsonReader::boolean(std::string_view key) const
 {
     const auto v = optBoolean(key);
@@ -231,7 +298,7 @@ QDateTime JsonReader::dateTime(std::string_view key) const
 
 std::optional<QDateTime> JsonReader::optDateTime(std::string_view key) const
 {
-    const auto s = optText(key);
+    const auto s = optTextView(key);
     if (!s)
         return std::nullopt;
     const auto dt = parseIsoDateTime(*s);
@@ -242,8 +309,7 @@ std::optional<QDateTime> JsonReader::optDateTime(std::string_view key) const
 
 QDateTime JsonReader::dateTimeKeepZone(std::string_view key) const
 {
-    const QString s = text(key);
-    const auto dt = parseIsoDateTimeKeepZone(s);
+    const auto dt = parseIsoDateTimeKeepZone(textView(key));
     if (!dt)
         fail(key, "is not an ISO 8601 date-time");
     return *dt;

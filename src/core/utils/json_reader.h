@@ -7,6 +7,10 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVarLengthArray>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -42,6 +46,7 @@ public:
     double toDouble() const;
     bool toBool() const { return isBool() && bool(m_element.get_bool()); }
     QString toString() const;
+    std::string_view toStringView() const; // empty unless isString()
     JsonObjectView toObject() const;
     JsonArrayView toArray() const;
 
@@ -91,6 +96,21 @@ private:
     simdjson::dom::array m_array;
 };
 
+// Parsers for a stream of small documents read one after another (realtime events): a
+// document parsed through the pool takes its idle parser and gives it back when it goes, so
+// the parser's buffers are allocated once rather than for every document. A document that is
+// still held when the next one is parsed (a handler waiting) simply gets a parser of its own.
+// Single-threaded, like everything that reads records.
+class JsonParserPool
+{
+public:
+    static std::shared_ptr<JsonParserPool> create() { return std::make_shared<JsonParserPool>(); }
+
+private:
+    friend class JsonDocument;
+    std::unique_ptr<simdjson::dom::parser> m_idle;
+};
+
 // Owns one parsed JSON text. Parsing never fails on anything QJsonDocument accepts: texts
 // that simdjson refuses (integers beyond 64 bits) are normalised through Qt first.
 class JsonDocument
@@ -98,10 +118,14 @@ class JsonDocument
 public:
     // Throws RecordError (naming `record`) when the bytes are not JSON.
     static JsonDocument parse(const QByteArray &bytes, const char *record = "JSON");
+    // The same with a parser of the pool (a new one when the pool has none idle).
+    static JsonDocument parse(const QByteArray &bytes, const std::shared_ptr<JsonParserPool> &pool,
+                              const char *record = "JSON");
     static JsonDocument fromQt(const QJsonObject &object);
 
     JsonDocument(JsonDocument &&) noexcept = default;
     JsonDocument &operator=(JsonDocument &&) noexcept = default;
+    ~JsonDocument();
 
     JsonValueView root() const { return JsonValueView(m_root); }
     // The root as an object or array; throws RecordError naming `record` otherwise.
@@ -111,6 +135,7 @@ public:
 private:
     JsonDocument() = default;
     std::unique_ptr<simdjson::dom::parser> m_parser;
+    std::shared_ptr<JsonParserPool> m_pool; // where the parser goes back to, if anywhere
     simdjson::dom::element m_root;
 };
 
@@ -133,6 +158,10 @@ public:
     QString text(std::string_view key) const; // required
     QString text(std::string_view key, const QString &fallback) const;
     std::optional<QString> optText(std::string_view key) const;
+    // The text's UTF-8 bytes inside the document (valid while it lives), for readers that
+    // compare or convert them without a QString.
+    std::string_view textView(std::string_view key) const; // required
+    std::optional<std::string_view> optTextView(std::string_view key) const;
 
     bool boolean(std::string_view key) const; // required
     bool boolean(std::string_view key, bool fallback) const;
@@ -156,8 +185,55 @@ public:
 
 private:
     static bool isAbsent(const JsonValueView &v) { return v.isUndefined() || v.isNull(); }
-    // Keys and values of the object, read once: look-ups then compare short byte strings.
-    QVarLengthArray<std::pair<std::string_view, simdjson::dom::element>, 32> m_members;
+    // Up to eight of a key's bytes as one number (all of them when it has no more): keys that
+    // differ almost always differ in their length or in this, so a look-up compares the rest
+    // of a key only for the key it finds, and only past its eighth byte.
+    static quint64 tagOf(std::string_view key)
+    {
+        const char *p = key.data();
+        const size_t n = key.size();
+        if (n >= 8) {
+            quint64 tag;
+            std::memcpy(&tag, p, 8);
+            return tag;
+        }
+        if (n >= 4) { // the first four and the last four, overlapping
+            quint32 head, tail;
+            std::memcpy(&head, p, 4);
+            std::memcpy(&tail, p + n - 4, 4);
+            return (quint64(head) << 32) | tail;
+        }
+        if (n > 0)
+            return quint64(uchar(p[0])) | quint64(uchar(p[n / 2])) << 8 | quint64(uchar(p[n - 1])) << 16;
+        return 0;
+    }
+    struct Member
+    {
+        std::string_view key;
+        quint64 tag;
+        simdjson::dom::element value;
+    };
+    static bool sameKey(const Member &m, quint64 tag, std::string_view key)
+    {
+        constexpr size_t kTagged = 8;
+        return m.tag == tag && m.key.size() == key.size()
+               && (key.size() <= kTagged
+                   || std::memcmp(m.key.data() + kTagged, key.data() + kTagged, key.size() - kTagged) == 0);
+    }
+    // A small hash table over the members of an object of usual size, so a record's many
+    // look-ups each probe a slot or two instead of scanning its keys.
+    static constexpr size_t kSlots = 64; // a power of two
+    static constexpr qsizetype kMostIndexed = 40;
+    static size_t slotOf(quint64 tag, size_t size)
+    {
+        return size_t(((tag ^ size) * 0x9E3779B97F4A7C15ull) >> 58) & (kSlots - 1);
+    }
+    // Keys and values of the object, read once.
+    QVarLengthArray<Member, 32> m_members;
+    // Per slot the index of a member plus one, 0 when free; the last of duplicate keys holds
+    // the slot. Unused for objects of more than kMostIndexed members.
+    std::array<qint8, kSlots> m_slots{};
+    bool m_indexed = false;
     const char *m_record;
 };
 
