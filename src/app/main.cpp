@@ -9,10 +9,11 @@
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
-#include "tray_notifier.h"
 
 #include <QGuiApplication>
 #ifdef Q_OS_WIN
+#include "tray_notifier.h"
+
 #include <QApplication>
 #endif
 #include <QCoro/QCoroTask>
