@@ -206,6 +206,36 @@ Item {
             compare(pinned[0].day, "5/3/2024")
         }
 
+        // Each separator in sight names the day of the row under it, also after the view
+        // reuses separators while scrolling between days.
+        function test_separatorsFollowTheirDays() {
+            const many = []
+            for (let i = 1; i <= 40; ++i) {
+                const day = i <= 14 ? "03" : i <= 27 ? "04" : "05"
+                many.push({ "id": i, "message": "mensagem " + i, "created_at": "2024-03-" + day + "T10:" + (i < 10 ? "0" : "") + i + ":00" })
+            }
+            const list = createTemporaryObject(listComponent, root, { "height": 300, "session": sessionOf(many) })
+            tryVerify(function() { return list.atYEnd })
+            const check = function() {
+                list.forceLayout()
+                const all = rows(list)
+                itemsUnder(list.contentItem, "chatGroupSeparator").forEach(function(s) {
+                    if (!s.visible || s.y + s.height < list.contentY || s.y > list.contentY + list.height)
+                        return
+                    const below = all.filter(function(r) { return r.y >= s.y + s.height - 1 })
+                    verify(below.length > 0)
+                    compare(s.day, list.model.dayAt(list.indexAt(0, below[0].y + 1)))
+                })
+            }
+            check()
+            for (let index = list.count - 1; index >= 0; index -= 3) {
+                list.positionViewAtIndex(index, ListView.Beginning)
+                check()
+            }
+            list.positionViewAtEnd()
+            check()
+        }
+
         function test_staysAtTheEndWhileRowsGrow() {
             const many = []
             for (let i = 1; i <= 30; ++i)

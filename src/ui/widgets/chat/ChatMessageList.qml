@@ -34,8 +34,9 @@ ListView {
     section.property: "day"
     section.criteria: ViewSection.FullString
     section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
+    // The view sets a section label's text as a context property: a required property is
+    // not refreshed when the view reuses the label for another day.
     section.delegate: ChatGroupSeparator {
-        required property string section
         width: ListView.view ? ListView.view.width : 0
         day: section
     }
