@@ -167,6 +167,8 @@ public:
     // Every tag as "*" (a quote's text), or removed (copying, a deleted operator message).
     Q_INVOKABLE static QString removeHtmlTags(const QString &text);
     Q_INVOKABLE static QString removeHtmlTagsToCopy(const QString &text);
+    // A message in a few words, as the sessions list shows the last one ("Imagem", a link's text).
+    Q_INVOKABLE static QString messageSummary(const QString &type, const QString &status, const QString &content);
     // How a bubble shows a message's content, and how a reply quotes it (see chat_content.h).
     Q_INVOKABLE static QVariantMap messageView(const QString &type, const QString &content);
     Q_INVOKABLE static QVariantMap quoteView(const QString &type, const QString &content);

@@ -29,6 +29,11 @@ QString UiApp::removeHtmlTagsToCopy(const QString &text)
     return Helpers::removeHtmlTagsToCopy(text);
 }
 
+QString UiApp::messageSummary(const QString &type, const QString &status, const QString &content)
+{
+    return Helpers::lastMessageTextFor(type, status, content);
+}
+
 QVariantMap UiApp::messageView(const QString &type, const QString &content)
 {
     return ChatContent::messageView(type, content);

@@ -264,6 +264,24 @@ Item {
             compare(list.Accessible.name, "Mensagens")
         }
 
+        // What a screen reader says of a row: who, when, and the message in words.
+        function test_rowsReadAloud() {
+            const list = createTemporaryObject(listComponent, root, { "height": 600, "session": sessionOf([
+                { "id": 1, "from": "costumer", "message": "Olá, *bom dia*!", "created_at": "2024-03-05T10:01:00" },
+                { "id": 2, "from": "user", "type": "link", "created_at": "2024-03-05T10:02:00",
+                  "message": "{\"message\":\"Veja a oferta\",\"url\":\"http://127.0.0.1:9/p\"}" },
+                { "id": 3, "from": "costumer", "type": "sticker", "message": "http://127.0.0.1:9/s.webp", "created_at": "2024-03-05T10:03:00" },
+                { "id": 4, "from": "costumer", "status": "5", "message": "apagada", "created_at": "2024-03-05T10:04:00" }
+            ]) })
+            tryVerify(function() { return rows(list).length === 4 })
+            compare(rows(list).map(function(r) { return r.Accessible.name }), [
+                "Cliente, 10:01: Olá, *bom dia*!",
+                "Operador, 10:02: Veja a oferta - http://127.0.0.1:9/p",
+                "Cliente, 10:03: Figurinha",
+                "Cliente, 10:04: Mensagem apagada."
+            ])
+        }
+
         // --- the message item
 
         function test_sidesAndColours_data() {

@@ -33,8 +33,8 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: {
         const who = customer ? "Cliente" : sender === "user" ? "Operador" : "Sistema"
-        const words = message && (message.type === "text" || message.type === "link")
-            ? App.removeHtmlTagsToCopy(message.message) : (message ? message.type : "")
+        const words = !message ? "" : message.type === "text" ? App.removeHtmlTagsToCopy(message.message)
+            : App.messageSummary(message.type, "", message.message)
         return who + ", " + time + ": " + (deleted ? "Mensagem apagada." : words)
     }
 
