@@ -2,9 +2,13 @@
 """The README's pictures, taken from the running client in a real X window against the sandbox.
 
 Usage: screenshots.py <bin dir> <output dir>
-Writes login.png (1280x800), panel-wide.png (1280x800, a conversation open) and
-panel-narrow.png (700x900).
+Writes login.png (1280x800), panel-wide.png (1280x800, a conversation open), panel-narrow.png
+(700x900), conversation-{newest,middle,earlier,oldest}.png (1280x800, one conversation holding every kind
+of message, scrolled from its newest message to its oldest), conversation-narrow.png (700x900)
+and emoji-panel{,-narrow}.png.
 """
+import copy
+import json
 import os
 import shutil
 import sys
@@ -12,12 +16,89 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (accessible_tree, click, fail, find_accessible, in_private_session, resize_window,  # noqa: E402
+from harness import (accessible_tree, centre_of, click, fail, find_accessible, in_private_session, resize_window,  # noqa: E402
                      sandbox_login, screenshot, start_client, start_sandbox, start_xvfb, stop_all, store_token,
+                     xdotool,
                      unlock_keyring, wait_for)
 
-# The row opened in the wide picture: a conversation with several kinds of message.
+# The row opened in the pictures; its conversation is given one message of every kind.
 OPEN_SESSION = "Maria Oliveira"
+OPEN_SESSION_ID = 101
+CUSTOMER_ID = 501
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sandbox", "fixtures")
+
+
+def showcase_fixtures(folder):
+    """The demo desk, with the open conversation holding every kind of message the desk has:
+    texts with emphasis, a reaction, a quote, an edited and a deleted one, audio, image, sticker,
+    video, document, link, location, a shared contact and a business card, over two days."""
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(FIXTURES):
+        if name.endswith(".json"):
+            shutil.copy(os.path.join(FIXTURES, name), folder)
+    with open(os.path.join(FIXTURES, "sessions.json")) as f:
+        sessions = json.load(f)
+    by_id = {m["id"]: m for s in sessions for m in s.get("messages", [])}
+    # (message borrowed from the demo desk, day, time, changes)
+    script = [
+        (1001, "15", "12:00", {}),
+        (1002, "15", "12:01", {}),
+        (1003, "15", "12:03", {}),
+        (1009, "15", "12:05", {"message": "http://127.0.0.1:8000/media/demo/caixa-amassada.jpg"}),
+        (1017, "15", "12:07", {}),
+        (1010, "15", "12:08", {}),
+        (1024, "15", "12:10", {}),
+        (1029, "15", "12:12", {}),
+        (1027, "15", "12:13", {}),
+        (1032, "16", "09:00", {}),
+        (1015, "16", "09:02", {}),
+        (1020, "16", "09:04", {}),
+        (1006, "16", "09:06", {}),
+        (1030, "16", "09:08", {"message": "<b>Operador Demo</b>: Anotado! A troca sai *sem custo*."}),
+        (1005, "16", "09:10", {}),
+        (1007, "16", "09:15", {}),
+    ]
+    messages = []
+    for n, (source, day, clock, changes) in enumerate(script):
+        message = copy.deepcopy(by_id[source])
+        message.update(changes)
+        message["id"] = 1900001 + n
+        message["token"] = "wamid.showcase.%d" % n
+        message["chat_session_id"] = OPEN_SESSION_ID
+        if message["from"] == "costumer":
+            message["costumer_id"] = CUSTOMER_ID
+        stamp = "2026-12-%sT%s:00.000000Z" % (day, clock)
+        message["created_at"] = message["updated_at"] = stamp
+        for reaction in message.get("reactions", []):
+            reaction["chat_message_id"] = message["id"]
+        if "quoted_id" in message:
+            message["quoted_id"] = 1900002  # the operator's greeting, as in the demo
+        messages.append(message)
+    for session in sessions:
+        if session["id"] == OPEN_SESSION_ID:
+            session["messages"] = messages
+    with open(os.path.join(folder, "sessions.json"), "w") as f:
+        json.dump(sessions, f, ensure_ascii=False)
+
+
+def scroll(display, node, notches):
+    """Turns the mouse wheel over the node: up for positive notches."""
+    x, y = centre_of(node)
+    xdotool(display, "mousemove", "--sync", str(x), str(y))
+    for _ in range(abs(notches)):
+        xdotool(display, "click", "4" if notches > 0 else "5")
+
+
+# Wheel notches between the conversation pictures.
+SCROLL_NOTCHES = 6
+
+
+def open_emoji_panel(display):
+    """Opens the composer's emoji panel on its first category (a fresh profile has no recents)."""
+    click(display, wait_for("the emoji button", lambda: find_accessible("push button", "Emojis"), 10))
+    click(display, wait_for("the first category", lambda: find_accessible("push button", "Smileys e emoções"), 10))
+    xdotool(display, "mousemove", "--sync", "1", "1")  # no tooltip in the picture
+    settle()
 
 
 def settle():
@@ -32,8 +113,10 @@ def run(bin_dir, out_dir):
         xvfb, display = start_xvfb(1280, 900)
         processes.append(xvfb)
         # The demo desk's media addresses name the sandbox's usual port.
-        sandbox, base_url, realtime_port = start_sandbox(bin_dir, os.path.join(work, "sandbox"), port=8000,
-                                                         realtime_port=6001)
+        fixtures = os.path.join(work, "fixtures")
+        showcase_fixtures(fixtures)
+        sandbox, base_url, realtime_port = start_sandbox(bin_dir, os.path.join(work, "sandbox"),
+                                                         ["--fixtures", fixtures], port=8000, realtime_port=6001)
         processes.append(sandbox)
 
         client = start_client(bin_dir, work, display, base_url, realtime_port)
@@ -55,12 +138,31 @@ def run(bin_dir, out_dir):
         click(display, row)
         settle()
         screenshot(display, os.path.join(out_dir, "panel-wide.png"), 1280, 800)
+        screenshot(display, os.path.join(out_dir, "conversation-newest.png"), 1280, 800)
+        messages = wait_for("the message list", lambda: find_accessible("list", "Mensagens"), 10,
+                            lambda: "; the window shows: " + repr(accessible_tree())[:2000])
+        for name, notches in (("conversation-middle.png", SCROLL_NOTCHES), ("conversation-earlier.png", SCROLL_NOTCHES),
+                              ("conversation-oldest.png", 4 * SCROLL_NOTCHES)):
+            scroll(display, messages, notches)
+            settle()
+            screenshot(display, os.path.join(out_dir, name), 1280, 800)
+        open_emoji_panel(display)
+        screenshot(display, os.path.join(out_dir, "emoji-panel.png"), 1280, 800)
+        xdotool(display, "key", "Escape")
+        time.sleep(0.5)
 
         resize_window(display, 700, 900)
         # The narrow layout opens the conversation as a page; step back to the panel.
         time.sleep(0.5)
         settle()
         screenshot(display, os.path.join(out_dir, "panel-narrow.png"), 700, 900)
+
+        row = wait_for("the row in the narrow panel", lambda: find_accessible("push button", OPEN_SESSION), 10)
+        click(display, row)
+        settle()
+        screenshot(display, os.path.join(out_dir, "conversation-narrow.png"), 700, 900)
+        open_emoji_panel(display)
+        screenshot(display, os.path.join(out_dir, "emoji-panel-narrow.png"), 700, 900)
     finally:
         stop_all(processes)
         shutil.rmtree(work, ignore_errors=True)
