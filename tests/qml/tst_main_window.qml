@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Zarvi.Ui
+
+// The application window itself: the navigator's routes become pages of its stack. A row
+// opens the conversation beside the panel on wide windows and as the "/chat" page on narrow
+// ones; the page's step back closes it, and a window that grows wide hands it to the pane.
+Item {
+    id: root
+
+    TestCase {
+        name: "MainWindow"
+        when: windowShown
+
+        property var window: null
+
+        function init() {
+            verify(Sandbox.reset())
+            verify(Sandbox.signIn("operador@zarvi.dev"))
+            App.chat.resetChat()
+            App.navigator.clearAndOpen("/")
+        }
+
+        function cleanup() {
+            if (window) {
+                window.allowClose = true
+                window.destroy()
+                window = null
+            }
+            App.chat.resetChat()
+            App.navigator.clearAndOpen("/login")
+        }
+
+        function openWindow(width) {
+            const component = Qt.createComponent("qrc:/Zarvi/Ui/Main.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            window = component.createObject(null, { "width": width, "height": 800 })
+            verify(window !== null)
+            tryVerify(function() { return App.active.sessionsLoaded }, 5000)
+            return findChild(window.contentItem, "pageStack")
+        }
+
+        function maria() {
+            for (let i = 0; i < App.active.sessions.count; ++i)
+                if (App.active.sessions.get(i).costumer.name === "Maria Oliveira")
+                    return App.active.sessions.get(i)
+            return null
+        }
+
+        function test_narrowWindowOpensTheChatPage() {
+            const stack = openWindow(700)
+            compare(stack.currentItem.objectName, "dashboardPage")
+            const session = maria()
+            verify(session !== null)
+            App.openSessionRow(session, false)
+            tryCompare(stack, "depth", 2)
+            compare(stack.currentItem.objectName, "chatPage")
+            compare(App.navigator.currentRoute, "/chat")
+            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            const list = findChild(stack.currentItem, "chatMessageList")
+            verify(list !== null)
+            tryVerify(function() { return list.count > 0 })
+
+            mouseClick(findChild(stack.currentItem, "backButton"))
+            tryCompare(stack, "depth", 1)
+            compare(stack.currentItem.objectName, "dashboardPage")
+            compare(App.navigator.currentRoute, "/")
+            // closed: the controller holds the empty placeholder conversation again
+            tryVerify(function() { return !App.chat.hasSession || App.chat.session.id === 0 })
+        }
+
+        function test_wideWindowKeepsTheConversationBesideThePanel() {
+            const stack = openWindow(1280)
+            App.openSessionRow(maria(), false)
+            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            compare(stack.depth, 1)
+            compare(App.navigator.currentRoute, "/")
+            verify(findChild(stack.currentItem, "chatMessageList") !== null)
+        }
+
+        function test_growingWideHandsThePageToThePane() {
+            const stack = openWindow(700)
+            const session = maria()
+            const id = session.id
+            App.openSessionRow(session, false)
+            tryCompare(stack, "depth", 2)
+            window.width = 1280
+            tryCompare(stack, "depth", 1)
+            compare(App.navigator.currentRoute, "/")
+            // the same conversation stays open, now beside the panel
+            compare(App.chat.hasSession, true)
+            compare(App.chat.session.id, id)
+        }
+    }
+}
