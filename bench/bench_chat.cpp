@@ -11,7 +11,8 @@
 //
 // The client run is the real screen: ChatWidget (header, message list with its delegates and
 // day separators, composer) with the registered controllers and the real model, showing
-// Message records decoded from JSON by the same reader the controllers use. The messages'
+// Message records decoded by the reader the controllers use from the session's JSON answer
+// (written by the parent, read from a file by each run, as a fetch would hand it over). The messages'
 // media, link pages and the static map point at a zarvi-sandbox on a loopback port, which
 // serves its demo media and pages, so pictures, players and previews load as an operator's
 // would; the REST calls point at a closed loopback port and fail at once.
@@ -30,6 +31,7 @@
 #include "utils/json_reader.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,6 +45,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Zarvi_UiPlugin)
@@ -174,9 +177,9 @@ QJsonObject messageJson(const QString &media, qint64 id, int i, const QDateTime 
             {QStringLiteral("reactions"), QJsonArray()}};
 }
 
-// A session of `count` messages from both sides over kDays days (one separator a day), decoded
-// by the reader the controllers use for a fetched session.
-QSharedPointer<Session> makeSession(const QString &media, qint64 sessionId, int count)
+// A session of `count` messages from both sides over kDays days (one separator a day), as the
+// server answers a fetched session.
+QByteArray sessionJson(const QString &media, qint64 sessionId, int count)
 {
     const QDateTime first = QDateTime::currentDateTimeUtc().addDays(-kDays);
     const qint64 spanSecs = qint64(kDays) * 24 * 3600 - 3600;
@@ -219,13 +222,23 @@ QSharedPointer<Session> makeSession(const QString &media, qint64 sessionId, int 
         {QStringLiteral("updated_at"), created},
         {QStringLiteral("tags"), QJsonArray()},
         {QStringLiteral("messages"), messages}};
-    const JsonDocument doc = JsonDocument::parse(QJsonDocument(session).toJson(QJsonDocument::Compact), "Session");
+    return QJsonDocument(session).toJson(QJsonDocument::Compact);
+}
+
+// The answer read by the reader the controllers use for a fetched session.
+QSharedPointer<Session> readSession(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const JsonDocument doc = JsonDocument::parse(file.readAll(), "Session");
     return Session::fromJson(doc.object("Session"));
 }
 
-// --- the client run (this program with --client MEDIA_URL)
+// --- the client run (this program with --client MEDIA_URL WARM_JSON SESSION_JSON): the
+// sessions' answers are written by the parent, so the run holds only what a fetch would.
 
-int clientRun(int argc, char *argv[], const QString &media)
+int clientRun(int argc, char *argv[], const QString &media, const QString &warmPath, const QString &sessionPath)
 {
     QGuiApplication app(argc, argv);
     Settings settings;
@@ -242,10 +255,10 @@ int clientRun(int argc, char *argv[], const QString &media)
     registerControllers(registry);
     auto *chat = registry.find<ChatController>();
 
-    const QSharedPointer<Session> warm = makeSession(media, kSessionId + 1, static_cast<int>(2 * std::size(kOtherKinds) * 5));
-    const QSharedPointer<Session> session = makeSession(media, kSessionId, kMessages);
-    if (session->messages()->count() != kMessages) {
-        std::fprintf(stderr, "bench_chat: %d messages decoded\n", static_cast<int>(session->messages()->count()));
+    const QSharedPointer<Session> warm = readSession(warmPath);
+    const QSharedPointer<Session> session = readSession(sessionPath);
+    if (!warm || !session || session->messages()->count() != kMessages) {
+        std::fprintf(stderr, "bench_chat: the sessions were not read\n");
         return 1;
     }
     auto open = [chat](const QSharedPointer<Session> &s) {
@@ -360,13 +373,23 @@ int benchmark(int argc, char *argv[])
         std::printf("bench_chat: the sandbox did not start\n");
         return 1;
     }
+    const QString warmPath = work.filePath(QStringLiteral("warm.json"));
+    const QString sessionPath = work.filePath(QStringLiteral("session.json"));
+    for (const auto &[path, id, count] : {std::tuple{warmPath, kSessionId + 1, static_cast<int>(2 * std::size(kOtherKinds) * 5)},
+                                          std::tuple{sessionPath, kSessionId, kMessages}}) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(sessionJson(sandbox.baseUrl, id, count)) <= 0) {
+            std::printf("bench_chat: could not write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
     const int runs = qEnvironmentVariableIsSet("ZARVI_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("ZARVI_BENCH_RUNS"))
                                                                    : kDefaultRuns;
     std::vector<Run> client;
     std::vector<Run> floor;
     for (int i = 0; i < runs; ++i) { // alternated, so that a busy moment of the machine touches both
         const auto f = runOnce(QStringLiteral(ZARVI_BIN_DIR "/chat_floor"), {QString::number(kMessages)});
-        const auto c = runOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--client"), sandbox.baseUrl});
+        const auto c = runOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--client"), sandbox.baseUrl, warmPath, sessionPath});
         if (!f || !c)
             return 1;
         std::printf("chat: run %d: floor open %.1f ms, walk %.1f ms (%d steps), peak RSS %.1f MB; "
@@ -402,7 +425,7 @@ int benchmark(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     listwalk::setRenderingEnvironment();
-    if (argc > 2 && qstrcmp(argv[1], "--client") == 0)
-        return clientRun(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc > 4 && qstrcmp(argv[1], "--client") == 0)
+        return clientRun(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     return benchmark(argc, argv);
 }
