@@ -38,6 +38,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlDebuggingEnabler>
 #include <QQuickStyle>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -240,6 +241,9 @@ QSharedPointer<Session> readSession(const QString &path)
 
 int clientRun(int argc, char *argv[], const QString &media, const QString &warmPath, const QString &sessionPath)
 {
+    // For qmlprofiler, by hand: ZARVI_BENCH_QML_DEBUG=1 qmlprofiler -o FILE -- bench_chat --client ...
+    if (qEnvironmentVariableIsSet("ZARVI_BENCH_QML_DEBUG"))
+        QQmlDebuggingEnabler::enableDebugging(true);
     QGuiApplication app(argc, argv);
     Settings settings;
     settings.serverUrl = QStringLiteral("http://127.0.0.1:1"); // nothing listens: REST calls fail at once
@@ -364,6 +368,19 @@ struct Sandbox
     }
 };
 
+bool writeSessions(const QString &media, const QString &warmPath, const QString &sessionPath)
+{
+    for (const auto &[path, id, count] : {std::tuple{warmPath, kSessionId + 1, static_cast<int>(2 * std::size(kOtherKinds) * 5)},
+                                          std::tuple{sessionPath, kSessionId, kMessages}}) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(sessionJson(media, id, count)) <= 0) {
+            std::printf("bench_chat: could not write %s\n", qPrintable(path));
+            return false;
+        }
+    }
+    return true;
+}
+
 int benchmark(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -375,14 +392,8 @@ int benchmark(int argc, char *argv[])
     }
     const QString warmPath = work.filePath(QStringLiteral("warm.json"));
     const QString sessionPath = work.filePath(QStringLiteral("session.json"));
-    for (const auto &[path, id, count] : {std::tuple{warmPath, kSessionId + 1, static_cast<int>(2 * std::size(kOtherKinds) * 5)},
-                                          std::tuple{sessionPath, kSessionId, kMessages}}) {
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(sessionJson(sandbox.baseUrl, id, count)) <= 0) {
-            std::printf("bench_chat: could not write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
+    if (!writeSessions(sandbox.baseUrl, warmPath, sessionPath))
+        return 1;
     const int runs = qEnvironmentVariableIsSet("ZARVI_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("ZARVI_BENCH_RUNS"))
                                                                    : kDefaultRuns;
     std::vector<Run> client;
@@ -425,7 +436,14 @@ int benchmark(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     listwalk::setRenderingEnvironment();
-    if (argc > 4 && qstrcmp(argv[1], "--client") == 0)
-        return clientRun(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    // (qmlprofiler puts its own option first.)
+    for (int i = 1; i + 3 < argc; ++i)
+        if (qstrcmp(argv[i], "--client") == 0)
+            return clientRun(argc, argv, QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2]),
+                             QString::fromLocal8Bit(argv[i + 3]));
+    // To run or profile one client run by hand: --write MEDIA_URL WARM_JSON SESSION_JSON, then
+    // --client with the same arguments (MEDIA_URL: a running zarvi-sandbox).
+    if (argc > 4 && qstrcmp(argv[1], "--write") == 0)
+        return writeSessions(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])) ? 0 : 1;
     return benchmark(argc, argv);
 }

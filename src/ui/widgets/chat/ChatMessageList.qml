@@ -21,6 +21,9 @@ ListView {
     keyNavigationEnabled: true
     highlightMoveDuration: 0
     highlightFollowsCurrentItem: true
+    // Rows leaving the view are kept and given the next messages that come into it: making and
+    // dropping a message's whole bubble for every row passed costs far more than rebinding it.
+    reuseItems: true
     Accessible.role: Accessible.List
     Accessible.name: "Mensagens"
 

@@ -294,8 +294,11 @@ Rectangle {
                         radius: 6
                         border.color: "#D1D5DB"
                     }
+                    // Its entries are made at the first opening.
+                    property bool made: false
+                    onAboutToShow: made = true
                     Repeater {
-                        model: audio.speeds
+                        model: speedMenu.made ? audio.speeds : []
                         MenuItem {
                             id: speedItem
                             objectName: "audioSpeedItem"
