@@ -12,10 +12,12 @@
 
 namespace {
 
-// Decoded pictures by source and bound; the cost is in kilobytes, about 48 MB in all.
+// Decoded pictures by source and bound; the cost is in kilobytes, about 16 MB in all: some
+// eighty conversation pictures, several screens of them. A long conversation scrolled through
+// would otherwise keep every picture it passed up to a far larger bound.
 QCache<QString, QImage> &pictureCache()
 {
-    static QCache<QString, QImage> cache(48 * 1024);
+    static QCache<QString, QImage> cache(16 * 1024);
     return cache;
 }
 

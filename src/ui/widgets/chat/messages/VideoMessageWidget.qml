@@ -77,7 +77,7 @@ Rectangle {
 
             MediaPlayer {
                 id: player
-                videoOutput: fullScreenView.visible ? fullScreenOutput : output
+                videoOutput: fullScreenView.visible && fullScreenContent.item ? fullScreenContent.item.output : output
                 audioOutput: AudioOutput {}
                 onErrorOccurred: (error, errorString) => {
                     console.debug("Erro ao carregar o vídeo: " + errorString)
@@ -121,19 +121,28 @@ Rectangle {
         modal: true
         closePolicy: Popup.CloseOnEscape
         background: Rectangle { color: "black" }
+        // Made while it shows: a conversation holds many videos.
         contentItem: Item {
-            VideoOutput {
-                id: fullScreenOutput
+            Loader {
+                id: fullScreenContent
                 anchors.fill: parent
-                fillMode: VideoOutput.PreserveAspectFit
-            }
-            VideoControls {
-                anchors.fill: parent
-                player: video.player
-                playing: video.playing
-                fullScreen: true
-                onToggleFullScreen: fullScreenView.close()
-                onTogglePlay: video.togglePlay()
+                active: fullScreenView.visible
+                sourceComponent: Item {
+                    property alias output: fullScreenOutput
+                    VideoOutput {
+                        id: fullScreenOutput
+                        anchors.fill: parent
+                        fillMode: VideoOutput.PreserveAspectFit
+                    }
+                    VideoControls {
+                        anchors.fill: parent
+                        player: video.player
+                        playing: video.playing
+                        fullScreen: true
+                        onToggleFullScreen: fullScreenView.close()
+                        onTogglePlay: video.togglePlay()
+                    }
+                }
             }
         }
     }
