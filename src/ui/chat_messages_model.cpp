@@ -155,16 +155,9 @@ void ChatMessagesModel::rebuild()
     if (m_session) {
         const MessageList *messages = m_session->messages();
         m_entries.reserve(messages->count());
-        // No message follows this model any more: a plain connection per message will do, far
-        // cheaper than follow()'s unique one when a long conversation opens.
-        QSet<const Message *> followed;
-        followed.reserve(messages->count());
         for (const QSharedPointer<Message> &m : *messages) {
             m_entries.append(entryFor(m));
-            if (!followed.contains(m.data())) {
-                followed.insert(m.data());
-                connect(m.data(), &Message::createdAtChanged, this, &ChatMessagesModel::messageTimeChanged);
-            }
+            follow(m.data());
         }
         std::stable_sort(m_entries.begin(), m_entries.end(), before);
     }
