@@ -9,13 +9,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace {
 
-// Decoded pictures by source and bound; the cost is in kilobytes, about 48 MB in all.
+// Decoded pictures by source and bound; the cost is in kilobytes, about 16 MB in all: some
+// eighty of a conversation's pictures on a 1x screen, twenty on a 2x one, several screens of
+// them. A long conversation scrolled through keeps no more than that.
 QCache<QString, QImage> &pictureCache()
 {
-    static QCache<QString, QImage> cache(48 * 1024);
+    static QCache<QString, QImage> cache(16 * 1024);
     return cache;
 }
 
@@ -94,9 +97,11 @@ void RoundedImage::cancel()
 
 QSize RoundedImage::decodeBound() const
 {
-    // Twice the box for dense screens; a box not laid out yet gets the largest edge.
-    const int w = width() > 0 ? qMin(kMaxEdge, qCeil(width() * 2)) : kMaxEdge;
-    const int h = height() > 0 ? qMin(kMaxEdge, qCeil(height() * 2)) : kMaxEdge;
+    // The box in the window's device pixels (twice the box before the item is in a window); a
+    // box not laid out yet gets the largest edge.
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 2.0;
+    const int w = width() > 0 ? qMin(kMaxEdge, qCeil(width() * dpr)) : kMaxEdge;
+    const int h = height() > 0 ? qMin(kMaxEdge, qCeil(height() * dpr)) : kMaxEdge;
     return {w, h};
 }
 

@@ -236,6 +236,22 @@ Item {
             check()
         }
 
+        function test_anotherSessionOpensAtItsNewestMessage() {
+            const many = []
+            for (let i = 1; i <= 60; ++i)
+                many.push({ "id": i, "message": "mensagem " + i })
+            const list = createTemporaryObject(listComponent, root, { "height": 300,
+                "session": sessionOf([{ "id": 1 }, { "id": 2 }, { "id": 3 }]) })
+            tryVerify(function() { return list.atYEnd })
+            compare(list.currentIndex, 2)
+            list.session = sessionOf(many, { "id": 901 })
+            tryVerify(function() { return list.count === 60 && list.atYEnd })
+            tryCompare(list, "currentIndex", 59)
+            const last = rowOf(list, 60)
+            verify(last !== null)
+            verify(last.y + last.height <= list.contentY + list.height + 1)
+        }
+
         function test_staysAtTheEndWhileRowsGrow() {
             const many = []
             for (let i = 1; i <= 30; ++i)

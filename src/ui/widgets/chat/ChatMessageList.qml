@@ -21,6 +21,9 @@ ListView {
     keyNavigationEnabled: true
     highlightMoveDuration: 0
     highlightFollowsCurrentItem: true
+    // Rows leaving the view are kept and given the next messages that come into it: making and
+    // dropping a message's whole bubble for every row passed costs far more than rebinding it.
+    reuseItems: true
     Accessible.role: Accessible.List
     Accessible.name: "Mensagens"
 
@@ -28,7 +31,14 @@ ListView {
         id: messages
         session: list.session
         orderByTime: list.orderByTime
-        onModelReset: list.openAtNewest()
+        // The view takes a new session's rows only after this signal: it opens at the newest
+        // once it has them.
+        onModelReset: {
+            if (list.count === count)
+                list.openAtNewest()
+            else
+                Qt.callLater(function() { if (list.openedCount !== list.count) list.openAtNewest() })
+        }
     }
 
     section.property: "day"
@@ -81,7 +91,11 @@ ListView {
         onFinished: list.positionViewAtIndex(row, ListView.Contain)
     }
 
+    // The row count the list was last opened at its newest with.
+    property int openedCount: -1
+
     function openAtNewest() {
+        openedCount = list.count
         scroll.stop()
         list.followEnd = true
         list.currentIndex = list.count - 1

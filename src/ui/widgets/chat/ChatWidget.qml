@@ -46,6 +46,9 @@ Item {
         anchors.fill: parent
         source: "qrc:/Zarvi/Ui/assets/images/fundo_zarvi_app.png"
         fillMode: Image.PreserveAspectCrop
+        // Decoded at the size it covers: the software renderer then copies it as it stands
+        // instead of scaling the whole picture again in every frame.
+        sourceSize: Qt.size(width, height)
         asynchronous: true
         Accessible.ignored: true
     }

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtMultimedia
 import Zarvi.Ui
 
-// An audio message's player: one player per view, loaded when the view is made and released
-// with it. Waving dots while the length is unknown, an error icon when loading failed, then
-// play/pause, "mm:ss / mm:ss", the seek slider and the speed.
+// An audio message's player: one player per view, made a moment after the view (a list being
+// flicked or jumped through makes and drops views faster than a media pipeline opens) and
+// released with it. Waving dots while the length is unknown, an error icon when loading
+// failed, then play/pause, "mm:ss / mm:ss", the seek slider and the speed.
 Rectangle {
     id: audio
 
@@ -14,8 +15,10 @@ Rectangle {
     property color iconColor: Theme.navy
     property color speedColor: Theme.navy
 
+    // The player, once made (see playerMaker).
+    readonly property MediaPlayer player: playerMaker.item ? playerMaker.item.player : null
     // The view's state.
-    readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
+    readonly property bool playing: player !== null && player.playbackState === MediaPlayer.PlayingState
     property int duration: 0
     property int position: 0
     property real speed: 1.0
@@ -25,6 +28,8 @@ Rectangle {
     readonly property bool earNear: false
     // Loading gives up after this long.
     property int loadTimeoutMs: 320000
+    // How long the view waits before it makes its player.
+    property int playerDelayMs: 250
 
     readonly property var speeds: [1.0, 1.5, 2.0]
     readonly property string speedText: speed + "x"
@@ -45,6 +50,8 @@ Rectangle {
             fail("endereço inválido: " + url)
             return
         }
+        if (!player) // loaded as soon as the player is made
+            return
         player.source = url
         loadLimit.restart()
     }
@@ -52,12 +59,17 @@ Rectangle {
     function fail(error) {
         console.debug("❌ Erro ao carregar áudio: " + error + "\n" + (new Error().stack || ""))
         loadLimit.stop()
-        player.stop()
-        player.source = ""
+        if (player) {
+            player.stop()
+            player.source = ""
+        }
         failed = true
     }
 
     function togglePlay() {
+        makePlayer.stop() // asked for before its time: made (and loaded) now
+        if (!player)
+            return
         if (playing) {
             player.pause()
             return
@@ -70,13 +82,15 @@ Rectangle {
     // A paused player reports its new position only once it plays again: the view shows the
     // chosen one at once.
     function seek(ms) {
-        player.position = ms
+        if (player)
+            player.position = ms
         position = ms
     }
 
     function setSpeed(value) {
         speed = value
-        player.playbackRate = value
+        if (player)
+            player.playbackRate = value
     }
 
     property bool completed: false
@@ -86,49 +100,67 @@ Rectangle {
     }
     onUrlChanged: if (completed) load()
     Component.onDestruction: {
-        player.stop()
-        player.source = ""
+        if (player) {
+            player.stop()
+            player.source = ""
+        }
     }
 
-    MediaPlayer {
-        id: player
-        audioOutput: AudioOutput { id: output }
-        onPositionChanged: audio.position = player.position
-        onDurationChanged: if (player.duration > 0) audio.duration = player.duration
-        onMediaStatusChanged: {
-            if (mediaStatus === MediaPlayer.LoadedMedia || mediaStatus === MediaPlayer.BufferedMedia)
-                loadLimit.stop()
-            if (mediaStatus === MediaPlayer.EndOfMedia) {
-                // Finished: ready to start again from the beginning.
-                player.pause()
-                player.position = 0
-                audio.position = 0
+    Timer {
+        id: makePlayer
+        interval: audio.playerDelayMs
+        running: true
+    }
+
+    // The player and the devices it follows, made once the view has stayed for playerDelayMs.
+    Loader {
+        id: playerMaker
+        active: !makePlayer.running
+        onLoaded: audio.load()
+        sourceComponent: Item {
+            property alias player: player
+
+            MediaPlayer {
+                id: player
+                audioOutput: AudioOutput { id: output }
+                onPositionChanged: audio.position = player.position
+                onDurationChanged: if (player.duration > 0) audio.duration = player.duration
+                onMediaStatusChanged: {
+                    if (mediaStatus === MediaPlayer.LoadedMedia || mediaStatus === MediaPlayer.BufferedMedia)
+                        loadLimit.stop()
+                    if (mediaStatus === MediaPlayer.EndOfMedia) {
+                        // Finished: ready to start again from the beginning.
+                        player.pause()
+                        player.position = 0
+                        audio.position = 0
+                    }
+                }
+                onErrorOccurred: (error, errorString) => audio.fail(errorString)
+            }
+
+            // Headphones unplugged: the output in use is gone, so playback pauses rather than
+            // continuing out loud.
+            MediaDevices {
+                id: devices
+                // The output in use when the player was made (read once, not bound).
+                property var startOutput
+                Component.onCompleted: startOutput = defaultAudioOutput.id
+                onAudioOutputsChanged: {
+                    if (!audio.playing)
+                        return
+                    for (let i = 0; i < audioOutputs.length; ++i)
+                        if (audioOutputs[i].id === startOutput)
+                            return
+                    player.pause()
+                }
             }
         }
-        onErrorOccurred: (error, errorString) => audio.fail(errorString)
     }
 
     Timer {
         id: loadLimit
         interval: audio.loadTimeoutMs
         onTriggered: if (audio.duration === 0) audio.fail("Tempo limite ao carregar áudio.")
-    }
-
-    // Headphones unplugged: the output in use is gone, so playback pauses rather than
-    // continuing out loud.
-    MediaDevices {
-        id: devices
-        // The output in use when the view was made (read once, not bound).
-        property var startOutput
-        Component.onCompleted: startOutput = defaultAudioOutput.id
-        onAudioOutputsChanged: {
-            if (!audio.playing)
-                return
-            for (let i = 0; i < audioOutputs.length; ++i)
-                if (audioOutputs[i].id === startOutput)
-                    return
-            player.pause()
-        }
     }
 
     Icon {
@@ -262,8 +294,11 @@ Rectangle {
                         radius: 6
                         border.color: "#D1D5DB"
                     }
+                    // Its entries are made at the first opening.
+                    property bool made: false
+                    onAboutToShow: made = true
                     Repeater {
-                        model: audio.speeds
+                        model: speedMenu.made ? audio.speeds : []
                         MenuItem {
                             id: speedItem
                             objectName: "audioSpeedItem"

@@ -79,11 +79,15 @@ Column {
             radius: 12
             color: "#E0E0E0"
             visible: networkPicture.status === RoundedImage.Error && !bubble.hasLocal
-            Icon {
+            // The layers' insides are made only while they show: a conversation holds many pictures.
+            Loader {
                 anchors.centerIn: parent
-                name: "brokenImage"
-                color: "#9E9E9E"
-                size: 48
+                active: parent.visible
+                sourceComponent: Icon {
+                    name: "brokenImage"
+                    color: "#9E9E9E"
+                    size: 48
+                }
             }
         }
 
@@ -99,13 +103,16 @@ Column {
             radius: 12
             color: Qt.rgba(0, 0, 0, 0.26)
             visible: bubble.status === "uploading"
-            BusyIndicator {
+            Loader {
                 anchors.centerIn: parent
-                width: 28
-                height: 28
-                padding: 0
-                running: parent.visible
-                Material.accent: "white"
+                active: parent.visible
+                sourceComponent: BusyIndicator {
+                    width: 28
+                    height: 28
+                    padding: 0
+                    running: true
+                    Material.accent: "white"
+                }
             }
         }
 
@@ -117,29 +124,32 @@ Column {
             visible: bubble.status === "error"
             // Taps on the layer stay here: the picture's viewer is not what a failed send needs.
             MouseArea { anchors.fill: parent }
-            Column {
+            Loader {
                 anchors.centerIn: parent
-                spacing: 6
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "errorOutline"
-                    color: "white"
-                    size: 28
-                }
-                Label {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Falha ao enviar"
-                    color: "white"
-                    font.bold: true
-                }
-                FilledButton {
-                    objectName: "retryButton"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Tentar novamente"
-                    fill: "white"
-                    textColor: Theme.text
-                    font.bold: false
-                    onClicked: bubble.retry()
+                active: parent.visible
+                sourceComponent: Column {
+                    spacing: 6
+                    Icon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: "errorOutline"
+                        color: "white"
+                        size: 28
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Falha ao enviar"
+                        color: "white"
+                        font.bold: true
+                    }
+                    FilledButton {
+                        objectName: "retryButton"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Tentar novamente"
+                        fill: "white"
+                        textColor: Theme.text
+                        font.bold: false
+                        onClicked: bubble.retry()
+                    }
                 }
             }
         }

@@ -3,14 +3,20 @@ import QtQuick.Controls
 import QtMultimedia
 import Zarvi.Ui
 
-// A video message: one player per view, opened and paused at once so the first picture shows
-// and nothing plays by itself; play, seek and full screen over the picture, on black.
+// A video message: one player per view, made a moment after the view (a list being flicked or
+// jumped through makes and drops views faster than a media pipeline opens), then opened and
+// paused at once so the first picture shows and nothing plays by itself; play, seek and full
+// screen over the picture, on black.
 Rectangle {
     id: video
 
     property string url
+    // How long the view waits before it makes its player.
+    property int playerDelayMs: 250
 
-    readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
+    // The player, once made (see playerMaker).
+    readonly property MediaPlayer player: playerMaker.item ? playerMaker.item.player : null
+    readonly property bool playing: player !== null && player.playbackState === MediaPlayer.PlayingState
     readonly property bool fullScreen: fullScreenView.visible
 
     objectName: "videoMessage"
@@ -21,6 +27,8 @@ Rectangle {
     color: "black"
 
     function load() {
+        if (!player) // loaded as soon as the player is made
+            return
         // Only web addresses: a message naming a local file or device gets an empty player.
         if (!App.isWebLink(url)) {
             console.debug("Erro ao carregar o vídeo: endereço inválido: " + url)
@@ -32,6 +40,9 @@ Rectangle {
     }
 
     function togglePlay() {
+        makePlayer.stop() // asked for before its time: made (and loaded) now
+        if (!player)
+            return
         if (playing)
             player.pause()
         else
@@ -45,22 +56,39 @@ Rectangle {
     }
     onUrlChanged: if (completed) load()
     Component.onDestruction: {
-        player.stop()
-        player.source = ""
-    }
-
-    MediaPlayer {
-        id: player
-        videoOutput: fullScreenView.visible ? fullScreenOutput : output
-        audioOutput: AudioOutput {}
-        onErrorOccurred: (error, errorString) => {
-            console.debug("Erro ao carregar o vídeo: " + errorString)
+        if (player) {
+            player.stop()
             player.source = ""
         }
-        onMediaStatusChanged: {
-            if (mediaStatus === MediaPlayer.EndOfMedia) {
-                player.pause()
-                player.position = 0
+    }
+
+    Timer {
+        id: makePlayer
+        interval: video.playerDelayMs
+        running: true
+    }
+
+    Loader {
+        id: playerMaker
+        active: !makePlayer.running
+        onLoaded: video.load()
+        sourceComponent: Item {
+            property alias player: player
+
+            MediaPlayer {
+                id: player
+                videoOutput: fullScreenView.visible && fullScreenContent.item ? fullScreenContent.item.output : output
+                audioOutput: AudioOutput {}
+                onErrorOccurred: (error, errorString) => {
+                    console.debug("Erro ao carregar o vídeo: " + errorString)
+                    player.source = ""
+                }
+                onMediaStatusChanged: {
+                    if (mediaStatus === MediaPlayer.EndOfMedia) {
+                        player.pause()
+                        player.position = 0
+                    }
+                }
             }
         }
     }
@@ -74,7 +102,7 @@ Rectangle {
 
     VideoControls {
         anchors.fill: parent
-        player: player
+        player: video.player
         playing: video.playing
         fullScreen: false
         onToggleFullScreen: fullScreenView.open()
@@ -93,19 +121,28 @@ Rectangle {
         modal: true
         closePolicy: Popup.CloseOnEscape
         background: Rectangle { color: "black" }
+        // Made while it shows: a conversation holds many videos.
         contentItem: Item {
-            VideoOutput {
-                id: fullScreenOutput
+            Loader {
+                id: fullScreenContent
                 anchors.fill: parent
-                fillMode: VideoOutput.PreserveAspectFit
-            }
-            VideoControls {
-                anchors.fill: parent
-                player: player
-                playing: video.playing
-                fullScreen: true
-                onToggleFullScreen: fullScreenView.close()
-                onTogglePlay: video.togglePlay()
+                active: fullScreenView.visible
+                sourceComponent: Item {
+                    property alias output: fullScreenOutput
+                    VideoOutput {
+                        id: fullScreenOutput
+                        anchors.fill: parent
+                        fillMode: VideoOutput.PreserveAspectFit
+                    }
+                    VideoControls {
+                        anchors.fill: parent
+                        player: video.player
+                        playing: video.playing
+                        fullScreen: true
+                        onToggleFullScreen: fullScreenView.close()
+                        onTogglePlay: video.togglePlay()
+                    }
+                }
             }
         }
     }

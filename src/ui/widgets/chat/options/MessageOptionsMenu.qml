@@ -12,7 +12,8 @@ IconToolButton {
     property QtObject chatController: App.chat
     // The entries shown: {value, label, icon}, read again at each opening.
     property var entries: []
-    property alias menu: menu
+    // Made at the first opening: a conversation shows a button per message.
+    property Menu menu: null
 
     objectName: "messageOptionsMenu"
     iconName: "more"
@@ -31,6 +32,8 @@ IconToolButton {
 
     function openMenu() {
         entries = App.messageOptions(message)
+        if (!menu)
+            menu = menuComponent.createObject(button)
         menu.popup(button, 0, button.height)
     }
 
@@ -52,55 +55,58 @@ IconToolButton {
 
     onClicked: openMenu()
 
-    Menu {
-        id: menu
-        objectName: "messageOptions"
-        padding: 4
-        margins: 8
+    Component {
+        id: menuComponent
+        Menu {
+            id: options
+            objectName: "messageOptions"
+            padding: 4
+            margins: 8
 
-        background: Rectangle {
-            implicitWidth: 180
-            radius: 10
-            color: "white"
-            border.color: "#E5E7EB"
-            // A soft edge in place of the elevation shadow the software renderer cannot draw.
-            Rectangle {
-                z: -1
-                anchors.fill: parent
-                anchors.margins: -1
-                anchors.topMargin: 1
-                anchors.bottomMargin: -3
-                radius: 11
-                color: "#1A000000"
+            background: Rectangle {
+                implicitWidth: 180
+                radius: 10
+                color: "white"
+                border.color: "#E5E7EB"
+                // A soft edge in place of the elevation shadow the software renderer cannot draw.
+                Rectangle {
+                    z: -1
+                    anchors.fill: parent
+                    anchors.margins: -1
+                    anchors.topMargin: 1
+                    anchors.bottomMargin: -3
+                    radius: 11
+                    color: "#1A000000"
+                }
             }
-        }
 
-        Instantiator {
-            model: button.entries
-            delegate: MenuItem {
-                required property var modelData
-                objectName: "option_" + modelData.value
-                text: modelData.label
-                height: 44
-                Accessible.name: text
-                contentItem: RowLayout {
-                    spacing: 8
-                    Icon { name: modelData.icon; color: Theme.navy; size: 20 }
-                    Label {
-                        Layout.fillWidth: true
-                        text: modelData.label
-                        color: Theme.navy
-                        font.pixelSize: 14
+            Instantiator {
+                model: button.entries
+                delegate: MenuItem {
+                    required property var modelData
+                    objectName: "option_" + modelData.value
+                    text: modelData.label
+                    height: 44
+                    Accessible.name: text
+                    contentItem: RowLayout {
+                        spacing: 8
+                        Icon { name: modelData.icon; color: Theme.navy; size: 20 }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.label
+                            color: Theme.navy
+                            font.pixelSize: 14
+                        }
                     }
+                    background: Rectangle {
+                        radius: 8
+                        color: parent.highlighted ? "#EEF2FF" : "transparent"
+                    }
+                    onTriggered: button.choose(modelData.value)
                 }
-                background: Rectangle {
-                    radius: 8
-                    color: parent.highlighted ? "#EEF2FF" : "transparent"
-                }
-                onTriggered: button.choose(modelData.value)
+                onObjectAdded: function(index, object) { options.insertItem(index, object) }
+                onObjectRemoved: function(index, object) { options.removeItem(object) }
             }
-            onObjectAdded: function(index, object) { menu.insertItem(index, object) }
-            onObjectRemoved: function(index, object) { menu.removeItem(object) }
         }
     }
 }
