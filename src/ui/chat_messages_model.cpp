@@ -13,7 +13,11 @@ constexpr int kResetThreshold = 64;
 using MessageList = ObservableList<QSharedPointer<Message>>;
 } // namespace
 
-ChatMessagesModel::ChatMessagesModel(QObject *parent) : QAbstractListModel(parent) {}
+ChatMessagesModel::ChatMessagesModel(QObject *parent) : QAbstractListModel(parent)
+{
+    // One connection for every message's time, rather than one per message (thousands).
+    connect(MessageTimes::instance(), &MessageTimes::createdAtChanged, this, &ChatMessagesModel::messageTimeChanged);
+}
 
 ChatMessagesModel::~ChatMessagesModel() = default;
 
@@ -141,24 +145,15 @@ int ChatMessagesModel::rowOf(const Message *message) const
     return -1;
 }
 
-void ChatMessagesModel::follow(const Message *message)
-{
-    connect(message, &Message::createdAtChanged, this, &ChatMessagesModel::messageTimeChanged, Qt::UniqueConnection);
-}
-
 void ChatMessagesModel::rebuild()
 {
     beginResetModel();
-    for (const Entry &e : std::as_const(m_entries))
-        disconnect(e.message.data(), nullptr, this, nullptr);
     m_entries.clear();
     if (m_session) {
         const MessageList *messages = m_session->messages();
         m_entries.reserve(messages->count());
-        for (const QSharedPointer<Message> &m : *messages) {
+        for (const QSharedPointer<Message> &m : *messages)
             m_entries.append(entryFor(m));
-            follow(m.data());
-        }
         std::stable_sort(m_entries.begin(), m_entries.end(), before);
     }
     endResetModel();
@@ -179,7 +174,6 @@ void ChatMessagesModel::insertMessages(int first, int last)
         beginInsertRows({}, row, row);
         m_entries.insert(row, e);
         endInsertRows();
-        follow(m.data());
     }
     Q_EMIT countChanged();
 }
@@ -200,7 +194,6 @@ void ChatMessagesModel::takeMessages(int first, int last)
         const int row = rowOf(m);
         if (row < 0)
             continue;
-        disconnect(m, nullptr, this, nullptr);
         beginRemoveRows({}, row, row);
         m_entries.removeAt(row);
         endRemoveRows();
@@ -240,7 +233,6 @@ void ChatMessagesModel::sync()
         return;
     }
     for (auto it = gone.crbegin(); it != gone.crend(); ++it) {
-        disconnect(m_entries.at(*it).message.data(), nullptr, this, nullptr);
         beginRemoveRows({}, *it, *it);
         m_entries.removeAt(*it);
         endRemoveRows();
@@ -251,16 +243,14 @@ void ChatMessagesModel::sync()
         beginInsertRows({}, row, row);
         m_entries.insert(row, e);
         endInsertRows();
-        follow(m.data());
     }
     Q_EMIT countChanged();
 }
 
 // A message's time changed (an appended message takes its arrival time): it may belong to
 // another day, or elsewhere within its day.
-void ChatMessagesModel::messageTimeChanged()
+void ChatMessagesModel::messageTimeChanged(Message *message)
 {
-    const auto *message = qobject_cast<const Message *>(sender());
     const int row = rowOf(message);
     if (row < 0)
         return;

@@ -64,12 +64,11 @@ private:
     static bool before(const Entry &a, const Entry &b);
     int insertionRow(const Entry &entry) const;
     int rowOf(const Message *message) const;
-    void follow(const Message *message);
     void rebuild();
     void insertMessages(int first, int last);
     void takeMessages(int first, int last);
     void sync();
-    void messageTimeChanged();
+    void messageTimeChanged(Message *message);
 
     QPointer<Session> m_session;
     QList<Entry> m_entries;

@@ -252,6 +252,24 @@ Item {
             verify(last.y + last.height <= list.contentY + list.height + 1)
         }
 
+        // A message given another time (a sent one takes its arrival time) moves to its day.
+        function test_aMessageWhoseTimeChangesMoves() {
+            const session = sessionOf([{ "id": 1, "created_at": "2024-03-04T10:00:00" }, { "id": 2, "created_at": "2024-03-04T11:00:00" },
+                                       { "id": 3, "created_at": "2024-03-05T09:00:00" }])
+            const list = createTemporaryObject(listComponent, root, { "height": 600, "session": session })
+            const ids = function() {
+                const out = []
+                for (let i = 0; i < list.count; ++i)
+                    out.push(list.model.messageAt(i).id)
+                return out
+            }
+            compare(ids(), [1, 2, 3])
+            list.model.messageAt(0).createdAt = new Date(2024, 2, 6, 8, 0)
+            compare(ids(), [2, 3, 1])
+            compare(list.model.dayAt(2), "6/3/2024")
+            compare(separatorDays(list), ["4/3/2024", "5/3/2024", "6/3/2024"])
+        }
+
         function test_staysAtTheEndWhileRowsGrow() {
             const many = []
             for (let i = 1; i <= 30; ++i)

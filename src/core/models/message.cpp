@@ -144,6 +144,18 @@ void Message::setIsEdited(bool edited)
     notify(m_core, &Message::m_core, &Message::isEditedChanged);
 }
 
+MessageTimes *MessageTimes::instance()
+{
+    static auto *times = new MessageTimes; // lives as long as any message may change
+    return times;
+}
+
+void Message::emitCreatedAtChanged()
+{
+    Q_EMIT createdAtChanged();
+    Q_EMIT MessageTimes::instance()->createdAtChanged(this);
+}
+
 QDateTime Message::createdAt() const
 {
     return m_timeCore->createdAt;
@@ -154,7 +166,7 @@ void Message::setCreatedAt(const QDateTime &createdAt)
     if (m_timeCore->createdAt == createdAt && m_timeCore->createdAt.timeSpec() == createdAt.timeSpec())
         return;
     m_timeCore->createdAt = createdAt;
-    notify(m_timeCore, &Message::m_timeCore, &Message::createdAtChanged);
+    notify(m_timeCore, &Message::m_timeCore, &Message::emitCreatedAtChanged);
 }
 
 void Message::replaceCreatedAt(const QDateTime &createdAt)
@@ -166,7 +178,7 @@ void Message::replaceCreatedAt(const QDateTime &createdAt)
     m_timeCore->createdAt = createdAt;
     m_timeCore->members.append(this);
     if (changed)
-        Q_EMIT createdAtChanged();
+        emitCreatedAtChanged();
 }
 
 std::optional<qint64> Message::costumerId() const

@@ -24,6 +24,20 @@ class JsonObjectView;
 // change, edit or new time arriving through either must show in both. Each message registers
 // itself with its core and a setter notifies every registered message. The content is not
 // shared: a clone may show a different text (a caption) without touching the source.
+class Message;
+
+// Every message's createdAtChanged, from one object: a list of thousands of messages follows
+// their times with one connection instead of one per message.
+class MessageTimes : public QObject
+{
+    Q_OBJECT
+public:
+    static MessageTimes *instance();
+
+Q_SIGNALS:
+    void createdAtChanged(Message *message);
+};
+
 class Message : public QObject
 {
     Q_OBJECT
@@ -144,6 +158,7 @@ private:
     struct Core;
     Message(const Message &source, QSharedPointer<Message> replyTo);
     void attach();
+    void emitCreatedAtChanged();
     template<typename Signal>
     static void notify(std::shared_ptr<Core> core, std::shared_ptr<Core> Message::*slot, Signal signal);
 
