@@ -95,6 +95,7 @@ private Q_SLOTS:
     void sortsAfterChangesMatchAFreshSort_data();
     void sortsAfterChangesMatchAFreshSort();
     void sortAfterOneMessageSignalsLikeAFullSort();
+    void sessionsReplacedBetweenSortsAreHeard();
     void loadOnlyWhenEmptyOrForced_data();
     void loadOnlyWhenEmptyOrForced();
     void failedLoadKeepsTheList_data();
@@ -441,6 +442,33 @@ void TestActiveSessions::sortAfterOneMessageSignalsLikeAFullSort()
     list->at(1)->setLastMessage(messageWithId(21));
     m_controller->sortSessionsByLastMessageId(); // nothing to move
     QCOMPARE(seen, sortSignals);
+}
+
+// A reload with the same sessions keeps listening to them; a session object that replaced
+// another is listened to as well: otherwise a change to it would go unheard and the re-sort
+// after another single change would leave it out of place.
+void TestActiveSessions::sessionsReplacedBetweenSortsAreHeard()
+{
+    SessionList *list = m_controller->sessions();
+    const QList<QSharedPointer<Session>> sessions = parseSessions(QStringLiteral("A:p,B:9,C:8,D:7"));
+    list->setItems(sessions);
+    m_controller->sortSessionsByLastMessageId();
+    list->setItems(sessions);
+    m_controller->sortSessionsByLastMessageId();
+    QCOMPARE(names(*list), QStringLiteral("A,B,C,D"));
+
+    QList<QSharedPointer<Session>> replaced = sessions;
+    auto e = makeSession(5, false, 5);
+    e->costumerPtr()->setName(QStringLiteral("E"));
+    replaced[3] = e;
+    list->setItems(replaced);
+    m_controller->sortSessionsByLastMessageId();
+    QCOMPARE(names(*list), QStringLiteral("A,B,C,E"));
+
+    e->setLastMessage(messageWithId(30));
+    sessions.at(1)->setLastMessage(messageWithId(1));
+    m_controller->sortSessionsByLastMessageId();
+    QCOMPARE(names(*list), QStringLiteral("A,E,C,B"));
 }
 
 void TestActiveSessions::loadOnlyWhenEmptyOrForced_data()

@@ -195,35 +195,28 @@ public:
             Q_EMIT changed();
             return true;
         }
-        if (m_items.isDetached()) {
-            // Moved, not copied (a copy of a shared pointer costs two atomic operations), and
-            // only the changing window: it holds exactly the elements that come from it.
-            T *items = m_items.data();
-            bool upByOne = from[first] == last;    // the window's last element went to its front
-            bool downByOne = from[last] == first;  // its first element went to its end
-            for (int i = first + 1; i <= last && (upByOne || downByOne); ++i) {
-                upByOne = upByOne && from[i] == i - 1;
-                downByOne = downByOne && from[i - 1] == i;
-            }
-            if (upByOne) {
-                std::rotate(items + first, items + last, items + last + 1);
-            } else if (downByOne) {
-                std::rotate(items + first, items + first + 1, items + last + 1);
-            } else {
-                std::vector<T> window;
-                window.reserve(size_t(last - first + 1));
-                for (int i = first; i <= last; ++i)
-                    window.push_back(std::move(items[from[i]]));
-                for (int i = first; i <= last; ++i)
-                    items[i] = std::move(window[size_t(i - first)]);
-            }
+        // A storage shared with another list is copied in one go (a copy of a shared pointer
+        // costs two atomic operations), then only the changing window is moved, not copied:
+        // it holds exactly the elements that come from it.
+        m_items.detach();
+        T *items = m_items.data();
+        bool upByOne = from[first] == last;    // the window's last element went to its front
+        bool downByOne = from[last] == first;  // its first element went to its end
+        for (int i = first + 1; i <= last && (upByOne || downByOne); ++i) {
+            upByOne = upByOne && from[i] == i - 1;
+            downByOne = downByOne && from[i - 1] == i;
+        }
+        if (upByOne) {
+            std::rotate(items + first, items + last, items + last + 1);
+        } else if (downByOne) {
+            std::rotate(items + first, items + first + 1, items + last + 1);
         } else {
-            // A shared storage is copied from instead of detached.
-            QList<T> next;
-            next.reserve(n);
-            for (int old : rows)
-                next.append(m_items.at(old));
-            m_items = std::move(next);
+            std::vector<T> window;
+            window.reserve(size_t(last - first + 1));
+            for (int i = first; i <= last; ++i)
+                window.push_back(std::move(items[from[i]]));
+            for (int i = first; i <= last; ++i)
+                items[i] = std::move(window[size_t(i - first)]);
         }
         ++m_revision;
         const QModelIndexList persistent = persistentIndexList();

@@ -201,12 +201,13 @@ void ActiveSessionsController::sortAll(quint64 run)
         moves = moves || rows[i] != i;
     }
     m_pinnedRows = pinned;
-    std::vector<Session *> sessions(static_cast<size_t>(count));
+    std::vector<Session *> listed(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        sessions[size_t(i)] = next[size_t(i)].session;
-    std::sort(sessions.begin(), sessions.end());
-    const bool repeats = std::adjacent_find(sessions.begin(), sessions.end()) != sessions.end();
-    watchSessions();
+        listed[size_t(i)] = byRow[size_t(i)].session;
+    std::vector<Session *> shown(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        shown[size_t(i)] = next[size_t(i)].session;
+    const bool repeats = watchSessions(std::move(listed), std::move(shown));
     const quint64 revision = m_sessions->revision() + (moves ? 1 : 0);
     // A layout change keeps the panel's rows and scroll position; the refresh tells readers of
     // each row's last message to look again even when nothing moved.
@@ -223,8 +224,20 @@ void ActiveSessionsController::sortAll(quint64 run)
     }
 }
 
-void ActiveSessionsController::watchSessions()
+bool ActiveSessionsController::watchSessions(std::vector<Session *> listed, std::vector<Session *> shown)
 {
+    // The sessions of the last sort, in the order it found or left them, none of them gone
+    // since (a destroyed session takes its watches with it; a new one may reuse its address):
+    // the watches stand. A reloaded or re-sorted list of thousands makes no connection.
+    const bool sameSessions = (listed == m_watchedListed || listed == m_watchedShown)
+        && std::all_of(m_watches.cbegin(), m_watches.cend(), [](const QMetaObject::Connection &c) { return bool(c); });
+    m_watchedListed = std::move(listed);
+    m_watchedShown = std::move(shown);
+    if (sameSessions)
+        return m_watchedRepeats;
+    std::vector<Session *> byAddress = m_watchedShown;
+    std::sort(byAddress.begin(), byAddress.end());
+    m_watchedRepeats = std::adjacent_find(byAddress.begin(), byAddress.end()) != byAddress.end();
     for (const QMetaObject::Connection &c : m_watches)
         QObject::disconnect(c);
     m_watches.clear();
@@ -234,6 +247,7 @@ void ActiveSessionsController::watchSessions()
         m_watches.push_back(connect(session, &Session::lastMessageChanged, this, [this, session] { noteOrderChange(session); }));
         m_watches.push_back(connect(session, &Session::isFixedChanged, this, [this, session] { noteOrderChange(session); }));
     }
+    return m_watchedRepeats;
 }
 
 void ActiveSessionsController::noteOrderChange(Session *session)

@@ -75,7 +75,9 @@ private:
     bool sortAfterOneChange(quint64 run);
     bool rowsHold() const { return m_rowsValid && m_sessions->revision() == m_rowsRevision; }
     void noteOrderChange(Session *session);
-    void watchSessions();
+    // Hears each listed session's order keys change. `listed`: the sessions in the order the
+    // sort found them, `shown`: in the order it leaves them. Returns whether one is listed twice.
+    bool watchSessions(std::vector<Session *> listed, std::vector<Session *> shown);
 
     ActiveSessionsProvider m_provider;
     SessionList *m_sessions;
@@ -99,4 +101,8 @@ private:
     QVarLengthArray<Session *, 4> m_changed;
     bool m_manyChanged = false;
     std::vector<QMetaObject::Connection> m_watches;
+    // The sessions m_watches were made for, as the last sort found and left them.
+    std::vector<Session *> m_watchedListed;
+    std::vector<Session *> m_watchedShown;
+    bool m_watchedRepeats = false;
 };
