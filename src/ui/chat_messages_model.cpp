@@ -136,6 +136,14 @@ int ChatMessagesModel::insertionRow(const Entry &entry) const
     return static_cast<int>(it - m_entries.cbegin());
 }
 
+void ChatMessagesModel::place(const Entry &entry)
+{
+    const int row = insertionRow(entry);
+    beginInsertRows({}, row, row);
+    m_entries.insert(row, entry);
+    endInsertRows();
+}
+
 int ChatMessagesModel::rowOf(const Message *message) const
 {
     // Newest rows first: the messages that change are nearly always the latest ones.
@@ -167,14 +175,8 @@ void ChatMessagesModel::insertMessages(int first, int last)
         return;
     }
     const MessageList *messages = m_session->messages();
-    for (int i = first; i <= last; ++i) {
-        const QSharedPointer<Message> &m = messages->at(i);
-        const Entry e = entryFor(m);
-        const int row = insertionRow(e);
-        beginInsertRows({}, row, row);
-        m_entries.insert(row, e);
-        endInsertRows();
-    }
+    for (int i = first; i <= last; ++i)
+        place(entryFor(messages->at(i)));
     Q_EMIT countChanged();
 }
 
@@ -237,13 +239,8 @@ void ChatMessagesModel::sync()
         m_entries.removeAt(*it);
         endRemoveRows();
     }
-    for (const QSharedPointer<Message> &m : std::as_const(added)) {
-        const Entry e = entryFor(m);
-        const int row = insertionRow(e);
-        beginInsertRows({}, row, row);
-        m_entries.insert(row, e);
-        endInsertRows();
-    }
+    for (const QSharedPointer<Message> &m : std::as_const(added))
+        place(entryFor(m));
     Q_EMIT countChanged();
 }
 
@@ -261,8 +258,5 @@ void ChatMessagesModel::messageTimeChanged(Message *message)
     beginRemoveRows({}, row, row);
     m_entries.removeAt(row);
     endRemoveRows();
-    const int to = insertionRow(updated);
-    beginInsertRows({}, to, to);
-    m_entries.insert(to, updated);
-    endInsertRows();
+    place(updated);
 }

@@ -69,6 +69,8 @@ private:
     void takeMessages(int first, int last);
     void sync();
     void messageTimeChanged(Message *message);
+    // Inserts the row where the order puts it.
+    void place(const Entry &entry);
 
     QPointer<Session> m_session;
     QList<Entry> m_entries;
