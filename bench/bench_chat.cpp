@@ -17,6 +17,7 @@
 // serves its demo media and pages, so pictures, players and previews load as an operator's
 // would; the REST calls point at a closed loopback port and fail at once.
 
+#include "bench_sandbox.h"
 #include "bench_support.h"
 #include "floor/list_walk.h"
 
@@ -336,38 +337,6 @@ double medianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-struct Sandbox
-{
-    QProcess process;
-    QString baseUrl;
-
-    bool start(const QString &data)
-    {
-        process.start(QStringLiteral(ZARVI_BIN_DIR "/zarvi-sandbox"),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--realtime-port"), QStringLiteral("0"),
-                       QStringLiteral("--data-dir"), data});
-        static const QRegularExpression ready(QStringLiteral("REST on (http://\\S+), realtime on"));
-        QByteArray seen;
-        for (int i = 0; i < 100 && process.state() != QProcess::NotRunning; ++i) {
-            process.waitForReadyRead(200);
-            seen += process.readAllStandardError();
-            const auto match = ready.match(QString::fromUtf8(seen));
-            if (match.hasMatch()) {
-                baseUrl = match.captured(1);
-                if (baseUrl.endsWith(QLatin1Char(',')))
-                    baseUrl.chop(1);
-                return true;
-            }
-        }
-        return false;
-    }
-    ~Sandbox()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-};
-
 bool writeSessions(const QString &media, const QString &warmPath, const QString &sessionPath)
 {
     for (const auto &[path, id, count] : {std::tuple{warmPath, kSessionId + 1, static_cast<int>(2 * std::size(kOtherKinds) * 5)},
@@ -385,7 +354,7 @@ int benchmark(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
-    Sandbox sandbox;
+    bench::Sandbox sandbox;
     if (!sandbox.start(work.filePath(QStringLiteral("data")))) {
         std::printf("bench_chat: the sandbox did not start\n");
         return 1;

@@ -6,6 +6,7 @@
 // The client marks the frame itself (ZARVI_BENCH_FRAME); each figure is the median of 5 runs.
 // Needs a Secret Service on the session bus (scripts/bench provides one) to store the token.
 
+#include "bench_sandbox.h"
 #include "bench_support.h"
 
 #include <QCoreApplication>
@@ -91,38 +92,6 @@ bool writeFixtures(const QString &dir)
     QFile out(dir + QStringLiteral("/sessions.json"));
     return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(sessions).toJson(QJsonDocument::Compact)) > 0;
 }
-
-struct Sandbox
-{
-    QProcess process;
-    QString baseUrl;
-    QString realtimePort;
-
-    bool start(const QString &fixtures, const QString &data)
-    {
-        process.start(QStringLiteral(ZARVI_BIN_DIR "/zarvi-sandbox"),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--realtime-port"), QStringLiteral("0"),
-                       QStringLiteral("--fixtures"), fixtures, QStringLiteral("--data-dir"), data});
-        static const QRegularExpression ready(QStringLiteral("REST on (http://\\S+), realtime on ws://[^:]+:(\\d+)/"));
-        QByteArray seen;
-        for (int i = 0; i < 100 && process.state() != QProcess::NotRunning; ++i) {
-            process.waitForReadyRead(200);
-            seen += process.readAllStandardError();
-            const auto match = ready.match(QString::fromUtf8(seen));
-            if (match.hasMatch()) {
-                baseUrl = match.captured(1);
-                realtimePort = match.captured(2);
-                return true;
-            }
-        }
-        return false;
-    }
-    ~Sandbox()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-};
 
 // Runs the program until it prints its frame mark; nothing when it fails or takes over 60 s.
 std::optional<Frame> firstFrame(const QString &program, const QStringList &args, const QProcessEnvironment &env)
@@ -215,8 +184,8 @@ int main(int argc, char *argv[])
         std::printf("bench_startup: could not write the fixtures\n");
         return 1;
     }
-    Sandbox sandbox;
-    if (!sandbox.start(fixtures, work.filePath(QStringLiteral("data")))) {
+    bench::Sandbox sandbox;
+    if (!sandbox.start(work.filePath(QStringLiteral("data")), {QStringLiteral("--fixtures"), fixtures})) {
         std::printf("bench_startup: the sandbox did not start\n");
         return 1;
     }

@@ -9,6 +9,8 @@
 //  - the process's peak RSS (VmHWM) afterwards.
 // The result is one line on stdout: "CHAT_RESULT <open ms> <walk ms> <peak RSS kB> <steps>".
 
+#include "utils/frame_mark.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,18 +28,7 @@ namespace listwalk {
 constexpr int kStep = 10;
 constexpr int kFrameTimeoutMs = 30000;
 
-inline long peakRssKb()
-{
-    long peakKb = 0;
-    if (FILE *status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmHWM: %ld kB", &peakKb) == 1)
-                break;
-        std::fclose(status);
-    }
-    return peakKb;
-}
+using framemark::peakRssKb;
 
 inline QQuickItem *itemAt(QQuickItem *list, int row)
 {

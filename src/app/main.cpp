@@ -9,6 +9,7 @@
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
+#include "utils/frame_mark.h"
 
 #include <QGuiApplication>
 #ifdef Q_OS_WIN
@@ -24,9 +25,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <cstdio>
 #include <memory>
-#include <ctime>
 
 Q_IMPORT_QML_PLUGIN(Zarvi_UiPlugin)
 
@@ -68,18 +67,7 @@ void installFrameProbe(QQuickWindow *window, bool waitForPanel)
             window->update();
             return;
         }
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long peakKb = 0;
-        if (FILE *status = std::fopen("/proc/self/status", "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, status))
-                if (std::sscanf(line, "VmHWM: %ld kB", &peakKb) == 1)
-                    break;
-            std::fclose(status);
-        }
-        std::printf("ZARVI_FRAME %lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, peakKb);
-        std::fflush(stdout);
+        framemark::printFrameMark();
         QCoreApplication::exit(0);
     });
 }
