@@ -411,7 +411,8 @@ int main(int argc, char *argv[])
             return clientRun(argc, argv, QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2]),
                              QString::fromLocal8Bit(argv[i + 3]));
     // To run or profile one client run by hand: --write MEDIA_URL WARM_JSON SESSION_JSON, then
-    // --client with the same arguments (MEDIA_URL: a running zarvi-sandbox).
+    // --client with the same arguments (MEDIA_URL: a running zarvi-sandbox); with
+    // ZARVI_BENCH_OPEN_ONLY set, the run stops after the opening.
     if (argc > 4 && qstrcmp(argv[1], "--write") == 0)
         return writeSessions(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])) ? 0 : 1;
     return benchmark(argc, argv);

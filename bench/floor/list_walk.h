@@ -101,6 +101,10 @@ inline Result measure(QQuickWindow *window, QQuickItem *list, int rows, const st
     }
     // What follows the first frame (the screen's second settling at the end) is not the walk's.
     QCoreApplication::processEvents();
+    if (qEnvironmentVariableIsSet("ZARVI_BENCH_OPEN_ONLY")) { // to profile the opening by hand
+        r.walkMs = 0;
+        return r;
+    }
     if (beforeWalk)
         beforeWalk();
     timer.restart();

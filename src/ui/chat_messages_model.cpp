@@ -47,7 +47,7 @@ void ChatMessagesModel::setSession(Session *session)
         connect(list, &QAbstractItemModel::layoutChanged, this, [this] { sync(); });
         connect(list, &QAbstractItemModel::dataChanged, this, [this] { sync(); });
     }
-    rebuild();
+    replace();
     Q_EMIT sessionChanged();
 }
 
@@ -60,16 +60,34 @@ void ChatMessagesModel::setOrderByTime(bool value)
     Q_EMIT orderByTimeChanged();
 }
 
+void ChatMessagesModel::setFirstRows(int rows)
+{
+    if (m_firstRows == rows)
+        return;
+    m_firstRows = rows;
+    Q_EMIT firstRowsChanged();
+}
+
+void ChatMessagesModel::showAll()
+{
+    if (m_held == 0)
+        return;
+    beginInsertRows({}, 0, m_held - 1);
+    m_held = 0;
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
 int ChatMessagesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size()) - m_held;
 }
 
 QVariant ChatMessagesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_entries.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Entry &e = m_entries.at(index.row());
+    const Entry &e = m_entries.at(index.row() + m_held);
     if (role == MessageRole)
         return QVariant::fromValue(static_cast<QObject *>(e.message.data()));
     if (role == DayRole) {
@@ -86,9 +104,9 @@ QHash<int, QByteArray> ChatMessagesModel::roleNames() const
 
 Message *ChatMessagesModel::messageAt(int row) const
 {
-    if (row < 0 || row >= m_entries.size())
+    if (row < 0 || row >= rowCount())
         return nullptr;
-    Message *message = m_entries.at(row).message.data();
+    Message *message = m_entries.at(row + m_held).message.data();
     // A parentless object returned to QML becomes the engine's to delete; the session owns it.
     QQmlEngine::setObjectOwnership(message, QQmlEngine::CppOwnership);
     return message;
@@ -101,16 +119,17 @@ QString ChatMessagesModel::dayAt(int row) const
 
 int ChatMessagesModel::rowOfMessageId(qint64 id) const
 {
-    for (int i = 0; i < m_entries.size(); ++i)
+    for (int i = m_held; i < m_entries.size(); ++i)
         if (m_entries.at(i).message->id() == id)
-            return i;
+            return i - m_held;
     return -1;
 }
 
-int ChatMessagesModel::rowOfSessionRow(int sessionRow) const
+int ChatMessagesModel::rowOfSessionRow(int sessionRow)
 {
     if (!m_session || sessionRow < 0 || sessionRow >= m_session->messages()->count())
         return -1;
+    showAll(); // the message may be among the held-back ones
     return rowOf(m_session->messages()->at(sessionRow).data());
 }
 
@@ -153,23 +172,55 @@ int ChatMessagesModel::rowOf(const Message *message) const
     return -1;
 }
 
+QList<ChatMessagesModel::Entry> ChatMessagesModel::sortedEntries() const
+{
+    QList<Entry> entries;
+    if (m_session) {
+        const MessageList *messages = m_session->messages();
+        entries.reserve(messages->count());
+        for (const QSharedPointer<Message> &m : *messages)
+            entries.append(entryFor(m));
+        std::stable_sort(entries.begin(), entries.end(), before);
+    }
+    return entries;
+}
+
 void ChatMessagesModel::rebuild()
 {
     beginResetModel();
-    m_entries.clear();
-    if (m_session) {
-        const MessageList *messages = m_session->messages();
-        m_entries.reserve(messages->count());
-        for (const QSharedPointer<Message> &m : *messages)
-            m_entries.append(entryFor(m));
-        std::stable_sort(m_entries.begin(), m_entries.end(), before);
-    }
+    m_held = 0;
+    m_entries = sortedEntries();
     endResetModel();
     Q_EMIT countChanged();
 }
 
+// Another conversation: its rows replace the old ones as a removal and an insertion. A view
+// keeps the rows it had made for the old ones and gives them the new messages, where a reset
+// would destroy them all and make new ones.
+void ChatMessagesModel::replace()
+{
+    if (rowCount() > 0) {
+        beginRemoveRows({}, 0, rowCount() - 1);
+        m_entries.clear();
+        endRemoveRows();
+    }
+    m_entries.clear();
+    m_held = 0;
+    QList<Entry> entries = sortedEntries();
+    const int held = m_firstRows > 0 ? std::max(0, static_cast<int>(entries.size()) - m_firstRows) : 0;
+    if (entries.size() > held) {
+        beginInsertRows({}, 0, static_cast<int>(entries.size()) - held - 1);
+        m_entries = std::move(entries);
+        m_held = held;
+        endInsertRows();
+    }
+    Q_EMIT countChanged();
+    Q_EMIT replaced();
+}
+
 void ChatMessagesModel::insertMessages(int first, int last)
 {
+    showAll();
     if (last - first + 1 > kResetThreshold) {
         rebuild();
         return;
@@ -182,6 +233,7 @@ void ChatMessagesModel::insertMessages(int first, int last)
 
 void ChatMessagesModel::takeMessages(int first, int last)
 {
+    showAll();
     Q_UNUSED(first)
     Q_UNUSED(last)
     const QList<const Message *> leaving = std::exchange(m_leaving, {});
@@ -207,6 +259,7 @@ void ChatMessagesModel::takeMessages(int first, int last)
 // moved (a replacement, a reset, a refresh): rows that left go, new messages are placed.
 void ChatMessagesModel::sync()
 {
+    showAll();
     if (!m_session) {
         rebuild();
         return;
@@ -248,6 +301,7 @@ void ChatMessagesModel::sync()
 // another day, or elsewhere within its day.
 void ChatMessagesModel::messageTimeChanged(Message *message)
 {
+    showAll();
     const int row = rowOf(message);
     if (row < 0)
         return;

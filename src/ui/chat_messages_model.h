@@ -24,6 +24,10 @@ class ChatMessagesModel : public QAbstractListModel
     Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(bool orderByTime READ orderByTime WRITE setOrderByTime NOTIFY orderByTimeChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    // When positive, the rows of a newly set session come in two steps: first only the newest
+    // `firstRows`, then, at showAll(), the older ones above them. A view that opens at its end
+    // lays out only the rows it shows, and keeps them in place when the others arrive.
+    Q_PROPERTY(int firstRows READ firstRows WRITE setFirstRows NOTIFY firstRowsChanged)
 
 public:
     enum Roles { MessageRole = Qt::UserRole + 1, DayRole };
@@ -35,6 +39,10 @@ public:
     void setSession(Session *session);
     bool orderByTime() const { return m_orderByTime; }
     void setOrderByTime(bool value);
+    int firstRows() const { return m_firstRows; }
+    void setFirstRows(int rows);
+    // Adds the rows held back (see firstRows); nothing when none are.
+    Q_INVOKABLE void showAll();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -45,12 +53,16 @@ public:
     // The row showing the message with that id; -1 when it is not in the list.
     Q_INVOKABLE int rowOfMessageId(qint64 id) const;
     // The row showing the message at that position of the session's own list; -1 when none.
-    Q_INVOKABLE int rowOfSessionRow(int sessionRow) const;
+    Q_INVOKABLE int rowOfSessionRow(int sessionRow);
 
 Q_SIGNALS:
     void sessionChanged();
     void orderByTimeChanged();
     void countChanged();
+    void firstRowsChanged();
+    // The rows of a newly set session are in (as a removal and an insertion, not a reset),
+    // or the first of them when some are held back.
+    void replaced();
 
 private:
     struct Entry
@@ -64,7 +76,9 @@ private:
     static bool before(const Entry &a, const Entry &b);
     int insertionRow(const Entry &entry) const;
     int rowOf(const Message *message) const;
+    QList<Entry> sortedEntries() const;
     void rebuild();
+    void replace();
     void insertMessages(int first, int last);
     void takeMessages(int first, int last);
     void sync();
@@ -77,4 +91,7 @@ private:
     // Messages of the session's rows about to be removed, between the two removal signals.
     QList<const Message *> m_leaving;
     bool m_orderByTime = false;
+    int m_firstRows = 0;
+    // The oldest entries not yet shown as rows (see firstRows).
+    int m_held = 0;
 };

@@ -1,6 +1,7 @@
 #include "rounded_image.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCache>
 #include <QFile>
 #include <QImageReader>
@@ -10,15 +11,16 @@
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QThreadPool>
 
 namespace {
 
-// Decoded pictures by source and bound; the cost is in kilobytes, about 16 MB in all: some
-// eighty of a conversation's pictures on a 1x screen, twenty on a 2x one, several screens of
-// them. A long conversation scrolled through keeps no more than that.
+// Decoded pictures by source and bound; the cost is in kilobytes, about 4 MB in all: some
+// twenty of a conversation's pictures on a 1x screen, a screen or two of them. A long
+// conversation scrolled through keeps no more than that.
 QCache<QString, QImage> &pictureCache()
 {
-    static QCache<QString, QImage> cache(16 * 1024);
+    static QCache<QString, QImage> cache(4 * 1024);
     return cache;
 }
 
@@ -113,6 +115,7 @@ QString RoundedImage::cacheKey() const
 
 void RoundedImage::load()
 {
+    ++m_generation;
     cancel();
     m_image = QImage();
     update();
@@ -135,7 +138,7 @@ void RoundedImage::load()
             setStatus(Error);
             return;
         }
-        decode(&file);
+        decode(file.readAll());
         return;
     }
     const QString scheme = m_source.scheme();
@@ -155,31 +158,62 @@ void RoundedImage::load()
             setStatus(Error);
             return;
         }
-        decode(reply);
+        decode(reply->readAll());
     });
 }
 
-void RoundedImage::decode(QIODevice *device)
+namespace {
+
+QImage decodePicture(QByteArray bytes, QSize bound, RoundedImage::FillMode fillMode)
 {
-    QImageReader reader(device);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
-    const QSize bound = decodeBound();
     if (natural.isValid()) {
         // Covering needs the smaller scale to reach the box; fitting the larger one.
         const qreal sx = qreal(bound.width()) / natural.width();
         const qreal sy = qreal(bound.height()) / natural.height();
-        const qreal scale = qMin<qreal>(1.0, m_fillMode == Cover ? qMax(sx, sy) : qMin(sx, sy));
+        const qreal scale = qMin<qreal>(1.0, fillMode == RoundedImage::Cover ? qMax(sx, sy) : qMin(sx, sy));
         if (scale < 1.0)
             reader.setScaledSize((QSizeF(natural) * scale).toSize().expandedTo(QSize(1, 1)));
     }
-    QImage image = reader.read();
+    return reader.read();
+}
+
+} // namespace
+
+void RoundedImage::decode(QByteArray bytes)
+{
+    // Decoding a large picture takes milliseconds: the list scrolling by must not wait for it.
+    const quint64 generation = m_generation;
+    const QString key = cacheKey();
+    const QSize bound = decodeBound();
+    const FillMode fillMode = m_fillMode;
+    QPointer<RoundedImage> self(this);
+    QThreadPool::globalInstance()->start([self, generation, key, bound, fillMode, bytes = std::move(bytes)]() mutable {
+        const QImage image = decodePicture(std::move(bytes), bound, fillMode);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, key, image] {
+                if (self)
+                    self->decoded(generation, key, image);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RoundedImage::decoded(quint64 generation, const QString &key, const QImage &image)
+{
+    if (generation != m_generation)
+        return;
     if (image.isNull()) {
         setStatus(Error);
         return;
     }
     m_image = image;
-    pictureCache().insert(cacheKey(), new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+    pictureCache().insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
     setStatus(Ready);
     update();
 }

@@ -57,7 +57,10 @@ protected:
 
 private:
     void load();
-    void decode(QIODevice *device);
+    // Decodes the bytes on a worker thread; the picture comes back to this item, unless its
+    // source changed meanwhile.
+    void decode(QByteArray bytes);
+    void decoded(quint64 generation, const QString &key, const QImage &image);
     void setStatus(Status status);
     void cancel();
     QSize decodeBound() const;
@@ -69,4 +72,6 @@ private:
     Status m_status = Null;
     QImage m_image;
     QPointer<QNetworkReply> m_reply;
+    // Counts loads, so that a decode finished for an earlier source is dropped.
+    quint64 m_generation = 0;
 };

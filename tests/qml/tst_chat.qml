@@ -20,6 +20,11 @@ Item {
         ChatMessageItem { width: 600 }
     }
     Component {
+        id: stagedModelComponent
+        ChatMessagesModel { firstRows: 3 }
+    }
+    Component { id: spyComponent; SignalSpy {} }
+    Component {
         id: swipeComponent
         SwipeToReply {
             property int taps: 0
@@ -250,6 +255,39 @@ Item {
             const last = rowOf(list, 60)
             verify(last !== null)
             verify(last.y + last.height <= list.contentY + list.height + 1)
+        }
+
+        // A new session's rows may come in two steps, the newest first: the model then holds
+        // the older ones back until they are asked for, and loses or reorders none.
+        function test_rowsHeldBackComeInAboveTheNewest() {
+            const many = []
+            for (let i = 1; i <= 8; ++i)
+                many.push({ "id": i, "message": "mensagem " + i, "created_at": "2024-03-0" + (i <= 4 ? "4" : "5") + "T10:0" + i + ":00" })
+            const model = createTemporaryObject(stagedModelComponent, root)
+            const ids = function() {
+                const out = []
+                for (let i = 0; i < model.count; ++i)
+                    out.push(model.messageAt(i).id)
+                return out
+            }
+            const replaced = createTemporaryObject(spyComponent, root, { "target": model, "signalName": "replaced" })
+            model.session = sessionOf(many)
+            compare(replaced.count, 1)
+            compare(ids(), [6, 7, 8])
+            compare(model.dayAt(0), "5/3/2024")
+            compare(model.rowOfMessageId(2), -1)
+            model.showAll()
+            compare(ids(), [1, 2, 3, 4, 5, 6, 7, 8])
+            compare(model.dayAt(0), "4/3/2024")
+            model.showAll()
+            compare(model.count, 8)
+
+            // another session while rows are still held back; a quote of a held-back message
+            // brings them in first
+            model.session = sessionOf(many.slice(0, 6), { "id": 901 })
+            compare(ids(), [4, 5, 6])
+            compare(model.rowOfSessionRow(0), 0)
+            compare(ids(), [1, 2, 3, 4, 5, 6])
         }
 
         // A message given another time (a sent one takes its arrival time) moves to its day.

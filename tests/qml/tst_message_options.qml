@@ -140,6 +140,21 @@ Item {
             button.menu.close()
         }
 
+        // Reachable by Tab and pressed with Space or Enter, like any button.
+        function test_keysOpenTheMenu_data() {
+            return [{ tag: "space", key: Qt.Key_Space }, { tag: "enter", key: Qt.Key_Return }]
+        }
+        function test_keysOpenTheMenu(data) {
+            const button = createTemporaryObject(menuComponent, root, { "message": message({}, 1) })
+            verify(button.activeFocusOnTab)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.visualFocus)
+            keyClick(data.key)
+            tryVerify(function() { return button.menu !== null && button.menu.opened })
+            compare(button.menu.count, 4)
+            button.menu.close()
+        }
+
         // The rules are read when the menu opens, not when the button was made.
         function test_entriesAreDecidedAtEachOpening() {
             const m = message({}, 1)

@@ -15,6 +15,7 @@ Item {
     readonly property string picturePath: decodeURIComponent(pictureUrl.replace(/^file:\/\//, ""))
 
     Component { id: imageComponent; ImageBubble {} }
+    Component { id: roundedComponent; RoundedImage { width: 200; height: 200; fillMode: RoundedImage.Fit } }
     Component { id: audioComponent; AudioMessageWidget {} }
     Component { id: videoComponent; VideoMessageWidget {} }
     Component { id: documentComponent; DocumentMessageWidget {} }
@@ -106,6 +107,21 @@ Item {
                 verify(findChild(bubble, "captionText").text.indexOf(data.caption) >= 0)
             compare(findChild(bubble, "uploadingLayer").visible, false)
             compare(findChild(bubble, "failedLayer").visible, false)
+        }
+
+        // Pictures are decoded off the interface thread: one finished for a source already
+        // replaced is dropped, and the item shows the picture of its latest source.
+        function test_roundedImageKeepsItsLatestSource() {
+            const picture = createTemporaryObject(roundedComponent, root, { "source": "qrc:/Zarvi/Ui/assets/images/fundo_zarvi_app.png" })
+            picture.source = "qrc:/Zarvi/Ui/assets/images/zarvi_logo.png"
+            tryCompare(picture, "status", RoundedImage.Ready, 5000)
+            // the 400x120 logo fitted in the box (the 1200x1200 background would be 200x200)
+            compare(picture.pictureSize.width, 200)
+            compare(picture.pictureSize.height, 60)
+            wait(200)
+            compare(picture.pictureSize.height, 60)
+            picture.source = "qrc:/Zarvi/Ui/assets/images/nothing-here.png"
+            tryCompare(picture, "status", RoundedImage.Error, 5000)
         }
 
         function test_imageLocalFileUntilNetworkLoads() {

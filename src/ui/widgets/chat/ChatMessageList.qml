@@ -31,6 +31,14 @@ ListView {
         id: messages
         session: list.session
         orderByTime: list.orderByTime
+        // About a screen of rows: the view lays out these first, at the end, then the older
+        // ones go in above without moving them.
+        firstRows: 10
+        // Another session: its rows are in, the view opens at the newest.
+        onReplaced: list.openAtNewest()
+        // A current row kept across a reset would have the view lay out the rows around that
+        // position of the new list before it opens at the newest.
+        onModelAboutToBeReset: list.currentIndex = -1
         // The view takes a new session's rows only after this signal: it opens at the newest
         // once it has them.
         onModelReset: {
@@ -95,11 +103,13 @@ ListView {
     property int openedCount: -1
 
     function openAtNewest() {
-        openedCount = list.count
         scroll.stop()
         list.followEnd = true
         list.currentIndex = list.count - 1
         list.positionViewAtEnd()
+        // A new session's older rows go in above the ones in sight.
+        messages.showAll()
+        openedCount = list.count
         // Rows measured while the first ones were laid out can move the end: settle once more.
         Qt.callLater(function() { list.positionViewAtEnd() })
     }

@@ -45,16 +45,23 @@ Item {
 
     Component {
         id: formattedText
-        Text {
-            objectName: "messageText"
-            text: App.styledMessage(textMessage.text)
-            textFormat: Text.StyledText
-            color: textMessage.textColor
-            font.pixelSize: 14
-            wrapMode: Text.Wrap
-            width: Math.min(Math.ceil(implicitWidth), textMessage.maxWidth)
-            Accessible.role: Accessible.StaticText
-            Accessible.name: App.removeHtmlTagsToCopy(textMessage.text)
+        // Laid out once, at the widest it may be; the box takes the width of its longest line.
+        // (Sizing the text by its implicit width lays it out twice: unwrapped, then wrapped.)
+        Item {
+            width: Math.ceil(messageText.contentWidth)
+            height: Math.ceil(messageText.contentHeight)
+            Text {
+                id: messageText
+                objectName: "messageText"
+                text: App.styledMessage(textMessage.text)
+                textFormat: Text.StyledText
+                color: textMessage.textColor
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+                width: textMessage.maxWidth
+                Accessible.role: Accessible.StaticText
+                Accessible.name: App.removeHtmlTagsToCopy(textMessage.text)
+            }
         }
     }
 

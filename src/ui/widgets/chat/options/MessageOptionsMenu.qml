@@ -5,7 +5,7 @@ import Zarvi.Ui
 
 // The options of one message: a small "more" button beside the bubble that opens a menu of
 // what the message allows at that moment (copy, delete, edit, reply), decided when it opens.
-IconToolButton {
+RowIconButton {
     id: button
 
     property QtObject message
@@ -16,19 +16,9 @@ IconToolButton {
     property Menu menu: null
 
     objectName: "messageOptionsMenu"
-    iconName: "more"
-    iconColor: "#9E9E9E"
     tip: "Menu de Opções"
-    implicitWidth: 32
-    implicitHeight: 32
-    background: Rectangle {
-        implicitWidth: 32
-        implicitHeight: 32
-        radius: 16
-        color: button.down ? "#1F1E1B4B" : button.hovered ? "#0F1E1B4B" : "transparent"
-        border.width: button.visualFocus ? 2 : 0
-        border.color: Theme.indigo
-    }
+
+    Icon { anchors.centerIn: parent; name: "more"; color: "#9E9E9E"; size: 24 }
 
     function openMenu() {
         entries = App.messageOptions(message)
