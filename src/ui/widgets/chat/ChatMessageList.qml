@@ -24,6 +24,21 @@ ListView {
     // Rows leaving the view are kept and given the next messages that come into it: making and
     // dropping a message's whole bubble for every row passed costs far more than rebinding it.
     reuseItems: true
+    // Once the list has stood still for a moment it keeps more rows made beyond its edges: they
+    // are what the next conversation's rows are made from (a row given another message costs
+    // far less than a new one) and what a scroll shows first. While it moves or opens, only
+    // the usual margin is laid out.
+    cacheBuffer: resting ? 1200 : 320
+    property bool resting: false
+    onContentYChanged: {
+        resting = false
+        restTimer.restart()
+    }
+    Timer {
+        id: restTimer
+        interval: 400
+        onTriggered: list.resting = true
+    }
     Accessible.role: Accessible.List
     Accessible.name: "Mensagens"
 
@@ -34,8 +49,13 @@ ListView {
         // About a screen of rows: the view lays out these first, at the end, then the older
         // ones go in above without moving them.
         firstRows: 10
-        // Another session: its rows are in, the view opens at the newest.
-        onReplaced: list.openAtNewest()
+        // Another session: its rows are in, the view opens at the newest (laying out only the
+        // rows in sight and the usual margin).
+        onReplaced: {
+            list.resting = false
+            restTimer.restart()
+            list.openAtNewest()
+        }
         // A current row kept across a reset would have the view lay out the rows around that
         // position of the new list before it opens at the newest.
         onModelAboutToBeReset: list.currentIndex = -1
