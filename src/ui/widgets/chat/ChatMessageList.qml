@@ -44,18 +44,12 @@ ListView {
 
     model: ChatMessagesModel {
         id: messages
-        session: list.session
         orderByTime: list.orderByTime
         // About a screen of rows: the view lays out these first, at the end, then the older
         // ones go in above without moving them.
         firstRows: 10
-        // Another session: its rows are in, the view opens at the newest (laying out only the
-        // rows in sight and the usual margin).
-        onReplaced: {
-            list.resting = false
-            restTimer.restart()
-            list.openAtNewest()
-        }
+        // Another session: its rows are in, the view opens at the newest.
+        onReplaced: list.openAtNewest()
         // A current row kept across a reset would have the view lay out the rows around that
         // position of the new list before it opens at the newest.
         onModelAboutToBeReset: list.currentIndex = -1
@@ -168,5 +162,16 @@ ListView {
         }
     }
 
-    Component.onCompleted: openAtNewest()
+    // The usual margin first, so that the view lays out only the new session's rows in sight;
+    // the rows it had made wait to be given the new messages.
+    onSessionChanged: {
+        resting = false
+        restTimer.restart()
+        messages.session = session
+    }
+
+    Component.onCompleted: {
+        messages.session = list.session
+        openAtNewest()
+    }
 }
