@@ -11,7 +11,8 @@ FocusScope {
     property var pages: []
 
     function push(component, properties) {
-        const page = component.createObject(stack, properties)
+        // Made at the stack's size: a page that lays itself out by its width must not start narrow.
+        const page = component.createObject(stack, Object.assign({ "width": stack.width, "height": stack.height }, properties))
         if (!page) {
             console.warn(component.errorString())
             return null
