@@ -52,10 +52,14 @@ Window {
         return component
     }
 
+    // Sized from the window, not anchored to its content item: that one is sized only once the
+    // window shows, and the start-up page (made when the window is completed) must not be laid
+    // out at zero width first.
     PageStack {
         id: stack
         objectName: "pageStack"
-        anchors.fill: parent
+        width: window.width
+        height: window.height
         focus: true
     }
 
