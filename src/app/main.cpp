@@ -3,6 +3,7 @@
 #include "app/push_messaging.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
+#include "asset_images.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
@@ -19,7 +20,6 @@
 #endif
 #include <QCoro/QCoroTask>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
@@ -116,9 +116,13 @@ int main(int argc, char *argv[])
     if (benchFrame == QLatin1String("panel"))
         registry.find<UserController>()->setSelectedTab(1);
 
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The screens are written for the Material style (qtquickcontrols2.conf names it and its
+    // colours); set here too so that no environment picks another. Not through QQuickStyle,
+    // which would load Qt Quick Controls before the login page, which does not use them.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    AssetImageProvider::install(engine);
     navigator->clearAndOpen(token ? QStringLiteral("/") : QStringLiteral("/login"));
     engine.load(QUrl(QStringLiteral("qrc:/Zarvi/Ui/Main.qml")));
     if (engine.rootObjects().isEmpty())

@@ -1,20 +1,19 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Zarvi.Ui
 
 // The window: one page stack mirrored from the navigator, overlays opened by name, the
 // transient message bar, and Escape as the desktop's step back.
-ApplicationWindow {
+// Plain Qt Quick: the login page shows without loading Qt Quick Controls, which come with the
+// first page or dialog that uses them. The Material style and its colours are set for the
+// whole application (qtquickcontrols2.conf), not here.
+Window {
     id: window
 
     width: 1280
     height: 800
     visible: true
     title: ""
-    Material.theme: Material.System
-    Material.accent: Material.Indigo
-    Material.primary: Material.Indigo
+    color: "#FAFAFA" // the Material light theme's window
 
     // Closing only asks: the confirmation (or a finished logout) lets the window go.
     property bool allowClose: false
@@ -53,10 +52,14 @@ ApplicationWindow {
         return component
     }
 
-    StackView {
+    // Sized from the window, not anchored to its content item: that one is sized only once the
+    // window shows, and the start-up page (made when the window is completed) must not be laid
+    // out at zero width first.
+    PageStack {
         id: stack
         objectName: "pageStack"
-        anchors.fill: parent
+        width: window.width
+        height: window.height
         focus: true
     }
 
@@ -65,13 +68,13 @@ ApplicationWindow {
         function onPagePushed(pageId, route, args) {
             const component = window.componentFor(window.pageSources[route])
             if (component)
-                stack.push(component, { "routeArguments": args }, StackView.Immediate)
+                stack.push(component, { "routeArguments": args })
         }
         function onPageRemoved(pageId, route) {
             if (App.navigator.depth === 0)
-                stack.clear(StackView.Immediate)
+                stack.clear()
             else if (stack.depth > App.navigator.depth)
-                stack.pop(StackView.Immediate)
+                stack.pop()
         }
     }
 
@@ -153,7 +156,7 @@ ApplicationWindow {
             const page = App.navigator.pageAt(i)
             const component = window.componentFor(window.pageSources[page.route])
             if (component)
-                stack.push(component, { "routeArguments": page.arguments }, StackView.Immediate)
+                stack.push(component, { "routeArguments": page.arguments })
         }
     }
 }

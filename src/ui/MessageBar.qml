@@ -1,8 +1,9 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import Zarvi.Ui
 
 // The transient message bar: one line of text, shown for a while, replaced by the next one.
+// Plain Qt Quick items: the window shows it over the login page, which starts without Qt Quick
+// Controls.
 Rectangle {
     id: bar
 
@@ -37,17 +38,21 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 8
-        Label {
+        Text {
             id: titleLabel
             objectName: "messageBarTitle"
             visible: bar.titleText !== ""
             text: bar.titleText
             color: "white"
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
             font.bold: true
         }
-        Label {
+        Text {
             id: label
             color: "white"
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
             elide: Text.ElideRight
             width: Math.min(implicitWidth, bar.width - 48 - (titleLabel.visible ? titleLabel.width + row.spacing : 0))
         }

@@ -3,6 +3,14 @@ import QtQuick
 
 // The desk's colours, in one place.
 QtObject {
+    // Texts of plain Qt Quick items that stand in for Material controls: the family the
+    // Material style picks (Roboto, else a family named Noto, else the default font).
+    readonly property string fontFamily: {
+        const installed = Qt.fontFamilies()
+        return installed.indexOf("Roboto") >= 0 ? "Roboto"
+             : installed.indexOf("Noto") >= 0 ? "Noto" : Qt.application.font.family
+    }
+    readonly property color fieldText: "#DD000000" // the Material light theme's text
     readonly property color success: "#057A55"
     readonly property color danger: "#E02424"
     readonly property color dangerLight: "#FDE8E8"

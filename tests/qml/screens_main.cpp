@@ -4,6 +4,7 @@
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
+#include "asset_images.h"
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
 #include "models/message.h"
@@ -125,11 +126,12 @@ private:
     {
         if (!item || !item->isVisible())
             return;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        // Plain items drawn as buttons (the accessible role says so) count as controls too.
         const bool control = item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextInput")
-                             || item->inherits("QQuickTextEdit");
+                             || item->inherits("QQuickTextEdit") || (iface && iface->role() == QAccessible::Button);
         const bool editable = !item->property("readOnly").toBool();
         if (control && editable) {
-            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
             if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
                 out.append(QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName());
         }
@@ -172,6 +174,7 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        AssetImageProvider::install(*engine);
         m_control = new SandboxControl(m_sandbox);
         engine->rootContext()->setContextProperty(QStringLiteral("Sandbox"), m_control);
     }

@@ -60,6 +60,37 @@ Item {
             verify(field("passwordField").field.activeFocus)
         }
 
+        // The card is plain Qt Quick items: the buttons answer Space like the styled ones, and
+        // show their focus ring only when the focus came from the keyboard.
+        function test_spaceOnTheFocusedEnterSubmits() {
+            field("passwordField").field.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            const enter = findChild(page, "enterButton")
+            verify(enter.activeFocus)
+            verify(enter.visualFocus)
+            keyClick(Qt.Key_Space)
+            compare(field("emailField").errorText, "Este campo é obrigatório")
+            compare(bars.count, 0)
+        }
+
+        function test_aClickFocusesWithoutTheRing() {
+            const forgot = findChild(page, "forgotButton")
+            const enter = findChild(page, "enterButton")
+            mouseClick(enter)
+            verify(enter.activeFocus)
+            verify(!enter.visualFocus)
+            keyClick(Qt.Key_Tab)
+            verify(forgot.activeFocus)
+            verify(forgot.visualFocus)
+        }
+
+        function test_theLogoIsDecoded() {
+            const logo = findChild(page, "logo")
+            compare(logo.status, Image.Ready)
+            verify(logo.sourceSize.width > 0 && logo.sourceSize.height > 0)
+            verify(logo.height > 0)
+        }
+
         function test_loginOpensTheMainPage() {
             field("emailField").text = "operador@zarvi.dev"
             field("passwordField").text = "zarvi-demo"

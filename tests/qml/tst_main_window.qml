@@ -48,6 +48,16 @@ Item {
             return null
         }
 
+        // The start-up page is made at the window's size, before the window first shows.
+        function test_theFirstPageIsMadeAtTheWindowsSize() {
+            const component = Qt.createComponent("qrc:/Zarvi/Ui/Main.qml")
+            window = component.createObject(null, { "width": 1280, "height": 800 })
+            const stack = findChild(window.contentItem, "pageStack")
+            compare(stack.currentItem.objectName, "dashboardPage")
+            compare(stack.currentItem.width, 1280)
+            compare(stack.currentItem.height, 800)
+        }
+
         function test_narrowWindowOpensTheChatPage() {
             const stack = openWindow(700)
             compare(stack.currentItem.objectName, "dashboardPage")

@@ -14,6 +14,18 @@ class TestSecureStore : public QObject
 {
     Q_OBJECT
 
+    // Runs secret-tool; its output, or "failed" when it did not run to a normal exit.
+    static QByteArray secretTool(const QStringList &args, const QByteArray &input = {})
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("secret-tool"), args);
+        tool.write(input);
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit)
+            return "failed";
+        return tool.readAllStandardOutput();
+    }
+
 private Q_SLOTS:
     void keychainRoundTrip()
     {
@@ -36,6 +48,27 @@ private Q_SLOTS:
         testsupport::await(store.clear());
         QCOMPARE(testsupport::await(store.read(QStringLiteral("token"))), std::nullopt);
         testsupport::await(store.remove(QStringLiteral("token"))); // deleting nothing is fine
+    }
+
+    // An entry another program stored under the client's attributes is the client's token, and
+    // the client's clear() removes it; whichever way a read finds out, it finds the same.
+    void readsAnEntryStoredByAnotherProgram()
+    {
+        if (qEnvironmentVariable("ZARVI_KEYRING") != QLatin1String("1"))
+            QSKIP("needs an unlocked Secret Service (scripts/test provides one)");
+        const QString service = QStringLiteral("ZarviTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QStringList attributes{QStringLiteral("user"), QStringLiteral("token"), QStringLiteral("server"), service};
+        QCOMPARE(secretTool(QStringList{QStringLiteral("store"), QStringLiteral("--label=test token")} + attributes
+                                + QStringList{QStringLiteral("type"), QStringLiteral("plaintext")},
+                            "7|stored-elsewhere"),
+                 QByteArray());
+        KeychainSecureStore store(service);
+        QCOMPARE(testsupport::await(store.read(QStringLiteral("token"))), std::optional<QString>(QStringLiteral("7|stored-elsewhere")));
+        // A key with nothing stored under it, beside one that has an entry.
+        QCOMPARE(testsupport::await(store.read(QStringLiteral("other"))), std::nullopt);
+        testsupport::await(store.clear());
+        QCOMPARE(testsupport::await(store.read(QStringLiteral("token"))), std::nullopt);
+        QCOMPARE(secretTool(QStringList{QStringLiteral("lookup")} + attributes), QByteArray());
     }
 
     // Without a session bus there is no store: the child process checks read and write.

@@ -1,52 +1,20 @@
 #include "utils/phone_numbers.h"
 
-#include <phonenumbers/phonenumberutil.h>
-
-#include <algorithm>
-#include <set>
-#include <string>
-
 namespace PhoneNumbers {
 
-namespace {
-
-QStringList buildCodes()
-{
-    using i18n::phonenumbers::PhoneNumber;
-    using i18n::phonenumbers::PhoneNumberUtil;
-    const PhoneNumberUtil &util = *PhoneNumberUtil::GetInstance();
-    std::set<std::string> regions;
-    util.GetSupportedRegions(&regions);
-    QStringList codes;
-    for (const std::string &region : regions) {
-        const int code = util.GetCountryCodeForRegion(region);
-        if (code <= 0)
-            continue;
-        QString text = QString::number(code);
-        // The library keeps the whole North American plan under "1"; the countries in it other
-        // than the two large ones are picked, and typed, by their one area code.
-        if (code == 1 && region != "US" && region != "CA") {
-            PhoneNumber example;
-            if (util.GetExampleNumber(region, &example)) {
-                const QString national = QString::number(example.national_number());
-                if (national.size() == 10)
-                    text += national.left(3);
-            }
-        }
-        if (!codes.contains(text))
-            codes.append(text);
-    }
-    std::stable_sort(codes.begin(), codes.end(), [](const QString &a, const QString &b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
-    return codes;
-}
-
-} // namespace
+// Written at build time from the phone-number library (src/codegen/make_calling_codes.cpp).
+extern const char *const kCallingCodes[];
+extern const int kCallingCodeCount;
 
 const QStringList &callingCodesLongestFirst()
 {
-    static const QStringList codes = buildCodes();
+    static const QStringList codes = [] {
+        QStringList out;
+        out.reserve(kCallingCodeCount);
+        for (int i = 0; i < kCallingCodeCount; ++i)
+            out.append(QLatin1String(kCallingCodes[i]));
+        return out;
+    }();
     return codes;
 }
 

@@ -8,7 +8,7 @@
 namespace PhoneNumbers {
 
 // One code per dialling entry (digits only), longest first. Built from the phone-number
-// library's regions; North American countries other than the US and Canada are listed under
+// library's regions when the client is built; North American countries other than the US and Canada are listed under
 // their own "1" + area code (American Samoa is "1684"), as country pickers show them.
 const QStringList &callingCodesLongestFirst();
 

@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Zarvi.Ui
 
 // The login card: e-mail, password, "Entrar" and the password-recovery link. A new page (and
 // a new attempt) every time the route is shown.
-Page {
+// Only plain Qt Quick items, drawn like the Material controls of the other screens: this is
+// the first screen, and it shows without loading Qt Quick Controls.
+FocusScope {
     id: page
 
     property var routeArguments: ({})
@@ -25,7 +24,10 @@ Page {
         page.attempt.start(email.text, password.text)
     }
 
-    background: Rectangle { color: Theme.page }
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.page
+    }
 
     Connections {
         target: page.attempt
@@ -41,7 +43,7 @@ Page {
         contentHeight: column.implicitHeight + 64
         clip: true
 
-        ColumnLayout {
+        Column {
             id: column
             width: Math.min(400, page.width - 32)
             x: (page.width - width) / 2
@@ -49,33 +51,35 @@ Page {
             spacing: 20
 
             Image {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 200
-                Layout.preferredHeight: 200 * sourceSize.height / Math.max(1, sourceSize.width)
-                source: "../assets/images/zarvi_logo.png"
+                objectName: "logo"
+                x: (column.width - width) / 2
+                width: 200
+                height: 200 * sourceSize.height / Math.max(1, sourceSize.width)
+                source: "image://assets/zarvi_logo.png"
                 fillMode: Image.PreserveAspectFit
                 Accessible.role: Accessible.Graphic
                 Accessible.name: "Zarvi"
             }
 
             Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: form.implicitHeight + 48
+                width: column.width
+                height: form.implicitHeight + 48
                 radius: 12
                 color: Theme.card
                 border.width: 1
                 border.color: "#E5E7EB"
 
-                ColumnLayout {
+                Column {
                     id: form
-                    anchors.fill: parent
-                    anchors.margins: 24
+                    x: 24
+                    y: 24
+                    width: parent.width - 48
                     spacing: 20
 
                     InputWidget {
                         id: email
                         objectName: "emailField"
-                        Layout.fillWidth: true
+                        width: form.width
                         label: "E-mail"
                         errorText: page.submittedOnce ? page.attempt.fieldError(text) : ""
                         field.focus: true
@@ -86,7 +90,7 @@ Page {
                     InputWidget {
                         id: password
                         objectName: "passwordField"
-                        Layout.fillWidth: true
+                        width: form.width
                         label: "Senha"
                         obscureText: true
                         errorText: page.submittedOnce ? page.attempt.fieldError(text) : ""
@@ -94,21 +98,22 @@ Page {
                         onSubmitted: page.submit()
                     }
 
-                    FilledButton {
+                    PlainButton {
                         id: enter
                         objectName: "enterButton"
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 48
+                        width: form.width
+                        height: 48
                         text: "Entrar"
                         KeyNavigation.tab: forgot
                         onClicked: page.submit()
                     }
 
-                    TextButton {
+                    PlainButton {
                         id: forgot
                         objectName: "forgotButton"
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 48
+                        width: form.width
+                        height: 48
+                        flat: true
                         text: "Esqueci minha senha"
                         KeyNavigation.tab: email.field
                         onClicked: App.openUrl(App.serverUrl + "/forgot-password")
