@@ -121,8 +121,10 @@ ListView {
         list.followEnd = true
         list.currentIndex = list.count - 1
         list.positionViewAtEnd()
-        // A new session's older rows go in above the ones in sight.
+        // A new session's older rows go in above the ones in sight; the view keeps them in place
+        // but may estimate its new top differently: at the end again.
         messages.showAll()
+        list.positionViewAtEnd()
         openedCount = list.count
         // Rows measured while the first ones were laid out can move the end: settle once more.
         Qt.callLater(function() { list.positionViewAtEnd() })
