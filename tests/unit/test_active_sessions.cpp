@@ -96,6 +96,7 @@ private Q_SLOTS:
     void sortsAfterChangesMatchAFreshSort();
     void sortAfterOneMessageSignalsLikeAFullSort();
     void sessionsReplacedBetweenSortsAreHeard();
+    void aSessionMadeWhereADestroyedOneStoodIsHeard();
     void loadOnlyWhenEmptyOrForced_data();
     void loadOnlyWhenEmptyOrForced();
     void failedLoadKeepsTheList_data();
@@ -447,6 +448,35 @@ void TestActiveSessions::sortAfterOneMessageSignalsLikeAFullSort()
 // A reload with the same sessions keeps listening to them; a session object that replaced
 // another is listened to as well: otherwise a change to it would go unheard and the re-sort
 // after another single change would leave it out of place.
+// A list holding the same addresses as the last sort is not always the same sessions: one
+// destroyed in between may have left its address to a new one, which must be watched.
+void TestActiveSessions::aSessionMadeWhereADestroyedOneStoodIsHeard()
+{
+    SessionList *list = m_controller->sessions();
+    QList<QSharedPointer<Session>> sessions = parseSessions(QStringLiteral("A:9,B:8,C:7"));
+    list->setItems(sessions);
+    m_controller->sortSessionsByLastMessageId();
+    QCOMPARE(names(*list), QStringLiteral("A,B,C"));
+
+    const Session *old = sessions.at(2).data();
+    list->setItems(sessions.mid(0, 2));
+    sessions.removeLast(); // C is destroyed here
+    auto d = makeSession(4, false, 6);
+    if (d.data() != old)
+        QSKIP("the allocator gave the new session another address");
+    d->costumerPtr()->setName(QStringLiteral("D"));
+    sessions.append(d);
+    list->setItems(sessions);
+    m_controller->sortSessionsByLastMessageId();
+    QCOMPARE(names(*list), QStringLiteral("A,B,D"));
+
+    // Two changes: were D unheard, only B's would move.
+    d->setLastMessage(messageWithId(30));
+    sessions.at(1)->setLastMessage(messageWithId(1));
+    m_controller->sortSessionsByLastMessageId();
+    QCOMPARE(names(*list), QStringLiteral("D,A,B"));
+}
+
 void TestActiveSessions::sessionsReplacedBetweenSortsAreHeard()
 {
     SessionList *list = m_controller->sessions();

@@ -229,8 +229,7 @@ bool ActiveSessionsController::watchSessions(std::vector<Session *> listed, std:
     // The sessions of the last sort, in the order it found or left them, none of them gone
     // since (a destroyed session takes its watches with it; a new one may reuse its address):
     // the watches stand. A reloaded or re-sorted list of thousands makes no connection.
-    const bool sameSessions = (listed == m_watchedListed || listed == m_watchedShown)
-        && std::all_of(m_watches.cbegin(), m_watches.cend(), [](const QMetaObject::Connection &c) { return bool(c); });
+    const bool sameSessions = !m_watchedGone && (listed == m_watchedListed || listed == m_watchedShown);
     m_watchedListed = std::move(listed);
     m_watchedShown = std::move(shown);
     if (sameSessions)
@@ -241,11 +240,14 @@ bool ActiveSessionsController::watchSessions(std::vector<Session *> listed, std:
     for (const QMetaObject::Connection &c : m_watches)
         QObject::disconnect(c);
     m_watches.clear();
-    m_watches.reserve(size_t(m_sessions->size()) * 2);
+    m_watches.reserve(size_t(m_sessions->size()) * 3);
+    m_watchedGone = false;
     for (const QSharedPointer<Session> &s : *m_sessions) {
         Session *session = s.data();
         m_watches.push_back(connect(session, &Session::lastMessageChanged, this, [this, session] { noteOrderChange(session); }));
         m_watches.push_back(connect(session, &Session::isFixedChanged, this, [this, session] { noteOrderChange(session); }));
+        // One flag rather than a look at every connection at each sort.
+        m_watches.push_back(connect(session, &QObject::destroyed, this, [this] { m_watchedGone = true; }));
     }
     return m_watchedRepeats;
 }

@@ -105,4 +105,6 @@ private:
     std::vector<Session *> m_watchedListed;
     std::vector<Session *> m_watchedShown;
     bool m_watchedRepeats = false;
+    // A watched session was destroyed since the watches were made (its address may be reused).
+    bool m_watchedGone = false;
 };
