@@ -3,27 +3,18 @@ import QtQuick.Controls
 import QtTest
 import Zarvi.Ui
 
-// The conversation screen: the message list by day, the message item (sides, colours, footer,
-// content by kind), text and links, quotes and the swipe to reply, the header, its two hosts and
-// a message arriving live.
+// The conversation screen: the message item (sides, colours, footer, content by kind), text and
+// links, quotes and the swipe to reply, the header, its two hosts and a message arriving live.
+// The message list itself is tst_chat_list.qml.
 Item {
     id: root
     width: 1280
     height: 800
 
     Component {
-        id: listComponent
-        ChatMessageList { width: 600; height: 2000 }
-    }
-    Component {
         id: itemComponent
         ChatMessageItem { width: 600 }
     }
-    Component {
-        id: stagedModelComponent
-        ChatMessagesModel { firstRows: 3 }
-    }
-    Component { id: spyComponent; SignalSpy {} }
     Component {
         id: swipeComponent
         SwipeToReply {
@@ -66,65 +57,12 @@ Item {
     SignalSpy { id: quoteTaps; signalName: "tapped" }
     SignalSpy { id: bars; target: App; signalName: "messageBarRequested" }
 
+    ChatTestSupport { id: support }
+
     TestCase {
         name: "Chat"
         when: windowShown
 
-        // --- records made by hand
-
-        function messageJson(fields) {
-            return Object.assign({ "id": 1, "chat_session_id": 900, "from": "costumer", "type": "text",
-                                   "message": "oi", "status": "4", "created_at": "2024-03-05T10:00:00" }, fields)
-        }
-        function message(fields) {
-            const m = Sandbox.message(messageJson(fields))
-            verify(m !== null)
-            return m
-        }
-        function sessionOf(messages, fields) {
-            const s = Sandbox.session(Object.assign({
-                "id": 900, "status": "active", "has_new_messages": false, "created_at": "2024-03-05T10:00:00.000000Z",
-                "updated_at": "2024-03-05T10:00:00.000000Z", "costumer": { "id": 1, "name": "Cliente Teste", "token": "5511999990000", "profile_picture": "" },
-                "messages": messages.map(messageJson), "tags": []
-            }, fields || {}))
-            verify(s !== null)
-            return s
-        }
-
-        // --- finding things on screen
-
-        function itemsUnder(parentItem, objectName) {
-            const found = []
-            const walk = function(item) {
-                for (let i = 0; i < item.children.length; ++i) {
-                    const child = item.children[i]
-                    if (child.objectName === objectName)
-                        found.push(child)
-                    walk(child)
-                }
-            }
-            walk(parentItem)
-            return found
-        }
-        // The rows a list has made, top to bottom.
-        function rows(list) {
-            list.forceLayout()
-            return itemsUnder(list.contentItem, "chatMessageItem").sort(function(a, b) { return a.y - b.y })
-        }
-        function separatorDays(list) {
-            list.forceLayout()
-            const days = []
-            itemsUnder(list.contentItem, "chatGroupSeparator").sort(function(a, b) { return a.y - b.y })
-                .forEach(function(s) { if (s.visible && days.indexOf(s.day) < 0) days.push(s.day) })
-            return days
-        }
-        function rowOf(list, id) {
-            const all = rows(list)
-            for (let i = 0; i < all.length; ++i)
-                if (all[i].message.id === id)
-                    return all[i]
-            return null
-        }
         function activeSession(id) {
             for (let i = 0; i < App.active.sessions.count; ++i)
                 if (App.active.sessions.get(i).id === id)
@@ -164,196 +102,6 @@ Item {
                 App.notifications.markSessionAsSeen(App.active.sessions.get(i).id)
         }
 
-        // --- the list
-
-        function test_daysAndOrder_data() {
-            return [
-                { tag: "no messages: no separator", byTime: false, messages: [], ids: [], days: [] },
-                { tag: "a day reads d/M/yyyy", byTime: false,
-                  messages: [{ "id": 1, "created_at": "2024-03-05T08:00:00" }], ids: [1], days: ["5/3/2024"] },
-                { tag: "23:59 and 00:01 are two days", byTime: false,
-                  messages: [{ "id": 2, "created_at": "2025-01-01T00:01:00" }, { "id": 1, "created_at": "2024-12-31T23:59:00" }],
-                  ids: [1, 2], days: ["31/12/2024", "1/1/2025"] },
-                { tag: "days ascending, then ids", byTime: false,
-                  messages: [{ "id": 3, "created_at": "2024-03-05T10:00:00" }, { "id": 9, "created_at": "2024-03-04T10:00:00" },
-                             { "id": 1, "created_at": "2024-03-05T11:00:00" }, { "id": 2, "created_at": "2024-03-05T09:00:00" }],
-                  ids: [9, 1, 2, 3], days: ["4/3/2024", "5/3/2024"] },
-                { tag: "the page orders a day by time", byTime: true,
-                  messages: [{ "id": 3, "created_at": "2024-03-05T10:00:00" }, { "id": 9, "created_at": "2024-03-04T10:00:00" },
-                             { "id": 1, "created_at": "2024-03-05T11:00:00" }, { "id": 2, "created_at": "2024-03-05T09:00:00" }],
-                  ids: [9, 2, 3, 1], days: ["4/3/2024", "5/3/2024"] }
-            ]
-        }
-
-        function test_daysAndOrder(data) {
-            const list = createTemporaryObject(listComponent, root, { "orderByTime": data.byTime, "session": sessionOf(data.messages) })
-            verify(list)
-            compare(list.count, data.ids.length)
-            compare(rows(list).map(function(r) { return r.message.id }), data.ids)
-            compare(separatorDays(list), data.days)
-        }
-
-        function test_opensAtTheNewestMessage() {
-            const many = []
-            for (let i = 1; i <= 60; ++i)
-                many.push({ "id": i, "message": "mensagem " + i, "created_at": "2024-03-05T10:" + (i <= 10 ? "0" : "") + (i - 1) + ":00" })
-            const list = createTemporaryObject(listComponent, root, { "height": 300, "session": sessionOf(many) })
-            tryVerify(function() { return list.atYEnd })
-            compare(list.currentIndex, 59)
-            const last = rowOf(list, 60)
-            verify(last !== null)
-            verify(last.y + last.height <= list.contentY + list.height + 1)
-            // the day of the rows at the top stays pinned there, over the rows
-            const pinned = itemsUnder(list.contentItem, "chatGroupSeparator").filter(function(s) {
-                return s.visible && Math.abs(s.y - list.contentY) < 1
-            })
-            compare(pinned.length, 1)
-            compare(pinned[0].day, "5/3/2024")
-        }
-
-        // Each separator in sight names the day of the row under it, also after the view
-        // reuses separators while scrolling between days.
-        function test_separatorsFollowTheirDays() {
-            const many = []
-            for (let i = 1; i <= 40; ++i) {
-                const day = i <= 14 ? "03" : i <= 27 ? "04" : "05"
-                many.push({ "id": i, "message": "mensagem " + i, "created_at": "2024-03-" + day + "T10:" + (i < 10 ? "0" : "") + i + ":00" })
-            }
-            const list = createTemporaryObject(listComponent, root, { "height": 300, "session": sessionOf(many) })
-            tryVerify(function() { return list.atYEnd })
-            const check = function() {
-                list.forceLayout()
-                const all = rows(list)
-                itemsUnder(list.contentItem, "chatGroupSeparator").forEach(function(s) {
-                    if (!s.visible || s.y + s.height < list.contentY || s.y > list.contentY + list.height)
-                        return
-                    const below = all.filter(function(r) { return r.y >= s.y + s.height - 1 })
-                    verify(below.length > 0)
-                    compare(s.day, list.model.dayAt(list.indexAt(0, below[0].y + 1)))
-                })
-            }
-            check()
-            for (let index = list.count - 1; index >= 0; index -= 3) {
-                list.positionViewAtIndex(index, ListView.Beginning)
-                check()
-            }
-            list.positionViewAtEnd()
-            check()
-        }
-
-        function test_anotherSessionOpensAtItsNewestMessage() {
-            const many = []
-            for (let i = 1; i <= 60; ++i)
-                many.push({ "id": i, "message": "mensagem " + i })
-            const list = createTemporaryObject(listComponent, root, { "height": 300,
-                "session": sessionOf([{ "id": 1 }, { "id": 2 }, { "id": 3 }]) })
-            tryVerify(function() { return list.atYEnd })
-            compare(list.currentIndex, 2)
-            list.session = sessionOf(many, { "id": 901 })
-            tryVerify(function() { return list.count === 60 && list.atYEnd })
-            tryCompare(list, "currentIndex", 59)
-            const last = rowOf(list, 60)
-            verify(last !== null)
-            verify(last.y + last.height <= list.contentY + list.height + 1)
-        }
-
-        // A new session's rows may come in two steps, the newest first: the model then holds
-        // the older ones back until they are asked for, and loses or reorders none.
-        function test_rowsHeldBackComeInAboveTheNewest() {
-            const many = []
-            for (let i = 1; i <= 8; ++i)
-                many.push({ "id": i, "message": "mensagem " + i, "created_at": "2024-03-0" + (i <= 4 ? "4" : "5") + "T10:0" + i + ":00" })
-            const model = createTemporaryObject(stagedModelComponent, root)
-            const ids = function() {
-                const out = []
-                for (let i = 0; i < model.count; ++i)
-                    out.push(model.messageAt(i).id)
-                return out
-            }
-            const replaced = createTemporaryObject(spyComponent, root, { "target": model, "signalName": "replaced" })
-            model.session = sessionOf(many)
-            compare(replaced.count, 1)
-            compare(ids(), [6, 7, 8])
-            compare(model.dayAt(0), "5/3/2024")
-            compare(model.rowOfMessageId(2), -1)
-            model.showAll()
-            compare(ids(), [1, 2, 3, 4, 5, 6, 7, 8])
-            compare(model.dayAt(0), "4/3/2024")
-            model.showAll()
-            compare(model.count, 8)
-
-            // another session while rows are still held back; a quote of a held-back message
-            // brings them in first
-            model.session = sessionOf(many.slice(0, 6), { "id": 901 })
-            compare(ids(), [4, 5, 6])
-            compare(model.rowOfSessionRow(0), 0)
-            compare(ids(), [1, 2, 3, 4, 5, 6])
-        }
-
-        // A message given another time (a sent one takes its arrival time) moves to its day.
-        function test_aMessageWhoseTimeChangesMoves() {
-            const session = sessionOf([{ "id": 1, "created_at": "2024-03-04T10:00:00" }, { "id": 2, "created_at": "2024-03-04T11:00:00" },
-                                       { "id": 3, "created_at": "2024-03-05T09:00:00" }])
-            const list = createTemporaryObject(listComponent, root, { "height": 600, "session": session })
-            const ids = function() {
-                const out = []
-                for (let i = 0; i < list.count; ++i)
-                    out.push(list.model.messageAt(i).id)
-                return out
-            }
-            compare(ids(), [1, 2, 3])
-            list.model.messageAt(0).createdAt = new Date(2024, 2, 6, 8, 0)
-            compare(ids(), [2, 3, 1])
-            compare(list.model.dayAt(2), "6/3/2024")
-            compare(separatorDays(list), ["4/3/2024", "5/3/2024", "6/3/2024"])
-        }
-
-        function test_staysAtTheEndWhileRowsGrow() {
-            const many = []
-            for (let i = 1; i <= 30; ++i)
-                many.push({ "id": i, "message": "mensagem " + i })
-            const list = createTemporaryObject(listComponent, root, { "height": 300, "session": sessionOf(many) })
-            tryVerify(function() { return list.atYEnd })
-            // a row that grows after the list opened (a picture that loads, a preview that arrives)
-            list.model.messageAt(29).message = new Array(40).join("uma linha que cresce ") + "\nfim"
-            list.model.messageAt(28).message = new Array(40).join("outra linha que cresce ")
-            tryVerify(function() { return list.atYEnd && list.contentHeight > 30 * 40 })
-            const last = rowOf(list, 30)
-            verify(last.y + last.height <= list.contentY + list.height + 1)
-        }
-
-        function test_arrowKeysMoveThroughTheMessages() {
-            const list = createTemporaryObject(listComponent, root, { "height": 300,
-                "session": sessionOf([{ "id": 1 }, { "id": 2 }, { "id": 3 }]) })
-            verify(list.activeFocusOnTab)
-            list.forceActiveFocus()
-            compare(list.currentIndex, 2)
-            keyClick(Qt.Key_Up)
-            compare(list.currentIndex, 1)
-            keyClick(Qt.Key_Up)
-            keyClick(Qt.Key_Down)
-            compare(list.currentIndex, 1)
-            compare(list.Accessible.name, "Mensagens")
-        }
-
-        // What a screen reader says of a row: who, when, and the message in words.
-        function test_rowsReadAloud() {
-            const list = createTemporaryObject(listComponent, root, { "height": 600, "session": sessionOf([
-                { "id": 1, "from": "costumer", "message": "Olá, *bom dia*!", "created_at": "2024-03-05T10:01:00" },
-                { "id": 2, "from": "user", "type": "link", "created_at": "2024-03-05T10:02:00",
-                  "message": "{\"message\":\"Veja a oferta\",\"url\":\"http://127.0.0.1:9/p\"}" },
-                { "id": 3, "from": "costumer", "type": "sticker", "message": "http://127.0.0.1:9/s.webp", "created_at": "2024-03-05T10:03:00" },
-                { "id": 4, "from": "costumer", "status": "5", "message": "apagada", "created_at": "2024-03-05T10:04:00" }
-            ]) })
-            tryVerify(function() { return rows(list).length === 4 })
-            compare(rows(list).map(function(r) { return r.Accessible.name }), [
-                "Cliente, 10:01: Olá, *bom dia*!",
-                "Operador, 10:02: Veja a oferta - http://127.0.0.1:9/p",
-                "Cliente, 10:03: Figurinha",
-                "Cliente, 10:04: Mensagem apagada."
-            ])
-        }
-
         // --- the message item
 
         function test_sidesAndColours_data() {
@@ -366,7 +114,7 @@ Item {
         }
 
         function test_sidesAndColours(data) {
-            const item = createTemporaryObject(itemComponent, root, { "message": message({ "from": data.from, "message": "olá" }) })
+            const item = createTemporaryObject(itemComponent, root, { "message": support.message({ "from": data.from, "message": "olá" }) })
             const bubble = findChild(item, "bubble")
             compare(String(bubble.color), data.bubble)
             compare(String(findChild(item, "messageText").color), data.text)
@@ -388,7 +136,7 @@ Item {
         }
 
         function test_footer(data) {
-            const item = createTemporaryObject(itemComponent, root, { "message": message(data.fields) })
+            const item = createTemporaryObject(itemComponent, root, { "message": support.message(data.fields) })
             compare(findChild(item, "timeText").text, "10:00")
             compare(findChild(item, "editedMark").visible, data.edited)
             if (data.edited)
@@ -399,18 +147,18 @@ Item {
                 compare(status.iconName, data.status)
             compare(findChild(item, "reactionsRow").visible, data.reactions)
             if (!data.reactions)
-                compare(itemsUnder(item, "reactionCard").length, 0)
+                compare(support.itemsUnder(item, "reactionCard").length, 0)
         }
 
         function test_footerOrderBySide() {
             const reactions = [{ "id": 1, "chat_message_id": 1, "token": "t", "reaction": "👍" }]
-            const own = createTemporaryObject(itemComponent, root, { "message": message({ "from": "user", "reactions": reactions }) })
-            const cards = itemsUnder(own, "reactionCard")
+            const own = createTemporaryObject(itemComponent, root, { "message": support.message({ "from": "user", "reactions": reactions }) })
+            const cards = support.itemsUnder(own, "reactionCard")
             compare(cards.length, 1)
             verify(xIn(cards[0], own) < xIn(findChild(own, "timeText"), own))
             verify(xIn(findChild(own, "timeText"), own) < xIn(findChild(own, "statusIcon"), own))
-            const theirs = createTemporaryObject(itemComponent, root, { "message": message({ "from": "costumer", "reactions": reactions }) })
-            verify(xIn(findChild(theirs, "timeText"), theirs) < xIn(itemsUnder(theirs, "reactionCard")[0], theirs))
+            const theirs = createTemporaryObject(itemComponent, root, { "message": support.message({ "from": "costumer", "reactions": reactions }) })
+            verify(xIn(findChild(theirs, "timeText"), theirs) < xIn(support.itemsUnder(theirs, "reactionCard")[0], theirs))
             compare(xIn(findChild(theirs, "footer"), theirs), 8)
         }
 
@@ -427,7 +175,7 @@ Item {
         }
 
         function test_statusIcon(data) {
-            const item = createTemporaryObject(itemComponent, root, { "message": message({ "from": "user", "status": data.code }) })
+            const item = createTemporaryObject(itemComponent, root, { "message": support.message({ "from": "user", "status": data.code }) })
             const icon = findChild(item, "statusIcon")
             compare(icon.iconName, data.icon)
             compare(icon.visible, data.icon !== "")
@@ -438,7 +186,7 @@ Item {
         }
 
         function test_statusFollowsTheMessage() {
-            const m = message({ "from": "user", "status": "1" })
+            const m = support.message({ "from": "user", "status": "1" })
             const item = createTemporaryObject(itemComponent, root, { "message": m })
             compare(findChild(item, "statusIcon").iconName, "done")
             m.status = "4"
@@ -486,7 +234,7 @@ Item {
         }
 
         function test_redErrorTexts(data) {
-            const item = createTemporaryObject(itemComponent, root, { "message": message({ "type": data.type, "message": data.content }) })
+            const item = createTemporaryObject(itemComponent, root, { "message": support.message({ "type": data.type, "message": data.content }) })
             const error = findChild(item, "contentError")
             verify(error !== null)
             verify(error.text.startsWith(data.prefix), error.text)
@@ -495,7 +243,7 @@ Item {
         }
 
         function test_contactMessageLooksUpContactZero() {
-            const item = createTemporaryObject(itemComponent, root, { "message": message({ "type": "contact", "message": "abc" }) })
+            const item = createTemporaryObject(itemComponent, root, { "message": support.message({ "type": "contact", "message": "abc" }) })
             const view = findChild(item, "systemContact")
             compare(view.contact.id, 0)
             compare(view.contact.name, "Contato não encontrado")
@@ -522,7 +270,7 @@ Item {
         }
 
         function test_textViews(data) {
-            const item = createTemporaryObject(itemComponent, root, { "message": message(data.fields) })
+            const item = createTemporaryObject(itemComponent, root, { "message": support.message(data.fields) })
             const view = findChild(item, data.view)
             verify(view !== null, data.view)
             if (data.equals !== undefined)
@@ -620,7 +368,7 @@ Item {
                 signInAndLoad()
                 App.chat.openSession(activeSession(data.open))
             }
-            const preview = createTemporaryObject(replyComponent, root, { "message": message(data.quoted) })
+            const preview = createTemporaryObject(replyComponent, root, { "message": support.message(data.quoted) })
             if (data.author !== undefined)
                 compare(findChild(preview, "replyAuthor").text, data.author)
             const view = findChild(preview, data.view)
@@ -638,9 +386,9 @@ Item {
             tryVerify(function() { return App.chat.chatLoaded && App.chat.session.messages.count === 6 }, 5000)
             const list = findChild(widget, "chatMessageList")
             tryVerify(function() { return list.count === 6 && list.atYEnd })
-            const replying = rowOf(list, 1050)
+            const replying = support.rowOf(list, 1050)
             verify(replying !== null)
-            const quoted = function() { return rowOf(list, 1046) }
+            const quoted = function() { return support.rowOf(list, 1046) }
             const inView = function() {
                 const r = quoted()
                 return r !== null && r.y >= list.contentY - 1 && r.y + r.height <= list.contentY + list.height + 1
@@ -669,7 +417,7 @@ Item {
             openActive(101)
             App.chat.loadChat(101)
             tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
-            const missing = createTemporaryObject(replyComponent, root, { "message": message({ "id": 424242 }) })
+            const missing = createTemporaryObject(replyComponent, root, { "message": support.message({ "id": 424242 }) })
             quoteTaps.target = missing
             mouseClick(missing)
             compare(quoteTaps.count, 0)
@@ -736,7 +484,7 @@ Item {
         }
 
         function test_swipingABubbleStartsTheReply() {
-            const m = message({ "id": 77, "message": "me responda" })
+            const m = support.message({ "id": 77, "message": "me responda" })
             const item = createTemporaryObject(itemComponent, root, { "message": m })
             const swipe = findChild(item, "swipeToReply")
             mousePress(swipe, 20, 10)
@@ -758,7 +506,7 @@ Item {
             compare(findChild(header, "headerName").text, "Maria Oliveira")
             compare(findChild(header, "headerNumber").text, " + 5511987654321")
             compare(findChild(header, "tagsLabel").text, "Tags: ")
-            const chips = itemsUnder(header, "tagText")
+            const chips = support.itemsUnder(header, "tagText")
             compare(chips.length, session.tags.count)
             for (let i = 0; i < chips.length; ++i)
                 compare(chips[i].text, session.tags.get(i).text)
@@ -766,13 +514,13 @@ Item {
         }
 
         function test_tagColoursFallBack() {
-            const session = sessionOf([], { "tags": [{ "id": 1, "text": "VIP", "text_color": "red", "background_color": "#12" },
+            const session = support.sessionOf([], { "tags": [{ "id": 1, "text": "VIP", "text_color": "red", "background_color": "#12" },
                                                     { "id": 2, "text": "Novo", "text_color": "#00FF00", "background_color": "#0000FF" }] })
             const header = createTemporaryObject(headerComponent, root, { "session": session })
             // no picture: the generic avatar
             tryCompare(findChild(header, "avatarFallback"), "status", RoundedImage.Ready)
             verify(findChild(header, "avatarFallback").visible)
-            const chips = itemsUnder(header, "tagChip")
+            const chips = support.itemsUnder(header, "tagChip")
             compare(chips.length, 2)
             compare(String(chips[0].color), "#000000")
             // the tags' own fallback colours
@@ -867,7 +615,7 @@ Item {
             tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
             const list = findChild(page, "chatMessageList")
             tryCompare(list, "count", 5)
-            const event = { "message": messageJson({ "id": 95001, "chat_session_id": 109, "from": "costumer",
+            const event = { "message": support.messageJson({ "id": 95001, "chat_session_id": 109, "from": "costumer",
                                                      "message": "Chegou agora *mesmo*", "created_at": "2024-03-05T10:00:00" }) }
             // Sent again until the channel's subscription has gone through (a repeat that arrives
             // is not added twice); one at a time, so none is left in flight afterwards.
@@ -877,11 +625,11 @@ Item {
                     wait(50)
             }
             compare(list.count, 6)
-            const row = rowOf(list, 95001)
+            const row = support.rowOf(list, 95001)
             verify(row !== null)
             // shown at the time it reached this client, under today's separator, at the end
             const now = new Date()
-            compare(separatorDays(list).pop(), now.getDate() + "/" + (now.getMonth() + 1) + "/" + now.getFullYear())
+            compare(support.separatorDays(list).pop(), now.getDate() + "/" + (now.getMonth() + 1) + "/" + now.getFullYear())
             compare(list.model.messageAt(list.count - 1).id, 95001)
             verify(findChild(row, "messageText").text.indexOf("<strong>mesmo</strong>") >= 0)
             tryVerify(function() { return list.atYEnd })
