@@ -1,8 +1,8 @@
 #include "rounded_image.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -11,27 +11,115 @@
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGSimpleTextureNode>
 #include <QThreadPool>
+
+#include <memory>
 
 namespace {
 
-// Decoded pictures by source and bound; the cost is in kilobytes, about 4 MB in all: some
-// twenty of a conversation's pictures on a 1x screen, a screen or two of them. A long
-// conversation scrolled through keeps no more than that.
-QCache<QString, QImage> &pictureCache()
+// Composed pictures by source and look; the cost is in kilobytes, about 2 MB in all: a dozen
+// of a conversation's pictures on a 1x screen, a screen or so of them. A long conversation
+// scrolled through keeps no more than that.
+QCache<QString, RoundedImage::Composed> &pictureCache()
 {
-    static QCache<QString, QImage> cache(4 * 1024);
+    static QCache<QString, RoundedImage::Composed> cache(2 * 1024);
     return cache;
 }
 
-// Pictures are never decoded past this edge, whatever the box.
+// One worker decodes the pictures, in turn: a conversation shows a few at a time, and every
+// thread that allocates gets a heap of its own.
+QThreadPool &decoder()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(once);
+    return pool;
+}
+
+// Boxes are never composed past this edge.
 constexpr int kMaxEdge = 2048;
+
+// The node owns the texture it shows and drops the previous one once the next is in place.
+class PictureNode : public QSGSimpleTextureNode
+{
+public:
+    void setPicture(QSGTexture *texture)
+    {
+        setTexture(texture);
+        m_texture.reset(texture);
+    }
+
+private:
+    std::unique_ptr<QSGTexture> m_texture;
+};
+
+// The picture decoded no larger than its part of the box (`box` in device pixels).
+QImage decodePicture(QByteArray bytes, QSize box, RoundedImage::FillMode fillMode)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    if (natural.isValid()) {
+        // Covering needs the smaller scale to reach the box; fitting the larger one.
+        const qreal sx = qreal(box.width()) / natural.width();
+        const qreal sy = qreal(box.height()) / natural.height();
+        const qreal scale = qMin<qreal>(1.0, fillMode == RoundedImage::Cover ? qMax(sx, sy) : qMin(sx, sy));
+        if (scale < 1.0)
+            reader.setScaledSize((QSizeF(natural) * scale).toSize().expandedTo(QSize(1, 1)));
+    }
+    return reader.read();
+}
+
+// `canvas`: the box in device pixels, made by the caller (see compose()).
+RoundedImage::Composed composePicture(QByteArray bytes, QImage canvas, qreal dpr, qreal radius, RoundedImage::FillMode fillMode)
+{
+    const QSize box = canvas.size();
+    RoundedImage::Composed result;
+    const QImage picture = decodePicture(std::move(bytes), box, fillMode);
+    if (picture.isNull())
+        return result;
+    result.pictureSize = picture.size();
+    // Placed as a view of the logical box would place it: the decoded size counts as logical
+    // pixels, so ScaleDown never enlarges a picture past the size the decoder kept.
+    const QSizeF logicalBox = QSizeF(box) / dpr;
+    QSizeF shown = picture.size();
+    switch (fillMode) {
+    case RoundedImage::Cover: shown.scale(logicalBox, Qt::KeepAspectRatioByExpanding); break;
+    case RoundedImage::Fit: shown.scale(logicalBox, Qt::KeepAspectRatio); break;
+    case RoundedImage::ScaleDown:
+        if (shown.width() > logicalBox.width() || shown.height() > logicalBox.height())
+            shown.scale(logicalBox, Qt::KeepAspectRatio);
+        break;
+    }
+    const QRectF target((logicalBox.width() - shown.width()) / 2, (logicalBox.height() - shown.height()) / 2,
+                        shown.width(), shown.height());
+    // The corners round what is shown: the box when covering, the picture when fitted.
+    const QRectF visible = target.intersected(QRectF(QPointF(0, 0), logicalBox));
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    QPainterPath clip;
+    clip.addRoundedRect(visible, radius, radius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(clip);
+    painter.drawImage(target, picture);
+    painter.end();
+    result.image = canvas;
+    return result;
+}
 
 } // namespace
 
-RoundedImage::RoundedImage(QQuickItem *parent) : QQuickPaintedItem(parent)
+RoundedImage::RoundedImage(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 RoundedImage::~RoundedImage()
@@ -55,7 +143,7 @@ void RoundedImage::setRadius(qreal radius)
         return;
     m_radius = radius;
     Q_EMIT radiusChanged();
-    update();
+    polish();
 }
 
 void RoundedImage::setFillMode(FillMode mode)
@@ -64,19 +152,29 @@ void RoundedImage::setFillMode(FillMode mode)
         return;
     m_fillMode = mode;
     Q_EMIT fillModeChanged();
-    update();
+    polish();
 }
 
 void RoundedImage::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     load();
 }
 
 void RoundedImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    update();
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        polish();
+        update();
+    }
+}
+
+void RoundedImage::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        polish();
 }
 
 void RoundedImage::setStatus(Status status)
@@ -97,37 +195,37 @@ void RoundedImage::cancel()
     m_reply = nullptr;
 }
 
-QSize RoundedImage::decodeBound() const
+QString RoundedImage::lookKey() const
 {
-    // The box in the window's device pixels (twice the box before the item is in a window); a
-    // box not laid out yet gets the largest edge.
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 2.0;
-    const int w = width() > 0 ? qMin(kMaxEdge, qCeil(width() * dpr)) : kMaxEdge;
-    const int h = height() > 0 ? qMin(kMaxEdge, qCeil(height() * dpr)) : kMaxEdge;
-    return {w, h};
-}
-
-QString RoundedImage::cacheKey() const
-{
-    const QSize bound = decodeBound();
-    return QStringLiteral("%1|%2x%3|%4").arg(m_source.toString()).arg(bound.width()).arg(bound.height()).arg(m_fillMode);
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int w = qMin(kMaxEdge, qCeil(width() * dpr));
+    const int h = qMin(kMaxEdge, qCeil(height() * dpr));
+    return QStringLiteral("%1x%2@%3|%4|%5").arg(w).arg(h).arg(dpr).arg(m_radius).arg(m_fillMode);
 }
 
 void RoundedImage::load()
 {
     ++m_generation;
     cancel();
+    m_bytes.clear();
     m_image = QImage();
+    m_pictureSize = QSize();
+    m_shownLook.clear();
+    m_pendingLook.clear();
     update();
     if (m_source.isEmpty()) {
         setStatus(Null);
         return;
     }
-    if (const QImage *cached = pictureCache().object(cacheKey())) {
-        m_image = *cached;
-        setStatus(Ready);
-        update();
-        return;
+    if (hasBox() && window()) {
+        if (const Composed *cached = pictureCache().object(cacheKey())) {
+            m_image = cached->image;
+            m_pictureSize = cached->pictureSize;
+            m_shownLook = lookKey();
+            m_textureDirty = true;
+            setStatus(Ready);
+            return;
+        }
     }
     setStatus(Loading);
     // The application's own pictures (qrc:) are read like local files.
@@ -138,7 +236,8 @@ void RoundedImage::load()
             setStatus(Error);
             return;
         }
-        decode(file.readAll());
+        m_bytes = file.readAll();
+        polish();
         return;
     }
     const QString scheme = m_source.scheme();
@@ -158,90 +257,110 @@ void RoundedImage::load()
             setStatus(Error);
             return;
         }
-        decode(reply->readAll());
+        m_bytes = reply->readAll();
+        if (m_bytes.isEmpty()) {
+            setStatus(Error);
+            return;
+        }
+        polish();
     });
 }
 
-namespace {
-
-QImage decodePicture(QByteArray bytes, QSize bound, RoundedImage::FillMode fillMode)
+void RoundedImage::updatePolish()
 {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize natural = reader.size();
-    if (natural.isValid()) {
-        // Covering needs the smaller scale to reach the box; fitting the larger one.
-        const qreal sx = qreal(bound.width()) / natural.width();
-        const qreal sy = qreal(bound.height()) / natural.height();
-        const qreal scale = qMin<qreal>(1.0, fillMode == RoundedImage::Cover ? qMax(sx, sy) : qMin(sx, sy));
-        if (scale < 1.0)
-            reader.setScaledSize((QSizeF(natural) * scale).toSize().expandedTo(QSize(1, 1)));
+    // Composed once the bytes are in and the box is laid out, and again when the box or the
+    // look changes.
+    if (m_source.isEmpty() || !hasBox() || !window())
+        return;
+    const QString look = lookKey();
+    if (look == m_shownLook || look == m_pendingLook)
+        return;
+    if (const Composed *cached = pictureCache().object(cacheKey())) {
+        ++m_generation; // a composition under way is for an earlier look
+        m_pendingLook.clear();
+        composed(m_generation, look, *cached);
+        return;
     }
-    return reader.read();
+    if (m_bytes.isEmpty()) {
+        // Shown from the cache, then resized: read the source again (the stretched picture
+        // stays meanwhile).
+        if (m_status == Ready)
+            load();
+        return;
+    }
+    compose();
 }
 
-} // namespace
-
-void RoundedImage::decode(QByteArray bytes)
+void RoundedImage::compose()
 {
-    // Decoding a large picture takes milliseconds: the list scrolling by must not wait for it.
-    const quint64 generation = m_generation;
-    const QString key = cacheKey();
-    const QSize bound = decodeBound();
+    const quint64 generation = ++m_generation;
+    const QString look = lookKey();
+    m_pendingLook = look;
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+    const QSize box(qMin(kMaxEdge, qCeil(width() * dpr)), qMin(kMaxEdge, qCeil(height() * dpr)));
+    const qreal radius = m_radius;
     const FillMode fillMode = m_fillMode;
+    // The picture that stays is made here: memory a worker thread allocates stays with that
+    // thread's own heap, which pictures kept and dropped in turn would leave full of holes.
+    QImage canvas(box, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull()) {
+        composed(generation, look, {});
+        return;
+    }
     QPointer<RoundedImage> self(this);
-    QThreadPool::globalInstance()->start([self, generation, key, bound, fillMode, bytes = std::move(bytes)]() mutable {
-        const QImage image = decodePicture(std::move(bytes), bound, fillMode);
+    // Decoding a large picture takes milliseconds: the list scrolling by must not wait for it.
+    decoder().start([self, generation, look, bytes = m_bytes, canvas = std::move(canvas), dpr, radius, fillMode]() mutable {
+        const Composed result = composePicture(std::move(bytes), std::move(canvas), dpr, radius, fillMode);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, key, image] {
+            [self, generation, look, result] {
                 if (self)
-                    self->decoded(generation, key, image);
+                    self->composed(generation, look, result);
             },
             Qt::QueuedConnection);
     });
 }
 
-void RoundedImage::decoded(quint64 generation, const QString &key, const QImage &image)
+void RoundedImage::composed(quint64 generation, const QString &look, const Composed &result)
 {
     if (generation != m_generation)
         return;
-    if (image.isNull()) {
+    m_pendingLook.clear();
+    if (result.image.isNull()) {
+        m_image = QImage();
+        m_pictureSize = QSize();
+        update();
         setStatus(Error);
         return;
     }
-    m_image = image;
-    pictureCache().insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
-    setStatus(Ready);
+    m_image = result.image;
+    m_pictureSize = result.pictureSize;
+    m_shownLook = look;
+    m_textureDirty = true;
+    const QString key = m_source.toString() + QLatin1Char('|') + look;
+    if (!pictureCache().contains(key))
+        pictureCache().insert(key, new Composed(result), qMax<qsizetype>(1, result.image.sizeInBytes() / 1024));
     update();
+    // A status watcher may ask for the picture's size: it is the new one by then.
+    setStatus(Ready);
 }
 
-void RoundedImage::paint(QPainter *painter)
+QSGNode *RoundedImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    if (m_image.isNull() || width() <= 0 || height() <= 0)
-        return;
-    const QSizeF box(width(), height());
-    QSizeF shown = m_image.size();
-    // The decoded picture may be smaller than its natural size; what counts is its shape, and
-    // for ScaleDown the natural size the decoder kept (never enlarged past it, in logical pixels).
-    switch (m_fillMode) {
-    case Cover: shown.scale(box, Qt::KeepAspectRatioByExpanding); break;
-    case Fit: shown.scale(box, Qt::KeepAspectRatio); break;
-    case ScaleDown:
-        if (shown.width() > box.width() || shown.height() > box.height())
-            shown.scale(box, Qt::KeepAspectRatio);
-        break;
+    auto *node = static_cast<PictureNode *>(oldNode);
+    if (m_image.isNull() || !hasBox()) {
+        delete node;
+        return nullptr;
     }
-    const QRectF target((box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2, shown.width(),
-                        shown.height());
-    // The corners round what is painted: the box when covering, the picture when fitted.
-    const QRectF visible = target.intersected(QRectF(QPointF(0, 0), box));
-    QPainterPath clip;
-    clip.addRoundedRect(visible, m_radius, m_radius);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setClipPath(clip);
-    painter->drawImage(target, m_image);
+    if (!node) {
+        node = new PictureNode;
+        node->setFiltering(QSGTexture::Linear);
+        m_textureDirty = true;
+    }
+    if (m_textureDirty) {
+        node->setPicture(window()->createTextureFromImage(m_image));
+        m_textureDirty = false;
+    }
+    node->setRect(boundingRect());
+    return node;
 }

@@ -2,18 +2,21 @@
 
 #include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QNetworkReply;
 
 // A picture with rounded corners for the message views. The software scene graph has no
-// shader masks and a Canvas decodes pictures at full size, so this item decodes its source
-// scaled to the size it is shown at (twice that, for dense screens) and paints it clipped to a
-// rounded rectangle. Network pictures come through the QML engine's network access (no
-// credentials); decoded pictures are kept in a small shared cache so a recreated view paints at once.
-class RoundedImage : public QQuickPaintedItem
+// shader masks and a Canvas decodes pictures at full size, so this item decodes its source on
+// a worker thread straight to the box it is shown in (in device pixels), corners already cut,
+// and hands that one picture to the scene graph as its texture: nothing is painted again per
+// frame and no other copy is kept. Network pictures come through the QML engine's network
+// access (no credentials); the encoded bytes stay with the item, so a box that changes size is
+// composed again without a second download, and composed pictures are kept in a small shared
+// cache so a recreated view shows at once.
+class RoundedImage : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -40,10 +43,15 @@ public:
     FillMode fillMode() const { return m_fillMode; }
     void setFillMode(FillMode mode);
     Status status() const { return m_status; }
-    // The decoded picture's size (after scaling); empty until ready.
-    QSize pictureSize() const { return m_image.size(); }
+    // The decoded picture's size (after scaling, before it is placed in the box); empty until ready.
+    QSize pictureSize() const { return m_pictureSize; }
 
-    void paint(QPainter *painter) override;
+    // What a worker makes of the bytes for one box: the box-sized picture with its corners cut.
+    struct Composed
+    {
+        QImage image;
+        QSize pictureSize;
+    };
 
 Q_SIGNALS:
     void sourceChanged();
@@ -54,24 +62,37 @@ Q_SIGNALS:
 protected:
     void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void updatePolish() override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
     void load();
-    // Decodes the bytes on a worker thread; the picture comes back to this item, unless its
-    // source changed meanwhile.
-    void decode(QByteArray bytes);
-    void decoded(quint64 generation, const QString &key, const QImage &image);
+    // Composes the kept bytes for the current box on a worker thread; the result comes back
+    // to this item unless its source, box or look changed meanwhile.
+    void compose();
+    void composed(quint64 generation, const QString &key, const Composed &result);
     void setStatus(Status status);
     void cancel();
-    QSize decodeBound() const;
-    QString cacheKey() const;
+    // What a composed picture depends on besides the source: the box in device pixels, the
+    // corners and the fill.
+    QString lookKey() const;
+    QString cacheKey() const { return m_source.toString() + QLatin1Char('|') + lookKey(); }
+    bool hasBox() const { return width() > 0 && height() > 0; }
 
     QUrl m_source;
     qreal m_radius = 0;
     FillMode m_fillMode = Cover;
     Status m_status = Null;
+    // The source's encoded bytes, once read.
+    QByteArray m_bytes;
+    // The composed picture shown, and the look it was composed for (or is being composed for).
     QImage m_image;
+    QString m_shownLook;
+    QString m_pendingLook;
+    QSize m_pictureSize;
+    bool m_textureDirty = false;
     QPointer<QNetworkReply> m_reply;
-    // Counts loads, so that a decode finished for an earlier source is dropped.
+    // Counts loads and compositions, so that a result for an earlier source or look is dropped.
     quint64 m_generation = 0;
 };

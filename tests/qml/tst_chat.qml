@@ -379,6 +379,17 @@ Item {
                 verify(view.text.startsWith(data.prefix), view.text)
         }
 
+        // The quote of a recording shows 00:00 until its own player has learnt the length.
+        function test_audioQuoteLearnsItsLength() {
+            const quoted = { "type": "audio", "message": Sandbox.baseUrl() + "/media/demo/audio-cliente.ogg" }
+            const preview = createTemporaryObject(replyComponent, root, { "message": support.message(quoted) })
+            const length = findChild(preview, "audioDuration")
+            verify(length !== null)
+            compare(length.text, "00:00")
+            // the demo recording lasts about 7 s; the decoder's estimate of a streamed file varies
+            tryVerify(function() { return /^00:0[5-8]$/.test(length.text) }, 10000, length.text)
+        }
+
         function test_tappingAQuoteScrollsToTheQuotedMessage() {
             signInAndLoad()
             openActive(108)

@@ -296,6 +296,24 @@ Item {
             verify(audio.position < 3000)
         }
 
+        // A list reuses its views: a view given another recording stops the one it had, shows
+        // the loading dots again and opens the new address only after the same wait.
+        function test_reusedMediaViewsWaitForTheirNewAddress() {
+            const audio = make(audioComponent, { url: media("audio-cliente.ogg") })
+            tryVerify(function() { return audio.duration > 0 }, 10000)
+            audio.url = media("audio-operador.mp3")
+            compare(String(audio.player.source), "")
+            compare(audio.duration, 0)
+            compare(findChild(audio, "audioLoading").visible, true)
+            tryCompare(audio.player, "source", media("audio-operador.mp3"))
+
+            const video = make(videoComponent, { url: media("entrega.mp4") })
+            tryVerify(function() { return video.player !== null && String(video.player.source) === media("entrega.mp4") })
+            video.url = media("unboxing.webm")
+            compare(String(video.player.source), "")
+            tryVerify(function() { return String(video.player.source) === media("unboxing.webm") })
+        }
+
         function test_audioFailure_data() {
             return [
                 { tag: "missing file", url: "/media/demo/nao-existe.ogg" },
@@ -318,6 +336,10 @@ Item {
 
         function test_video() {
             const video = make(videoComponent, { url: media("entrega.mp4") })
+            // the player and its picture come a moment after the view, not with it
+            compare(video.player, null)
+            compare(findChild(video, "videoOutput"), null)
+            tryVerify(function() { return video.player !== null && findChild(video, "videoOutput") !== null })
             // the window's width, at most 320, by nine sixteenths of it, at most 170
             compare(video.width, Math.min(root.Window.width, 320))
             compare(video.height, Math.min(root.Window.width * 9 / 16, 170))

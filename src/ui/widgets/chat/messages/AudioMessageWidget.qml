@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtMultimedia
 import Zarvi.Ui
 
 // An audio message's player: one player per view, made a moment after the view (a list being
@@ -16,9 +15,9 @@ Rectangle {
     property color speedColor: Theme.navy
 
     // The player, once made (see playerMaker).
-    readonly property MediaPlayer player: playerMaker.item ? playerMaker.item.player : null
+    readonly property QtObject player: playerMaker.item ? playerMaker.item.player : null
     // The view's state.
-    readonly property bool playing: player !== null && player.playbackState === MediaPlayer.PlayingState
+    readonly property bool playing: playerMaker.item !== null && playerMaker.item.playing
     property int duration: 0
     property int position: 0
     property real speed: 1.0
@@ -44,13 +43,15 @@ Rectangle {
     function load() {
         duration = 0
         position = 0
+        speed = 1.0
         failed = false
+        loadLimit.stop()
         // Only web addresses: a message naming a local file or device gets no player.
         if (!App.isWebLink(url)) {
             fail("endereço inválido: " + url)
             return
         }
-        if (!player) // loaded as soon as the player is made
+        if (!player || makePlayer.running) // loaded once the wait is over
             return
         player.source = url
         loadLimit.restart()
@@ -66,8 +67,18 @@ Rectangle {
         failed = true
     }
 
+    // The wait for the player is over: made (and loaded) now, or loaded with the new address.
+    function playerDue() {
+        makePlayer.stop()
+        if (playerMaker.item)
+            load()
+        else
+            playerWanted = true // loaded once made
+    }
+
     function togglePlay() {
-        makePlayer.stop() // asked for before its time: made (and loaded) now
+        if (makePlayer.running) // asked for before its time
+            playerDue()
         if (!player)
             return
         if (playing) {
@@ -87,10 +98,13 @@ Rectangle {
         position = ms
     }
 
+    // The player follows the speed.
     function setSpeed(value) {
         speed = value
-        if (player)
-            player.playbackRate = value
+    }
+
+    function mediaLoaded() {
+        loadLimit.stop()
     }
 
     property bool completed: false
@@ -98,7 +112,18 @@ Rectangle {
         completed = true
         load()
     }
-    onUrlChanged: if (completed) load()
+    // A reused view given another recording stops the one it had and waits again before it
+    // opens the new one.
+    onUrlChanged: {
+        if (!completed)
+            return
+        if (player) {
+            player.stop()
+            player.source = ""
+        }
+        makePlayer.restart()
+        load()
+    }
     Component.onDestruction: {
         if (player) {
             player.stop()
@@ -106,54 +131,23 @@ Rectangle {
         }
     }
 
+    property bool playerWanted: false
     Timer {
         id: makePlayer
         interval: audio.playerDelayMs
         running: true
+        onTriggered: audio.playerDue()
     }
 
-    // The player and the devices it follows, made once the view has stayed for playerDelayMs.
+    // The player and the devices it follows, made once the view has stayed for playerDelayMs;
+    // loaded by address, so a conversation with no player made never loads the media back-end.
     Loader {
         id: playerMaker
-        active: !makePlayer.running
-        onLoaded: audio.load()
-        sourceComponent: Item {
-            property alias player: player
-
-            MediaPlayer {
-                id: player
-                audioOutput: AudioOutput { id: output }
-                onPositionChanged: audio.position = player.position
-                onDurationChanged: if (player.duration > 0) audio.duration = player.duration
-                onMediaStatusChanged: {
-                    if (mediaStatus === MediaPlayer.LoadedMedia || mediaStatus === MediaPlayer.BufferedMedia)
-                        loadLimit.stop()
-                    if (mediaStatus === MediaPlayer.EndOfMedia) {
-                        // Finished: ready to start again from the beginning.
-                        player.pause()
-                        player.position = 0
-                        audio.position = 0
-                    }
-                }
-                onErrorOccurred: (error, errorString) => audio.fail(errorString)
-            }
-
-            // Headphones unplugged: the output in use is gone, so playback pauses rather than
-            // continuing out loud.
-            MediaDevices {
-                id: devices
-                // The output in use when the player was made (read once, not bound).
-                property var startOutput
-                Component.onCompleted: startOutput = defaultAudioOutput.id
-                onAudioOutputsChanged: {
-                    if (!audio.playing)
-                        return
-                    for (let i = 0; i < audioOutputs.length; ++i)
-                        if (audioOutputs[i].id === startOutput)
-                            return
-                    player.pause()
-                }
-            }
+        active: audio.playerWanted
+        source: Qt.resolvedUrl("AudioPlayer.qml")
+        onLoaded: {
+            item.view = audio
+            audio.load()
         }
     }
 

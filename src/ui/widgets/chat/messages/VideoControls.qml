@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtMultimedia
 import Zarvi.Ui
 
 // The video player's controls over the picture: a large play button while paused, and a bar
@@ -10,7 +9,7 @@ import Zarvi.Ui
 Item {
     id: controls
 
-    property MediaPlayer player
+    property QtObject player
     property bool playing: false
     property bool fullScreen: false
 

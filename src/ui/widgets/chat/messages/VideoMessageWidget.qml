@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtMultimedia
 import Zarvi.Ui
 
 // A video message: one player per view, made a moment after the view (a list being flicked or
@@ -15,8 +14,8 @@ Rectangle {
     property int playerDelayMs: 250
 
     // The player, once made (see playerMaker).
-    readonly property MediaPlayer player: playerMaker.item ? playerMaker.item.player : null
-    readonly property bool playing: player !== null && player.playbackState === MediaPlayer.PlayingState
+    readonly property QtObject player: playerMaker.item ? playerMaker.item.player : null
+    readonly property bool playing: playerMaker.item !== null && playerMaker.item.playing
     readonly property bool fullScreen: fullScreenView.visible
 
     objectName: "videoMessage"
@@ -27,7 +26,7 @@ Rectangle {
     color: "black"
 
     function load() {
-        if (!player) // loaded as soon as the player is made
+        if (!player || makePlayer.running) // loaded once the wait is over
             return
         // Only web addresses: a message naming a local file or device gets an empty player.
         if (!App.isWebLink(url)) {
@@ -39,8 +38,18 @@ Rectangle {
         player.pause()
     }
 
+    // The wait for the player is over: made (and loaded) now, or loaded with the new address.
+    function playerDue() {
+        makePlayer.stop()
+        if (playerMaker.item)
+            load()
+        else
+            playerWanted = true // loaded once made
+    }
+
     function togglePlay() {
-        makePlayer.stop() // asked for before its time: made (and loaded) now
+        if (makePlayer.running) // asked for before its time
+            playerDue()
         if (!player)
             return
         if (playing)
@@ -54,7 +63,17 @@ Rectangle {
         completed = true
         load()
     }
-    onUrlChanged: if (completed) load()
+    // A reused view given another video stops the one it had and waits again before it opens
+    // the new one.
+    onUrlChanged: {
+        if (!completed)
+            return
+        if (player) {
+            player.stop()
+            player.source = ""
+        }
+        makePlayer.restart()
+    }
     Component.onDestruction: {
         if (player) {
             player.stop()
@@ -62,42 +81,29 @@ Rectangle {
         }
     }
 
+    property bool playerWanted: false
     Timer {
         id: makePlayer
         interval: video.playerDelayMs
         running: true
+        onTriggered: video.playerDue()
     }
 
+    // The player and its picture, made once the view has stayed for playerDelayMs; loaded by
+    // address, so a conversation with no player made never loads the media back-end (GStreamer
+    // and its plugins, some 10 MB).
     Loader {
         id: playerMaker
-        active: !makePlayer.running
-        onLoaded: video.load()
-        sourceComponent: Item {
-            property alias player: player
-
-            MediaPlayer {
-                id: player
-                videoOutput: fullScreenView.visible && fullScreenContent.item ? fullScreenContent.item.output : output
-                audioOutput: AudioOutput {}
-                onErrorOccurred: (error, errorString) => {
-                    console.debug("Erro ao carregar o vídeo: " + errorString)
-                    player.source = ""
-                }
-                onMediaStatusChanged: {
-                    if (mediaStatus === MediaPlayer.EndOfMedia) {
-                        player.pause()
-                        player.position = 0
-                    }
-                }
-            }
-        }
-    }
-
-    VideoOutput {
-        id: output
-        objectName: "videoOutput"
+        active: video.playerWanted
         anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectFit
+        source: Qt.resolvedUrl("VideoPlayer.qml")
+        onLoaded: video.load()
+    }
+    Binding {
+        target: playerMaker.item
+        property: "fullScreenOutput"
+        value: fullScreenView.visible && fullScreenContent.item ? fullScreenContent.item.output : null
+        when: playerMaker.item !== null
     }
 
     VideoControls {
@@ -128,11 +134,11 @@ Rectangle {
                 anchors.fill: parent
                 active: fullScreenView.visible
                 sourceComponent: Item {
-                    property alias output: fullScreenOutput
-                    VideoOutput {
+                    readonly property QtObject output: fullScreenOutput.item
+                    Loader {
                         id: fullScreenOutput
                         anchors.fill: parent
-                        fillMode: VideoOutput.PreserveAspectFit
+                        source: Qt.resolvedUrl("VideoSurface.qml")
                     }
                     VideoControls {
                         anchors.fill: parent

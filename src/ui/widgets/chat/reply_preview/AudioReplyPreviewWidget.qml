@@ -1,23 +1,22 @@
 import QtQuick
-import QtMultimedia
 import Zarvi.Ui
 
 // The quote of an audio message: "Áudio" and its length (00:00 until it is known). A player of
-// its own loads the address only to learn the length; nothing is ever played here.
+// its own (MediaLength) loads the address only to learn the length; nothing is ever played here.
 Column {
     id: preview
 
     property string url
-    property int durationMs: 0
+    readonly property int durationMs: length.item ? length.item.durationMs : 0
 
     spacing: 2
 
     function twoDigits(n) { return (n < 10 ? "0" : "") + n }
 
-    MediaPlayer {
-        id: player
-        source: preview.url
-        onDurationChanged: if (duration > 0) preview.durationMs = duration
+    Loader {
+        id: length
+        source: Qt.resolvedUrl("MediaLength.qml")
+        onLoaded: item.url = Qt.binding(() => preview.url)
     }
 
     Row {
@@ -37,7 +36,4 @@ Column {
         font.pixelSize: 12
         color: "#9E9E9E"
     }
-
-    // The player is let go with the preview.
-    Component.onDestruction: player.source = ""
 }
