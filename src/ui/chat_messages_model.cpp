@@ -180,7 +180,9 @@ QList<ChatMessagesModel::Entry> ChatMessagesModel::sortedEntries() const
         entries.reserve(messages->count());
         for (const QSharedPointer<Message> &m : *messages)
             entries.append(entryFor(m));
-        std::stable_sort(entries.begin(), entries.end(), before);
+        // A conversation usually comes in order already: checking is a tenth of sorting.
+        if (!std::is_sorted(entries.cbegin(), entries.cend(), before))
+            std::stable_sort(entries.begin(), entries.end(), before);
     }
     return entries;
 }
