@@ -311,8 +311,11 @@ void RoundedImage::compose()
     // Decoding a large picture takes milliseconds: the list scrolling by must not wait for it.
     decoder().start([self, generation, look, bytes = m_bytes, canvas = std::move(canvas), dpr, radius, fillMode]() mutable {
         const Composed result = composePicture(std::move(bytes), std::move(canvas), dpr, radius, fillMode);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app) // the application is closing
+            return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [self, generation, look, result] {
                 if (self)
                     self->composed(generation, look, result);
