@@ -195,12 +195,21 @@ void RoundedImage::cancel()
     m_reply = nullptr;
 }
 
+qreal RoundedImage::pixelRatio() const
+{
+    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
+}
+
+QSize RoundedImage::pixelBox() const
+{
+    const qreal dpr = pixelRatio();
+    return {qMin(kMaxEdge, qCeil(width() * dpr)), qMin(kMaxEdge, qCeil(height() * dpr))};
+}
+
 QString RoundedImage::lookKey() const
 {
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const int w = qMin(kMaxEdge, qCeil(width() * dpr));
-    const int h = qMin(kMaxEdge, qCeil(height() * dpr));
-    return QStringLiteral("%1x%2@%3|%4|%5").arg(w).arg(h).arg(dpr).arg(m_radius).arg(m_fillMode);
+    const QSize box = pixelBox();
+    return QStringLiteral("%1x%2@%3|%4|%5").arg(box.width()).arg(box.height()).arg(pixelRatio()).arg(m_radius).arg(m_fillMode);
 }
 
 void RoundedImage::load()
@@ -219,21 +228,27 @@ void RoundedImage::load()
     }
     if (hasBox() && window()) {
         if (const Composed *cached = pictureCache().object(cacheKey())) {
-            m_image = cached->image;
-            m_pictureSize = cached->pictureSize;
-            m_shownLook = lookKey();
-            m_textureDirty = true;
-            setStatus(Ready);
+            composed(m_generation, lookKey(), *cached);
             return;
         }
     }
     setStatus(Loading);
+    fetch();
+}
+
+void RoundedImage::fetch()
+{
+    // A failed read leaves a picture already shown (the source read again for another box).
+    const auto failed = [this] {
+        if (m_image.isNull())
+            setStatus(Error);
+    };
     // The application's own pictures (qrc:) are read like local files.
     const bool resource = m_source.scheme() == QLatin1String("qrc");
     if (m_source.isLocalFile() || resource) {
         QFile file(resource ? QLatin1Char(':') + m_source.path() : m_source.toLocalFile());
         if (!file.open(QIODevice::ReadOnly)) {
-            setStatus(Error);
+            failed();
             return;
         }
         m_bytes = file.readAll();
@@ -244,22 +259,22 @@ void RoundedImage::load()
     QQmlEngine *engine = qmlEngine(this);
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !engine
         || !engine->networkAccessManager()) {
-        setStatus(Error);
+        failed();
         return;
     }
     m_reply = engine->networkAccessManager()->get(QNetworkRequest(m_source));
-    connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data()] {
+    connect(m_reply, &QNetworkReply::finished, this, [this, failed, reply = m_reply.data()] {
         reply->deleteLater();
         if (reply != m_reply)
             return;
         m_reply = nullptr;
         if (reply->error() != QNetworkReply::NoError) {
-            setStatus(Error);
+            failed();
             return;
         }
         m_bytes = reply->readAll();
         if (m_bytes.isEmpty()) {
-            setStatus(Error);
+            failed();
             return;
         }
         polish();
@@ -284,8 +299,8 @@ void RoundedImage::updatePolish()
     if (m_bytes.isEmpty()) {
         // Shown from the cache, then resized: read the source again (the stretched picture
         // stays meanwhile).
-        if (m_status == Ready)
-            load();
+        if (m_status == Ready && !m_reply)
+            fetch();
         return;
     }
     compose();
@@ -296,8 +311,8 @@ void RoundedImage::compose()
     const quint64 generation = ++m_generation;
     const QString look = lookKey();
     m_pendingLook = look;
-    const qreal dpr = window()->effectiveDevicePixelRatio();
-    const QSize box(qMin(kMaxEdge, qCeil(width() * dpr)), qMin(kMaxEdge, qCeil(height() * dpr)));
+    const qreal dpr = pixelRatio();
+    const QSize box = pixelBox();
     const qreal radius = m_radius;
     const FillMode fillMode = m_fillMode;
     // The picture that stays is made here: memory a worker thread allocates stays with that

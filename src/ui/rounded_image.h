@@ -68,6 +68,8 @@ protected:
 
 private:
     void load();
+    // Reads the source's bytes (file or network) and asks for a composition once they are in.
+    void fetch();
     // Composes the kept bytes for the current box on a worker thread; the result comes back
     // to this item unless its source, box or look changed meanwhile.
     void compose();
@@ -77,6 +79,9 @@ private:
     // What a composed picture depends on besides the source: the box in device pixels, the
     // corners and the fill.
     QString lookKey() const;
+    qreal pixelRatio() const;
+    // The box in device pixels, never past the largest edge composed.
+    QSize pixelBox() const;
     QString cacheKey() const { return m_source.toString() + QLatin1Char('|') + lookKey(); }
     bool hasBox() const { return width() > 0 && height() > 0; }
 
