@@ -27,6 +27,10 @@ Item {
                 window.allowClose = true
                 window.destroy()
                 window = null
+                // Gone before the next window is made: a window only queued for deletion still
+                // hears the application's notifications, and the engine crashes rebinding its
+                // Connections to the controllers the next window makes.
+                wait(0)
             }
             App.chat.resetChat()
             App.navigator.clearAndOpen("/login")
@@ -87,6 +91,25 @@ Item {
             compare(stack.depth, 1)
             compare(App.navigator.currentRoute, "/")
             verify(findChild(stack.currentItem, "chatMessageList") !== null)
+        }
+
+        // Closed at any point of the conversation's loading, its audio players included
+        // (made a quarter of a second after their rows), the window goes cleanly.
+        function test_closingWhileTheConversationLoads() {
+            const delays = [0, 120, 260, 500, 700]
+            for (let i = 0; i < delays.length; ++i) {
+                const delay = delays[i]
+                openWindow(i % 2 ? 700 : 1280) // the page and the pane in turn
+                App.openSessionRow(maria(), false)
+                tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+                const audio = findChild(window.contentItem, "audioMessage")
+                verify(audio !== null)
+                wait(delay)
+                if (delay >= 500) // the later closes find the players made
+                    verify(audio.player !== null, "player at " + delay + " ms")
+                cleanup()
+                init()
+            }
         }
 
         function test_growingWideHandsThePageToThePane() {
