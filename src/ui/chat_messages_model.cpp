@@ -89,7 +89,7 @@ QVariant ChatMessagesModel::data(const QModelIndex &index, int role) const
         return {};
     const Entry &e = m_entries.at(index.row() + m_held);
     if (role == MessageRole)
-        return QVariant::fromValue(static_cast<QObject *>(e.message.data()));
+        return QVariant::fromValue(static_cast<QObject *>(e.message));
     if (role == DayRole) {
         const QDate d = QDate::fromJulianDay(e.day);
         return ChatContent::dayLabel(d.year(), d.month(), d.day());
@@ -106,7 +106,7 @@ Message *ChatMessagesModel::messageAt(int row) const
 {
     if (row < 0 || row >= rowCount())
         return nullptr;
-    Message *message = m_entries.at(row + m_held).message.data();
+    Message *message = m_entries.at(row + m_held).message;
     // A parentless object returned to QML becomes the engine's to delete; the session owns it.
     QQmlEngine::setObjectOwnership(message, QQmlEngine::CppOwnership);
     return message;
@@ -133,7 +133,7 @@ int ChatMessagesModel::rowOfSessionRow(int sessionRow)
     return rowOf(m_session->messages()->at(sessionRow).data());
 }
 
-ChatMessagesModel::Entry ChatMessagesModel::entryFor(const QSharedPointer<Message> &message) const
+ChatMessagesModel::Entry ChatMessagesModel::entryFor(Message *message) const
 {
     const QDateTime at = message->createdAt().toLocalTime();
     Entry e;
@@ -167,7 +167,7 @@ int ChatMessagesModel::rowOf(const Message *message) const
 {
     // Newest rows first: the messages that change are nearly always the latest ones.
     for (int i = static_cast<int>(m_entries.size()) - 1; i >= 0; --i)
-        if (m_entries.at(i).message.data() == message)
+        if (m_entries.at(i).message == message)
             return i;
     return -1;
 }
@@ -179,7 +179,7 @@ QList<ChatMessagesModel::Entry> ChatMessagesModel::sortedEntries() const
         const MessageList *messages = m_session->messages();
         entries.reserve(messages->count());
         for (const QSharedPointer<Message> &m : *messages)
-            entries.append(entryFor(m));
+            entries.append(entryFor(m.data()));
         // A conversation usually comes in order already: checking is a tenth of sorting.
         if (!std::is_sorted(entries.cbegin(), entries.cend(), before))
             std::stable_sort(entries.begin(), entries.end(), before);
@@ -229,7 +229,7 @@ void ChatMessagesModel::insertMessages(int first, int last)
     }
     const MessageList *messages = m_session->messages();
     for (int i = first; i <= last; ++i)
-        place(entryFor(messages->at(i)));
+        place(entryFor(messages->at(i).data()));
     Q_EMIT countChanged();
 }
 
@@ -275,8 +275,8 @@ void ChatMessagesModel::sync()
     shown.reserve(m_entries.size());
     QList<int> gone;
     for (int i = 0; i < m_entries.size(); ++i) {
-        shown.insert(m_entries.at(i).message.data());
-        if (!inSession.contains(m_entries.at(i).message.data()))
+        shown.insert(m_entries.at(i).message);
+        if (!inSession.contains(m_entries.at(i).message))
             gone.append(i);
     }
     QList<QSharedPointer<Message>> added;
@@ -295,7 +295,7 @@ void ChatMessagesModel::sync()
         endRemoveRows();
     }
     for (const QSharedPointer<Message> &m : std::as_const(added))
-        place(entryFor(m));
+        place(entryFor(m.data()));
     Q_EMIT countChanged();
 }
 

@@ -65,14 +65,17 @@ Q_SIGNALS:
     void replaced();
 
 private:
+    // A row holds its message by address: the session's list holds it, and takes it out (which
+    // takes the row out here) before it lets it go. Copying ten thousand shared pointers would
+    // touch every message's counter each time a long conversation is opened and closed.
     struct Entry
     {
-        QSharedPointer<Message> message; // kept alive while a row shows it
-        qint64 day = 0;                  // Julian day of the local date
-        qint64 key = 0;                  // id, or milliseconds since the epoch
+        Message *message = nullptr;
+        qint64 day = 0; // Julian day of the local date
+        qint64 key = 0; // id, or milliseconds since the epoch
     };
 
-    Entry entryFor(const QSharedPointer<Message> &message) const;
+    Entry entryFor(Message *message) const;
     static bool before(const Entry &a, const Entry &b);
     int insertionRow(const Entry &entry) const;
     int rowOf(const Message *message) const;

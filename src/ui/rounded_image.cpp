@@ -1,5 +1,7 @@
 #include "rounded_image.h"
 
+#include "picture_node.h"
+
 #include <QBuffer>
 #include <QCache>
 #include <QCoreApplication>
@@ -11,10 +13,8 @@
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSGSimpleTextureNode>
 #include <QThreadPool>
 
-#include <memory>
 
 namespace {
 
@@ -42,20 +42,6 @@ QThreadPool &decoder()
 
 // Boxes are never composed past this edge.
 constexpr int kMaxEdge = 2048;
-
-// The node owns the texture it shows and drops the previous one once the next is in place.
-class PictureNode : public QSGSimpleTextureNode
-{
-public:
-    void setPicture(QSGTexture *texture)
-    {
-        setTexture(texture);
-        m_texture.reset(texture);
-    }
-
-private:
-    std::unique_ptr<QSGTexture> m_texture;
-};
 
 // The picture decoded no larger than its part of the box (`box` in device pixels).
 QImage decodePicture(QByteArray bytes, QSize box, RoundedImage::FillMode fillMode)

@@ -162,6 +162,26 @@ Item {
             compare(xIn(findChild(theirs, "footer"), theirs), 8)
         }
 
+        // A reaction's emoji is drawn once per emoji and size, as a text of that size would lay
+        // it out, and can be drawn ahead of the first card showing it.
+        function test_reactionEmojiDrawnOnce() {
+            const card = function(emoji) {
+                const reactions = [{ "id": 1, "chat_message_id": 1, "token": "t", "reaction": emoji }]
+                const item = createTemporaryObject(itemComponent, root, { "message": support.message({ "from": "costumer", "reactions": reactions }) })
+                return findChild(item, "reactionEmoji")
+            }
+            const first = card("🦜")
+            const text = Qt.createQmlObject('import QtQuick; Text { text: "🦜"; font.pixelSize: 13 }', root)
+            compare(first.implicitHeight, Math.ceil(text.implicitHeight))
+            verify(Math.abs(first.implicitWidth - text.implicitWidth) <= 1, first.implicitWidth + " " + text.implicitWidth)
+            text.destroy()
+            const drawn = first.drawnCount()
+            compare(card("🦜").drawnCount(), drawn)
+            first.prepare(["🦩", "🦜", "🐢"])
+            tryVerify(function() { return first.drawnCount() === drawn + 2 })
+            compare(card("🐢").drawnCount(), drawn + 2)
+        }
+
         function test_statusIcon_data() {
             return [
                 { tag: "0: clock", code: "0", icon: "clock", colour: "#9e9e9e" },
@@ -295,15 +315,17 @@ Item {
             const words = findChild(link, "linkWords").text
             verify(words.indexOf("<strong>isso</strong>") >= 0, words)
             verify(words.indexOf(other) >= 0, "the second address stays in the text")
+            // the card is made once the page has answered
+            tryVerify(function() { return findChild(link, "linkPreview") !== null }, 5000)
             const card = findChild(link, "linkPreview")
-            tryVerify(function() { return card.visible }, 5000)
+            verify(card.visible)
             compare(findChild(link, "linkPreviewTitle").text, "Promoção de Verão — até 40% off")
             verify(findChild(link, "linkPreviewDescription").text.startsWith("Descontos em toda a linha"))
             verify(card.width <= Window.window.width * 0.75)
             tryCompare(findChild(link, "linkPreviewImage"), "status", RoundedImage.Ready, 5000)
             // The page was asked for once, and with nothing of the operator's: no token, no cookie.
             const again = createTemporaryObject(linkComponent, root, { "text": page })
-            tryVerify(function() { return findChild(again, "linkPreview").visible })
+            tryVerify(function() { const c = findChild(again, "linkPreview"); return c !== null && c.visible })
             const asked = Sandbox.requests().filter(function(r) { return r.path === "/demo/pages/promocao-verao" })
             compare(asked.length, 1)
             for (const header of asked[0].headers)
@@ -323,7 +345,7 @@ Item {
                 verify(Sandbox.fault(data.path, 500))
             const link = createTemporaryObject(linkComponent, root, { "text": url })
             tryCompare(link, "previewStatus", LinkPreviewData.Failed, 15000)
-            verify(!findChild(link, "linkPreview").visible)
+            compare(findChild(link, "linkPreview"), null)
             compare(findChild(link, "linkAddress").text, url)
             verify(findChild(link, "linkAddress").visible)
             verify(!findChild(link, "linkWords").visible)

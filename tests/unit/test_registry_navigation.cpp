@@ -314,6 +314,46 @@ private Q_SLOTS:
         QCOMPARE(list.get(0).value<QObject *>(), object.data());
     }
 
+    // A reader that shows elements by address takes one out when the change is signalled: the
+    // element is still alive then, and goes once the change is over.
+    void observableListElementsOutliveTheirRemoval_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("removeAt") << "removeAt";
+        QTest::newRow("removeIf") << "removeIf";
+        QTest::newRow("replace") << "replace";
+        QTest::newRow("setItems") << "setItems";
+    }
+
+    void observableListElementsOutliveTheirRemoval()
+    {
+        QFETCH(QString, operation);
+        ObservableList<QSharedPointer<QObject>> list;
+        auto leaving = QSharedPointer<QObject>::create();
+        QPointer<QObject> watch(leaving.data());
+        list.append(QSharedPointer<QObject>::create());
+        list.append(std::exchange(leaving, {}));
+        int seen = 0;
+        const auto check = [&] {
+            ++seen;
+            QVERIFY(watch);
+        };
+        connect(&list, &QAbstractItemModel::rowsRemoved, this, check);
+        connect(&list, &QAbstractItemModel::dataChanged, this, check);
+        connect(&list, &QAbstractItemModel::modelReset, this, check);
+        if (operation == "removeAt")
+            list.removeAt(1);
+        else if (operation == "removeIf")
+            QCOMPARE(list.removeIf([&](const QSharedPointer<QObject> &o) { return o.data() == watch.data(); }), 1);
+        else if (operation == "replace")
+            list.replace(1, QSharedPointer<QObject>::create());
+        else
+            list.setItems({list.at(0)});
+        QCOMPARE(seen, 1);
+        QVERIFY(!watch);
+        disconnect(&list, nullptr, this, nullptr);
+    }
+
     void observableMapAdds()
     {
         ObservableMap map;

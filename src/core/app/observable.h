@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class ObservableListBase : public QAbstractListModel
@@ -111,7 +112,7 @@ public:
         if (row < 0 || row >= count())
             return;
         beginRemoveRows({}, row, row);
-        m_items.removeAt(row);
+        [[maybe_unused]] const T gone = m_items.takeAt(row); // outlives the signals, see setItems
         ++m_revision;
         endRemoveRows();
         notifyChanged(true);
@@ -120,10 +121,11 @@ public:
     int removeIf(const std::function<bool(const T &)> &pred)
     {
         int removed = 0;
+        QList<T> gone; // outlive the signals, see setItems
         for (int i = count() - 1; i >= 0; --i) {
             if (pred(m_items.at(i))) {
                 beginRemoveRows({}, i, i);
-                m_items.removeAt(i);
+                gone.append(m_items.takeAt(i));
                 ++m_revision;
                 endRemoveRows();
                 ++removed;
@@ -137,16 +139,19 @@ public:
     {
         if (row < 0 || row >= count())
             return;
-        m_items[row] = item;
+        [[maybe_unused]] const T old = std::exchange(m_items[row], item); // outlives the signals, see setItems
         ++m_revision;
         Q_EMIT dataChanged(index(row), index(row));
         Q_EMIT changed();
     }
+    // The elements that leave the list (here and in every removal) are destroyed only after
+    // the change is signalled: a reader that shows an element by address (a row showing a
+    // message) takes it out while it still stands.
     void setItems(QList<T> items)
     {
         const bool sizeChanged = items.size() != m_items.size();
         beginResetModel();
-        m_items = std::move(items);
+        [[maybe_unused]] const QList<T> old = std::exchange(m_items, std::move(items));
         ++m_revision;
         endResetModel();
         notifyChanged(sizeChanged);

@@ -162,12 +162,12 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.reaction
                         Accessible.onPressAction: App.reactions.tapReaction(messageItem.message)
-                        Text {
+                        EmojiLabel {
                             id: emoji
+                            objectName: "reactionEmoji"
                             anchors.centerIn: parent
                             text: modelData.reaction
-                            textFormat: Text.PlainText
-                            font.pixelSize: 13
+                            pixelSize: 13
                         }
                         MouseArea {
                             anchors.fill: parent

@@ -39,6 +39,15 @@ ListView {
         interval: 400
         onTriggered: list.resting = true
     }
+    // The emoji most reactions use and the operator's latest, drawn ahead while the list rests
+    // at the size of the cards under the messages (ChatMessageItem): a card then shows at once,
+    // where the first showing of an emoji costs milliseconds.
+    onRestingChanged: if (resting) reactionEmoji.prepare(["👍", "❤️", "😂", "😮", "😢", "🙏"].concat(EmojiStore.recents.slice(0, 6)))
+    EmojiLabel {
+        id: reactionEmoji
+        visible: false
+        pixelSize: 13
+    }
     Accessible.role: Accessible.List
     Accessible.name: "Mensagens"
 

@@ -71,63 +71,73 @@ Column {
         url: view.address
     }
 
-    Rectangle {
-        id: card
-        objectName: "linkPreview"
-        visible: preview.status === LinkPreviewData.Ready
-        width: view.previewWidth
-        height: visible ? cardColumn.height : 0
-        radius: 8
-        color: "#80FFFFFF"
-        border.color: "#1A000000"
-        clip: true
+    // The card is made only once the preview is in: a row given a link makes its two texts at
+    // once and the card when the page has answered (a page that never answers costs nothing).
+    Loader {
+        active: preview.status === LinkPreviewData.Ready
+        visible: active
+        sourceComponent: previewCard
+    }
 
-        Column {
-            id: cardColumn
-            width: parent.width
-
-            RoundedImage {
-                id: picture
-                objectName: "linkPreviewImage"
-                visible: preview.image !== "" && status !== RoundedImage.Error
-                source: card.visible ? preview.image : ""
-                width: parent.width
-                height: visible ? Math.min(160, width * 0.52) : 0
-                radius: 8
-                fillMode: RoundedImage.Cover
-                Accessible.ignored: true
-            }
+    Component {
+        id: previewCard
+        Rectangle {
+            id: card
+            objectName: "linkPreview"
+            width: view.previewWidth
+            height: cardColumn.height
+            radius: 8
+            color: "#80FFFFFF"
+            border.color: "#1A000000"
+            clip: true
 
             Column {
+                id: cardColumn
                 width: parent.width
-                padding: 8
-                spacing: 2
 
-                Text {
-                    objectName: "linkPreviewTitle"
-                    visible: text !== ""
-                    width: parent.width - 16
-                    text: preview.title
-                    textFormat: Text.PlainText
-                    color: view.color
-                    font.pixelSize: 14
-                    font.bold: true
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
+                RoundedImage {
+                    id: picture
+                    objectName: "linkPreviewImage"
+                    visible: preview.image !== "" && status !== RoundedImage.Error
+                    source: preview.image
+                    width: parent.width
+                    height: visible ? Math.min(160, width * 0.52) : 0
+                    radius: 8
+                    fillMode: RoundedImage.Cover
+                    Accessible.ignored: true
                 }
-                Text {
-                    objectName: "linkPreviewDescription"
-                    visible: text !== ""
-                    width: parent.width - 16
-                    text: preview.description
-                    textFormat: Text.PlainText
-                    color: view.color
-                    opacity: 0.8
-                    font.pixelSize: 12
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 3
-                    elide: Text.ElideRight
+
+                Column {
+                    width: parent.width
+                    padding: 8
+                    spacing: 2
+
+                    Text {
+                        objectName: "linkPreviewTitle"
+                        visible: text !== ""
+                        width: parent.width - 16
+                        text: preview.title
+                        textFormat: Text.PlainText
+                        color: view.color
+                        font.pixelSize: 14
+                        font.bold: true
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "linkPreviewDescription"
+                        visible: text !== ""
+                        width: parent.width - 16
+                        text: preview.description
+                        textFormat: Text.PlainText
+                        color: view.color
+                        opacity: 0.8
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                    }
                 }
             }
         }

@@ -1,0 +1,150 @@
+#include "emoji_label.h"
+
+#include "picture_node.h"
+
+#include <QCache>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// Reactions come from a handful of emoji: a few dozen pictures of a few kilobytes each.
+QCache<QString, EmojiLabel::Drawn> &drawnCache()
+{
+    static QCache<QString, EmojiLabel::Drawn> cache(256);
+    return cache;
+}
+
+int drawn = 0;
+
+} // namespace
+
+EmojiLabel::EmojiLabel(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+void EmojiLabel::setText(const QString &text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    Q_EMIT textChanged();
+    refresh();
+}
+
+void EmojiLabel::setPixelSize(int size)
+{
+    if (m_pixelSize == size || size <= 0)
+        return;
+    m_pixelSize = size;
+    Q_EMIT pixelSizeChanged();
+    refresh();
+}
+
+void EmojiLabel::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    Q_EMIT colorChanged();
+    refresh();
+}
+
+int EmojiLabel::drawnCount() const
+{
+    return drawn;
+}
+
+void EmojiLabel::prepare(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : qGuiApp->devicePixelRatio();
+    draw(texts.constFirst(), m_pixelSize, m_color, dpr);
+    const QStringList rest = texts.mid(1);
+    if (!rest.isEmpty())
+        QTimer::singleShot(0, this, [this, rest] { prepare(rest); });
+}
+
+EmojiLabel::Drawn EmojiLabel::draw(const QString &text, int pixelSize, const QColor &color, qreal dpr)
+{
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(pixelSize).arg(color.rgba()).arg(dpr).arg(text);
+    if (const Drawn *cached = drawnCache().object(key))
+        return *cached;
+    ++drawn;
+    // The application's font at that size, as a Text item with only its pixel size set.
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    const QFontMetricsF metrics(font);
+    Drawn result;
+    result.size = QSizeF(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
+    const QSize pixels = (result.size * dpr).toSize();
+    if (!pixels.isEmpty()) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(QRectF(QPointF(0, 0), result.size), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter.end();
+        result.image = image;
+    }
+    drawnCache().insert(key, new Drawn(result), 1);
+    return result;
+}
+
+void EmojiLabel::componentComplete()
+{
+    QQuickItem::componentComplete();
+    refresh();
+}
+
+void EmojiLabel::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        refresh();
+}
+
+void EmojiLabel::refresh()
+{
+    if (!isComponentComplete())
+        return;
+    // Before the item is in a window, the screen's ratio stands in for the window's.
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : qGuiApp->devicePixelRatio();
+    const Drawn d = m_text.isEmpty() ? Drawn{} : draw(m_text, m_pixelSize, m_color, dpr);
+    m_image = d.image;
+    m_textureDirty = true;
+    setImplicitSize(d.size.width(), d.size.height());
+    update();
+}
+
+QSGNode *EmojiLabel::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<PictureNode *>(oldNode);
+    if (m_image.isNull() || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = new PictureNode;
+        node->setFiltering(QSGTexture::Linear);
+        m_textureDirty = true;
+    }
+    if (m_textureDirty) {
+        node->setPicture(window()->createTextureFromImage(m_image));
+        m_textureDirty = false;
+    }
+    // At its own size, centred in the item.
+    const QSizeF shown = m_image.deviceIndependentSize();
+    node->setRect(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown));
+    return node;
+}
