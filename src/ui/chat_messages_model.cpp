@@ -133,14 +133,14 @@ int ChatMessagesModel::rowOfSessionRow(int sessionRow)
     return rowOf(m_session->messages()->at(sessionRow).data());
 }
 
+ChatMessagesModel::Entry ChatMessagesModel::entryFor(Message *message, const Message::OrderKey &key) const
+{
+    return {message, key.day, m_orderByTime ? key.msecs : key.id};
+}
+
 ChatMessagesModel::Entry ChatMessagesModel::entryFor(Message *message) const
 {
-    const QDateTime at = message->createdAt().toLocalTime();
-    Entry e;
-    e.message = message;
-    e.day = at.isValid() ? at.date().toJulianDay() : 0;
-    e.key = m_orderByTime ? (at.isValid() ? at.toMSecsSinceEpoch() : 0) : message->id();
-    return e;
+    return entryFor(message, message->orderKey());
 }
 
 bool ChatMessagesModel::before(const Entry &a, const Entry &b)
@@ -177,9 +177,12 @@ QList<ChatMessagesModel::Entry> ChatMessagesModel::sortedEntries() const
     QList<Entry> entries;
     if (m_session) {
         const MessageList *messages = m_session->messages();
+        // The keys the session keeps: reading every message's time instead waits on memory
+        // for each of them.
+        const QList<Message::OrderKey> &keys = m_session->messageOrderKeys();
         entries.reserve(messages->count());
-        for (const QSharedPointer<Message> &m : *messages)
-            entries.append(entryFor(m.data()));
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            entries.append(entryFor(messages->at(i).data(), keys.at(i)));
         // A conversation usually comes in order already: checking is a tenth of sorting.
         if (!std::is_sorted(entries.cbegin(), entries.cend(), before))
             std::stable_sort(entries.begin(), entries.end(), before);

@@ -76,6 +76,7 @@ private:
     };
 
     Entry entryFor(Message *message) const;
+    Entry entryFor(Message *message, const Message::OrderKey &key) const;
     static bool before(const Entry &a, const Entry &b);
     int insertionRow(const Entry &entry) const;
     int rowOf(const Message *message) const;

@@ -95,6 +95,7 @@ private Q_SLOTS:
 
     void textMessageHeapBudget();
     void failedReadsLeaveNothing();
+    void sessionOrderKeysFollowTheList();
 };
 
 void TestMessageRecords::minimalMessageDefaults()
@@ -555,3 +556,44 @@ void TestMessageRecords::failedReadsLeaveNothing()
 
 QTEST_GUILESS_MAIN(TestMessageRecords)
 #include "test_message_records.moc"
+
+// The keys a session keeps for its screen's order stay row for row with its messages through
+// every kind of change, a message's new time included.
+void TestMessageRecords::sessionOrderKeysFollowTheList()
+{
+    QJsonObject json = obj(R"({"id":5,"status":"active","has_new_messages":false,"is_fixed":false,
+                               "isContact":false,"department_id":1,"created_at":"2024-03-05",
+                               "updated_at":"2024-03-05"})");
+    json.insert("messages", QJsonArray{minimalMessage(), patched(minimalMessage(), R"({"id":11,"created_at":"2024-03-06T02:30:00Z"})")});
+    const auto session = Session::fromJson(json);
+    const auto matches = [&] {
+        const QList<Message::OrderKey> &keys = session->messageOrderKeys();
+        if (keys.size() != session->messages()->count())
+            return false;
+        for (int i = 0; i < keys.size(); ++i) {
+            const Message::OrderKey expected = session->messages()->at(i)->orderKey();
+            if (keys[i].id != expected.id || keys[i].day != expected.day || keys[i].msecs != expected.msecs)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(matches());
+    const Message::OrderKey first = session->messageOrderKeys().at(0);
+    QCOMPARE(first.id, 10);
+    QCOMPARE(first.msecs, QDateTime(QDate(2024, 3, 5), QTime(17, 0), Qt::UTC).toMSecsSinceEpoch());
+    QCOMPARE(first.day, QDateTime(QDate(2024, 3, 5), QTime(17, 0), Qt::UTC).toLocalTime().date().toJulianDay());
+
+    session->messages()->append(Message::fromJson(patched(minimalMessage(), R"({"id":12})")));
+    QVERIFY(matches());
+    session->messages()->at(0)->setCreatedAt(local(2024, 4, 1, 9, 0));
+    QVERIFY(matches());
+    QCOMPARE(session->messageOrderKeys().at(0).day, QDate(2024, 4, 1).toJulianDay());
+    session->messages()->removeAt(1);
+    QVERIFY(matches());
+    session->messages()->setItems({});
+    QVERIFY(session->messageOrderKeys().isEmpty());
+    // A message without a valid time sorts first.
+    const auto timeless = Message::fromJson(minimalMessage());
+    timeless->setCreatedAt(QDateTime());
+    QCOMPARE(timeless->orderKey().day, 0);
+}

@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include <atomic>
+
 struct Message::Core
 {
     QString status;
@@ -150,8 +152,18 @@ MessageTimes *MessageTimes::instance()
     return times;
 }
 
+namespace {
+std::atomic<quint64> g_timesRevision{0};
+} // namespace
+
+quint64 MessageTimes::revision()
+{
+    return g_timesRevision.load(std::memory_order_relaxed);
+}
+
 void Message::emitCreatedAtChanged()
 {
+    g_timesRevision.fetch_add(1, std::memory_order_relaxed);
     Q_EMIT createdAtChanged();
     Q_EMIT MessageTimes::instance()->createdAtChanged(this);
 }
@@ -159,6 +171,18 @@ void Message::emitCreatedAtChanged()
 QDateTime Message::createdAt() const
 {
     return m_timeCore->createdAt;
+}
+
+Message::OrderKey Message::orderKey() const
+{
+    const QDateTime at = m_timeCore->createdAt.toLocalTime();
+    OrderKey key;
+    key.id = m_id;
+    if (at.isValid()) {
+        key.day = at.date().toJulianDay();
+        key.msecs = at.toMSecsSinceEpoch();
+    }
+    return key;
 }
 
 void Message::setCreatedAt(const QDateTime &createdAt)

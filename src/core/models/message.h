@@ -33,6 +33,9 @@ class MessageTimes : public QObject
     Q_OBJECT
 public:
     static MessageTimes *instance();
+    // Counts the time changes of every message: what was worked out from messages' times is
+    // still good while this stands.
+    static quint64 revision();
 
 Q_SIGNALS:
     void createdAtChanged(Message *message);
@@ -136,6 +139,16 @@ public:
     void setIsEdited(bool edited);
 
     QDateTime createdAt() const;
+    // Where the message goes in a conversation's list: its local calendar day (a Julian day;
+    // 0 without a valid time), its time in milliseconds since the epoch (0 without one) and
+    // its id.
+    struct OrderKey
+    {
+        qint64 day = 0;
+        qint64 msecs = 0;
+        qint64 id = 0;
+    };
+    OrderKey orderKey() const;
     // Sets the shared time: clones see it too.
     void setCreatedAt(const QDateTime &createdAt);
     // Gives this message a time of its own (and to clones made from it later); clones made

@@ -81,11 +81,26 @@ QSharedPointer<Session> Session::fromJson(const JsonObjectView &object)
     }
 
     auto session = QSharedPointer<Session>::create(std::move(f));
-    if (!messages.isEmpty())
+    if (!messages.isEmpty()) {
         session->m_messages->setItems(std::move(messages));
+        session->messageOrderKeys();
+    }
     if (!tags.isEmpty())
         session->m_tags->setItems(std::move(tags));
     return session;
+}
+
+const QList<Message::OrderKey> &Session::messageOrderKeys() const
+{
+    if (m_orderKeysRevision != m_messages->revision() || m_orderKeysTimes != MessageTimes::revision()) {
+        m_orderKeys.clear();
+        m_orderKeys.reserve(m_messages->count());
+        for (const QSharedPointer<Message> &m : *m_messages)
+            m_orderKeys.append(m->orderKey());
+        m_orderKeysRevision = m_messages->revision();
+        m_orderKeysTimes = MessageTimes::revision();
+    }
+    return m_orderKeys;
 }
 
 void Session::setCostumer(QSharedPointer<Costumer> costumer)

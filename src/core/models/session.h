@@ -88,6 +88,11 @@ public:
     ObservableListBase *tagsModel() const { return m_tags; }
     ObservableList<QSharedPointer<Message>> *messages() const { return m_messages; }
     ObservableListBase *messagesModel() const { return m_messages; }
+    // Every message's order key, row for row with messages(). Worked out when the messages
+    // arrive (while they are fresh in memory), so that a long conversation's screen sorts it
+    // from one array rather than reading every message; worked out again here after the list
+    // or any message's time has changed.
+    const QList<Message::OrderKey> &messageOrderKeys() const;
     bool isFixed() const { return m_isFixed; }
     void setIsFixed(bool value);
 
@@ -109,6 +114,10 @@ private:
     QSharedPointer<Message> m_lastMessage;
     ObservableList<Tag> *m_tags;
     ObservableList<QSharedPointer<Message>> *m_messages;
+    mutable QList<Message::OrderKey> m_orderKeys;
+    // The list's revision and the messages' times the keys were worked out for.
+    mutable quint64 m_orderKeysRevision = ~quint64(0);
+    mutable quint64 m_orderKeysTimes = ~quint64(0);
     std::optional<bool> m_gptPermission;
     bool m_hasNewMessages;
     bool m_isContact;
