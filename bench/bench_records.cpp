@@ -164,8 +164,8 @@ int main(int argc, char **argv)
 
     const double sessionsRatio = decodeRatio("active sessions", activeAnswer, [](const QByteArray &bytes) {
         const JsonDocument doc = JsonDocument::parse(bytes);
-        const auto sessions = readJsonList<Session>(doc.array("sessions"));
-        if (sessions.size() != 2000)
+        const auto read = readJsonList<Session>(doc.array("sessions"));
+        if (read.size() != 2000)
             std::abort();
     });
     bench::report("records.decode_vs_parse", sessionsRatio, "x", "<=", 2.0);
