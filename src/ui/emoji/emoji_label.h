@@ -6,9 +6,10 @@
 #include <QtQml/qqmlregistration.h>
 
 // A short text of emoji (a reaction) drawn once into a picture that later labels with the same
-// text and size share. Laying out a colour emoji reads and decodes its bitmap from the font
-// again for every text item, several times over, which made each reaction in a list cost
-// milliseconds; this item asks the font once per emoji and size, and is then a texture.
+// text and size share. The first showing of an emoji at a size costs milliseconds (fallback
+// fonts looked up, the glyph loaded), and every text item showing one costs about twice a
+// plain text's layout; this item asks the font once per emoji and size, is then a texture, and
+// can draw ahead of need (prepare).
 class EmojiLabel : public QQuickItem
 {
     Q_OBJECT
