@@ -164,6 +164,8 @@ public:
     Q_INVOKABLE static QString formatMessage(const QString &text);
     // The same for the message list's light text items (Text.StyledText).
     Q_INVOKABLE static QString styledMessage(const QString &text);
+    // Formatted HTML (whatsAppParser's) through the sanitiser, for those text items.
+    Q_INVOKABLE static QString styledHtml(const QString &html);
     // Every tag as "*" (a quote's text), or removed (copying, a deleted operator message).
     Q_INVOKABLE static QString removeHtmlTags(const QString &text);
     Q_INVOKABLE static QString removeHtmlTagsToCopy(const QString &text);

@@ -19,6 +19,11 @@ QString UiApp::styledMessage(const QString &text)
     return ChatContent::toStyledText(HtmlSanitizer::formatMessage(text));
 }
 
+QString UiApp::styledHtml(const QString &html)
+{
+    return ChatContent::toStyledText(HtmlSanitizer::sanitize(html));
+}
+
 QString UiApp::removeHtmlTags(const QString &text)
 {
     return Helpers::removeHtmlTags(text);

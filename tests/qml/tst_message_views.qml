@@ -522,12 +522,12 @@ Item {
             })
             const html = edited.text
             verify(html.indexOf("<strong>oi</strong>") >= 0, html)
-            verify(html.indexOf("<span style=\"font-style: italic;\">tchau</span>") >= 0, html)
+            verify(html.indexOf("<i>tchau</i>") >= 0, html)
             // the customer's tag is shown as text, never rendered
             verify(html.indexOf("<img") < 0, html)
             verify(html.indexOf("&lt;img") >= 0, html)
             compare(edited.color, Qt.color("#831843"))
-            compare(edited.textFormat, Text.RichText)
+            compare(edited.textFormat, Text.StyledText)
         }
     }
 }

@@ -121,9 +121,12 @@ void EmojiLabel::refresh()
     // Before the item is in a window, the screen's ratio stands in for the window's.
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : qGuiApp->devicePixelRatio();
     const Drawn d = m_text.isEmpty() ? Drawn{} : draw(m_text, m_pixelSize, m_color, dpr);
+    setImplicitSize(d.size.width(), d.size.height());
+    // A reused row given the same reaction keeps its texture.
+    if (d.image.cacheKey() == m_image.cacheKey())
+        return;
     m_image = d.image;
     m_textureDirty = true;
-    setImplicitSize(d.size.width(), d.size.height());
     update();
 }
 

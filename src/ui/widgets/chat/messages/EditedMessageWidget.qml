@@ -1,11 +1,12 @@
 import QtQuick
-import QtQuick.Controls
 import Zarvi.Ui
 
 // An edited message's text: the WhatsApp-formatted HTML, left-aligned in the text colour. The
 // "(editada)" mark is the message item's footer. The text comes from the server, so it goes
-// through the allowlist sanitiser here: no tag but the formatting ones reaches the renderer.
-Label {
+// through the allowlist sanitiser here: no tag but the formatting ones reaches the renderer,
+// the light styled-text one a plain message's text uses (a rich-text document per row costs
+// about twice as much to make).
+Text {
     id: edited
 
     // Helpers.whatsAppParser output (App.whatsAppParser), not yet sanitised.
@@ -13,9 +14,10 @@ Label {
     property color textColor: Theme.text
 
     objectName: "editedMessage"
-    text: App.sanitizeHtml(formattedText)
-    textFormat: Text.RichText
+    text: App.styledHtml(formattedText)
+    textFormat: Text.StyledText
     color: textColor
+    font.pixelSize: 14
     wrapMode: Text.Wrap
     horizontalAlignment: Text.AlignLeft
 }
