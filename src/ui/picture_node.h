@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
 
@@ -14,6 +17,28 @@ public:
     {
         setTexture(texture);
         m_texture.reset(texture);
+    }
+
+    // An item's updatePaintNode: `image` shown at `rect` (no node without a picture or with an
+    // empty rect), its texture made again when `textureDirty`, which this clears.
+    static QSGNode *show(QSGNode *oldNode, QQuickItem *item, const QImage &image, bool &textureDirty, const QRectF &rect)
+    {
+        auto *node = static_cast<PictureNode *>(oldNode);
+        if (image.isNull() || rect.isEmpty()) {
+            delete node;
+            return nullptr;
+        }
+        if (!node) {
+            node = new PictureNode;
+            node->setFiltering(QSGTexture::Linear);
+            textureDirty = true;
+        }
+        if (textureDirty) {
+            node->setPicture(item->window()->createTextureFromImage(image));
+            textureDirty = false;
+        }
+        node->setRect(rect);
+        return node;
     }
 
 private:

@@ -351,20 +351,5 @@ void RoundedImage::composed(quint64 generation, const QString &look, const Compo
 
 QSGNode *RoundedImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<PictureNode *>(oldNode);
-    if (m_image.isNull() || !hasBox()) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) {
-        node = new PictureNode;
-        node->setFiltering(QSGTexture::Linear);
-        m_textureDirty = true;
-    }
-    if (m_textureDirty) {
-        node->setPicture(window()->createTextureFromImage(m_image));
-        m_textureDirty = false;
-    }
-    node->setRect(boundingRect());
-    return node;
+    return PictureNode::show(oldNode, this, m_image, m_textureDirty, hasBox() ? boundingRect() : QRectF());
 }

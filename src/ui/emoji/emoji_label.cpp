@@ -132,22 +132,8 @@ void EmojiLabel::refresh()
 
 QSGNode *EmojiLabel::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<PictureNode *>(oldNode);
-    if (m_image.isNull() || width() <= 0 || height() <= 0) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) {
-        node = new PictureNode;
-        node->setFiltering(QSGTexture::Linear);
-        m_textureDirty = true;
-    }
-    if (m_textureDirty) {
-        node->setPicture(window()->createTextureFromImage(m_image));
-        m_textureDirty = false;
-    }
     // At its own size, centred in the item.
     const QSizeF shown = m_image.deviceIndependentSize();
-    node->setRect(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown));
-    return node;
+    const QRectF rect(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+    return PictureNode::show(oldNode, this, m_image, m_textureDirty, width() > 0 && height() > 0 ? rect : QRectF());
 }
