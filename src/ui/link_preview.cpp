@@ -263,11 +263,19 @@ LinkPreviewData::LinkPreviewData(QObject *parent) : QObject(parent) {}
 
 void LinkPreviewData::setUrl(const QString &url)
 {
-    if (!m_url.isEmpty() || url.isEmpty())
+    if (m_url == url)
         return;
-    m_url = url;
-    Q_EMIT urlChanged();
+    // A reused view given another link: whatever was shown or awaited belongs to the old one.
     Fetcher &fetcher = Fetcher::instance();
+    disconnect(&fetcher, nullptr, this, nullptr);
+    m_url = url;
+    m_info = {};
+    Q_EMIT urlChanged();
+    if (url.isEmpty()) {
+        m_status = Idle;
+        Q_EMIT changed();
+        return;
+    }
     if (const Fetcher::Kept *kept = fetcher.kept(url)) {
         finish(url, kept->ok, kept->info);
         return;

@@ -22,8 +22,9 @@ struct LinkPreviewInfo
     static LinkPreviewInfo fromHtml(const QByteArray &html, const QUrl &pageUrl, const QByteArray &contentType = {});
 };
 
-// The preview of one link in a message, fetched once per view. Pages are fetched without
-// credentials (no cookies, no authorization, no stored logins), only over http and https,
+// The preview of the link a view shows. A list reuses its views for other messages, so a new
+// address drops what the old one showed or awaited and fetches its own. Pages are fetched
+// without credentials (no cookies, no authorization, no stored logins), only over http and https,
 // following at most a few redirects that stay on http(s), and reading at most the first
 // 512 KiB of an HTML answer; anything else (no answer, an error status, another kind of
 // document, nothing to show) leaves the plain link. Answers are kept for the process's life in
@@ -45,7 +46,6 @@ public:
     explicit LinkPreviewData(QObject *parent = nullptr);
 
     QString url() const { return m_url; }
-    // The first address set is the one fetched; a view shows one link for its whole life.
     void setUrl(const QString &url);
     Status status() const { return m_status; }
     QString title() const { return m_info.title; }

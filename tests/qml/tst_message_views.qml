@@ -25,6 +25,7 @@ Item {
     Component { id: systemContactComponent; SystemContactWidget {} }
     Component { id: deletedComponent; DeletedMessageWidget {} }
     Component { id: editedComponent; EditedMessageWidget {} }
+    Component { id: linkComponent; LinkWidget { maxWidth: 500 } }
 
     TextEdit { id: pasteTarget; visible: false }
 
@@ -330,6 +331,45 @@ Item {
             compare(icon.color, Qt.color("#1E3A8A"))
             compare(findChild(audio, "audioLoading").visible, false)
             compare(findChild(audio, "audioControls").visible, false)
+        }
+
+        // ---- links
+
+        function linkTitle(link) {
+            const title = findChild(link, "linkPreviewTitle")
+            return title !== null && title.visible ? title.text : ""
+        }
+
+        // A list reuses its views: a link view given another message shows that message's
+        // page, and a page that answers after the view moved on is not shown.
+        function test_aReusedLinkViewShowsItsNewPage() {
+            const stamp = "?t=" + Date.now() // answers are kept for the life of the process
+            const help = Sandbox.baseUrl() + "/demo/pages/central-ajuda" + stamp
+            const returns = Sandbox.baseUrl() + "/demo/pages/politica-trocas" + stamp
+            const tracking = Sandbox.baseUrl() + "/demo/pages/rastreio-pedido" + stamp
+            const link = make(linkComponent, { text: "Veja " + help })
+            tryCompare(link, "previewStatus", LinkPreviewData.Ready, 5000)
+            compare(linkTitle(link), "Central de Ajuda Zarvi")
+
+            link.text = "E também " + returns
+            compare(findChild(link, "linkAddress").text, returns)
+            tryCompare(link, "previewStatus", LinkPreviewData.Ready, 5000)
+            compare(linkTitle(link), "Política de Trocas e Devoluções")
+
+            // a slow page, left before it answers for one already known
+            verify(Sandbox.delay("/demo/pages/rastreio-pedido", 1500))
+            link.text = tracking
+            compare(link.previewStatus, LinkPreviewData.Loading)
+            compare(linkTitle(link), "")
+            link.text = help
+            compare(link.previewStatus, LinkPreviewData.Ready)
+            compare(linkTitle(link), "Central de Ajuda Zarvi")
+            // another view waiting for the slow page sees it answer; the first keeps its own
+            const other = make(linkComponent, { text: tracking })
+            tryCompare(other, "previewStatus", LinkPreviewData.Ready, 10000)
+            compare(linkTitle(other), "Rastreie seu pedido")
+            compare(link.previewStatus, LinkPreviewData.Ready)
+            compare(linkTitle(link), "Central de Ajuda Zarvi")
         }
 
         // ---- video
