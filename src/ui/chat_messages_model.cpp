@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace {
 // Past this many changes at once a reset costs the view less than row-by-row signals.
@@ -135,7 +136,11 @@ int ChatMessagesModel::rowOfSessionRow(int sessionRow)
 
 ChatMessagesModel::Entry ChatMessagesModel::entryFor(Message *message, const Message::OrderKey &key) const
 {
-    return {message, key.day, m_orderByTime ? key.msecs : key.id};
+    if (m_orderByTime)
+        return {message, key.day, key.msecs};
+    // A message not yet confirmed (an image uploading, or whose upload failed) has no id of its
+    // own (0): its place is "now", after every confirmed message of its day, not before them.
+    return {message, key.day, key.id > 0 ? key.id : std::numeric_limits<qint64>::max()};
 }
 
 ChatMessagesModel::Entry ChatMessagesModel::entryFor(Message *message) const

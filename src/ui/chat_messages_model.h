@@ -11,7 +11,8 @@
 
 // The conversation's message list as the screen shows it: a mirror of a session's messages
 // grouped by local calendar day (ascending) and, within a day, ordered by id (the pane of the
-// wide layout) or by time (the narrow page). Each row carries its message and its day's label
+// wide layout; a message not yet confirmed, id 0, comes after its day's confirmed ones) or by
+// time (the narrow page). Each row carries its message and its day's label
 // ("5/3/2024"), which the list view's sections turn into the day separators.
 //
 // The mirror follows the session's list one change at a time (an appended message is placed

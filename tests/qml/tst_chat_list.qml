@@ -48,6 +48,17 @@ Item {
                   messages: [{ "id": 3, "created_at": "2024-03-05T10:00:00" }, { "id": 9, "created_at": "2024-03-04T10:00:00" },
                              { "id": 1, "created_at": "2024-03-05T11:00:00" }, { "id": 2, "created_at": "2024-03-05T09:00:00" }],
                   ids: [9, 1, 2, 3], days: ["4/3/2024", "5/3/2024"] },
+                { tag: "an image being sent comes after its day's messages", byTime: false,
+                  messages: [{ "id": 5, "created_at": "2024-03-05T10:00:00" },
+                             { "id": 0, "from": "user", "type": "image", "status": "uploading",
+                               "message": "{\"localPath\":\"/tmp/foto.png\"}", "created_at": "2024-03-05T10:30:00" },
+                             { "id": 6, "created_at": "2024-03-05T09:00:00" }, { "id": 7, "created_at": "2024-03-06T08:00:00" }],
+                  ids: [5, 6, 0, 7], days: ["5/3/2024", "6/3/2024"] },
+                { tag: "an image that failed stays after them", byTime: false,
+                  messages: [{ "id": 0, "from": "user", "type": "image", "status": "error",
+                               "message": "{\"localPath\":\"/tmp/foto.png\",\"error\":\"Erro\"}", "created_at": "2024-03-05T10:30:00" },
+                             { "id": 9, "created_at": "2024-03-05T10:40:00" }, { "id": 8, "created_at": "2024-03-05T09:00:00" }],
+                  ids: [8, 9, 0], days: ["5/3/2024"] },
                 { tag: "the page orders a day by time", byTime: true,
                   messages: [{ "id": 3, "created_at": "2024-03-05T10:00:00" }, { "id": 9, "created_at": "2024-03-04T10:00:00" },
                              { "id": 1, "created_at": "2024-03-05T11:00:00" }, { "id": 2, "created_at": "2024-03-05T09:00:00" }],
@@ -176,6 +187,36 @@ Item {
             compare(ids(), [2, 3, 1])
             compare(list.model.dayAt(2), "6/3/2024")
             compare(support.separatorDays(list), ["4/3/2024", "5/3/2024", "6/3/2024"])
+        }
+
+        // The operator's picture being sent shows under today's messages while it uploads and
+        // after it failed, not above them: it has no id (0) until the server confirms it.
+        function test_anImageBeingSentShowsLast() {
+            verify(Sandbox.signIn("operador@zarvi.dev"))
+            App.chat.loadChat(101)
+            tryVerify(function() { return App.chat.session && App.chat.session.id === 101 && !App.chat.isLoading }, 5000)
+            // a message of today, confirmed by the server
+            App.chat.submitMessage("Já envio a foto")
+            const messages = App.chat.session.messages
+            tryVerify(function() {
+                const last = messages.get(messages.count - 1)
+                return last.message.indexOf("Já envio a foto") >= 0 && last.id > 0
+            }, 5000)
+            const sent = messages.get(messages.count - 1)
+            const list = createTemporaryObject(listComponent, root, { "height": 600, "session": App.chat.session })
+            compare(list.model.messageAt(list.count - 1), sent)
+
+            verify(Sandbox.fault("/app/attach/image", 500, 1))
+            ignoreWarning(new RegExp("Falha ao enviar imagem"))
+            App.imageSender.startSendImages([Qt.resolvedUrl("data/picture.png").toString().replace(/^file:\/\//, "")], 101)
+            const image = list.model.messageAt(list.count - 1)
+            compare(image.status, "uploading")
+            compare(image.id, 0)
+            compare(list.model.messageAt(list.count - 2), sent)
+            tryCompare(image, "status", "error", 5000)
+            compare(list.model.messageAt(list.count - 1), image)
+            compare(list.model.messageAt(list.count - 2), sent)
+            App.chat.resetChat()
         }
 
         function test_staysAtTheEndWhileRowsGrow() {
