@@ -207,8 +207,16 @@ QVariantMap quoteView(const QString &type, const QString &content)
         v.insert(QStringLiteral("phone"), card.phone);
         return v;
     }
+    QString text = content;
+    if (type == QLatin1String("link") && readObject(content, object, reason)) {
+        // A link is stored as {"message", "url"}: the quote shows its words, or the address
+        // when it has none.
+        text = textOf(object, "message", QString());
+        if (text.trimmed().isEmpty())
+            text = textOf(object, "url", QString());
+    }
     QVariantMap v = view("text");
-    v.insert(QStringLiteral("text"), Helpers::removeHtmlTags(content));
+    v.insert(QStringLiteral("text"), Helpers::removeHtmlTags(text));
     return v;
 }
 

@@ -22,7 +22,9 @@ QVariantMap messageView(const QString &type, const QString &content);
 
 // The quote of a message inside a reply: {"view": one of "text", "audio", "image", "sticker",
 // "video", "document", "location", "vcard", "error", plus}:
-//   text      text (every tag turned into "*", so a bold name reads *name*)
+//   text      text (every tag turned into "*", so a bold name reads *name*); for a link, its
+//             "message", or its "url" when the message is empty (the content itself when it is
+//             not a JSON object)
 //   audio, sticker  url
 //   image     url, caption ("" without one)
 //   document  title ("Documento sem título" when missing or empty)

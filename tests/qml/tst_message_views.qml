@@ -26,6 +26,7 @@ Item {
     Component { id: deletedComponent; DeletedMessageWidget {} }
     Component { id: editedComponent; EditedMessageWidget {} }
     Component { id: linkComponent; LinkWidget { maxWidth: 500 } }
+    Component { id: replyComponent; ReplyPreviewWidget {} }
 
     TextEdit { id: pasteTarget; visible: false }
 
@@ -370,6 +371,29 @@ Item {
             compare(linkTitle(other), "Rastreie seu pedido")
             compare(link.previewStatus, LinkPreviewData.Ready)
             compare(linkTitle(link), "Central de Ajuda Zarvi")
+        }
+
+        // The quote of a link shows its words, or its address when it has none; never its JSON.
+        function test_quoteOfALink_data() {
+            return [
+                { tag: "words and address", content: JSON.stringify({ message: "Veja a oferta", url: "http://a.test/p" }),
+                  text: "Veja a oferta" },
+                { tag: "emphasis becomes asterisks", content: JSON.stringify({ message: "<b>Oferta</b> do dia", url: "http://a.test/p" }),
+                  text: "*Oferta* do dia" },
+                { tag: "no words: the address", content: JSON.stringify({ message: "", url: "http://a.test/p" }),
+                  text: "http://a.test/p" },
+                { tag: "blank words: the address", content: JSON.stringify({ message: "  ", url: "http://a.test/p" }),
+                  text: "http://a.test/p" },
+                { tag: "words missing: the address", content: JSON.stringify({ url: "http://a.test/p" }),
+                  text: "http://a.test/p" },
+                { tag: "not JSON: as it is", content: "veja http://a.test/p", text: "veja http://a.test/p" },
+            ]
+        }
+
+        function test_quoteOfALink(data) {
+            const quote = make(replyComponent, { message: message("link", data.content, "4", "user") })
+            compare(findChild(quote, "replyAuthor").text, "Você:")
+            compare(findChild(quote, "replyText").text, data.text)
         }
 
         // ---- video
