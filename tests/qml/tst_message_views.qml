@@ -5,7 +5,8 @@ import Zarvi.Ui
 
 // The message content views: image bubble (with the real image sender for a failed upload),
 // audio and video players against the sandbox's media, document, sticker, location, contact
-// cards and the deleted and edited marks.
+// cards, the deleted and edited marks, a link's preview in a reused view, the quote of a link
+// and the reactions' emoji.
 Item {
     id: root
     width: 800
@@ -27,6 +28,16 @@ Item {
     Component { id: editedComponent; EditedMessageWidget {} }
     Component { id: linkComponent; LinkWidget { maxWidth: 500 } }
     Component { id: replyComponent; ReplyPreviewWidget {} }
+    Component {
+        id: emojiComponent
+        Rectangle {
+            property alias label: label
+            width: label.implicitWidth + 8
+            height: label.implicitHeight + 8
+            color: "#F3F4F6"
+            EmojiLabel { id: label; anchors.centerIn: parent; pixelSize: 13 }
+        }
+    }
 
     TextEdit { id: pasteTarget; visible: false }
 
@@ -394,6 +405,42 @@ Item {
             const quote = make(replyComponent, { message: message("link", data.content, "4", "user") })
             compare(findChild(quote, "replyAuthor").text, "Você:")
             compare(findChild(quote, "replyText").text, data.text)
+        }
+
+        // ---- reactions
+
+        // Pixels far from grey: colour the emoji font drew, not a black-and-white glyph.
+        function colourfulPixels(item) {
+            const picture = grabImage(item)
+            let colourful = 0
+            for (let y = 0; y < picture.height; ++y) {
+                for (let x = 0; x < picture.width; ++x) {
+                    const r = picture.red(x, y), g = picture.green(x, y), b = picture.blue(x, y)
+                    if (Math.max(r, g, b) - Math.min(r, g, b) > 60)
+                        ++colourful
+                }
+            }
+            return colourful
+        }
+
+        function test_reactionEmojiInColour_data() {
+            return [
+                { tag: "thumbs up", emoji: "👍" },
+                { tag: "red heart with its presentation selector", emoji: "❤️" },
+                { tag: "bare heart", emoji: "❤" },
+                { tag: "face with tears of joy", emoji: "😂" },
+                { tag: "folded hands", emoji: "🙏" },
+            ]
+        }
+
+        function test_reactionEmojiInColour(data) {
+            const card = make(emojiComponent, {})
+            card.label.text = data.emoji
+            verify(card.label.implicitWidth > 0)
+            waitForRendering(card)
+            // a sizeable part of a 13-pixel emoji, where a monochrome glyph has none
+            const colourful = colourfulPixels(card)
+            verify(colourful >= 20, colourful)
         }
 
         // ---- video

@@ -1,5 +1,6 @@
 #include "emoji_label.h"
 
+#include "emoji_store.h"
 #include "picture_node.h"
 
 #include <QCache>
@@ -10,6 +11,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,21 +81,32 @@ EmojiLabel::Drawn EmojiLabel::draw(const QString &text, int pixelSize, const QCo
     if (const Drawn *cached = drawnCache().object(key))
         return *cached;
     ++drawn;
-    // The application's font at that size, as a Text item with only its pixel size set.
+    // The application's font at that size, as a Text item with only its pixel size set: the
+    // label takes the size such a text would.
     QFont font = QGuiApplication::font();
     font.setPixelSize(pixelSize);
     const QFontMetricsF metrics(font);
+    // Qt 6.4 draws emoji in colour only from the colour font named explicitly (its fallback
+    // takes DejaVu's black-and-white faces and hearts), and hands U+FE0F, with the part of a
+    // sequence after it, to another font.
+    QFont emojiFont = font;
+    emojiFont.setFamilies({QStringLiteral("Noto Color Emoji"), font.family()});
+    const QFontMetricsF emojiMetrics(emojiFont);
+    const QString glyphs = EmojiStore::glyphs(text);
     Drawn result;
-    result.size = QSizeF(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
-    const QSize pixels = (result.size * dpr).toSize();
+    result.size = QSizeF(std::ceil(emojiMetrics.horizontalAdvance(glyphs)), std::ceil(metrics.height()));
+    // The picture may stand a little taller than the label (the colour font's lines are): it is
+    // shown centred on it.
+    const QSizeF canvas(result.size.width(), std::max(result.size.height(), std::ceil(emojiMetrics.height())));
+    const QSize pixels = (canvas * dpr).toSize();
     if (!pixels.isEmpty()) {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        painter.setFont(font);
+        painter.setFont(emojiFont);
         painter.setPen(color);
-        painter.drawText(QRectF(QPointF(0, 0), result.size), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter.drawText(QRectF(QPointF(0, 0), canvas), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, glyphs);
         painter.end();
         result.image = image;
     }

@@ -9,7 +9,7 @@
 // text and size share. The first showing of an emoji at a size costs milliseconds (fallback
 // fonts looked up, the glyph loaded), and every text item showing one costs about twice a
 // plain text's layout; this item asks the font once per emoji and size, is then a texture, and
-// can draw ahead of need (prepare).
+// can draw ahead of need (prepare). Emoji are drawn in colour, from "Noto Color Emoji".
 class EmojiLabel : public QQuickItem
 {
     Q_OBJECT
