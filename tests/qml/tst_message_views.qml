@@ -309,6 +309,43 @@ Item {
             verify(audio.position < 3000)
         }
 
+        // Qt 6.4's GStreamer back-end learns an MP3's length only once it plays: the view fetches
+        // the file, counts its frames and plays it from disk.
+        function test_mp3Plays() {
+            const audio = make(audioComponent, { url: media("audio-operador.mp3") })
+            tryVerify(function() { return audio.duration > 0 }, 10000)
+            compare(findChild(audio, "audioLoading").visible, false)
+            compare(findChild(audio, "audioControls").visible, true)
+            // the demo file lasts about 6 s
+            verify(audio.duration > 4000 && audio.duration < 8000, audio.duration)
+            compare(findChild(audio, "audioTime").text, "00:00 / " + App.mediaClock(audio.duration))
+            const play = findChild(audio, "audioPlay")
+            // a place chosen before it ever played is where it starts
+            const slider = findChild(audio, "audioSlider")
+            mouseClick(slider, slider.leftPadding + slider.availableWidth * 0.85, slider.height / 2)
+            const chosen = audio.position
+            verify(chosen > audio.duration * 0.7, chosen)
+            let lowest = audio.duration
+            const watch = function() { if (audio.playing && audio.position > 0) lowest = Math.min(lowest, audio.position) }
+            audio.positionChanged.connect(watch)
+            mouseClick(play)
+            tryCompare(audio, "playing", true, 5000)
+            // played to its end, it stands at the start again
+            tryCompare(audio, "playing", false, 10000)
+            audio.positionChanged.disconnect(watch)
+            verify(lowest >= chosen, lowest + " < " + chosen)
+            tryCompare(audio, "position", 0, 5000)
+            mouseClick(play)
+            tryCompare(audio, "playing", true, 5000)
+            tryVerify(function() { return audio.position > 0 }, 5000)
+            mouseClick(play)
+            tryCompare(audio, "playing", false, 5000)
+            // the quote of that recording learns its length the same way
+            const quote = make(replyComponent, { message: message("audio", media("audio-operador.mp3")) })
+            const length = findChild(quote, "audioDuration")
+            tryCompare(length, "text", App.mediaClock(audio.duration), 10000)
+        }
+
         // A list reuses its views: a view given another recording stops the one it had, shows
         // the loading dots again and opens the new address only after the same wait.
         function test_reusedMediaViewsWaitForTheirNewAddress() {
@@ -318,7 +355,11 @@ Item {
             compare(String(audio.player.source), "")
             compare(audio.duration, 0)
             compare(findChild(audio, "audioLoading").visible, true)
-            tryCompare(audio.player, "source", media("audio-operador.mp3"))
+            // an MP3 is played from the copy fetched of that address
+            tryVerify(function() {
+                return audio.fetched.url === media("audio-operador.mp3") && audio.fetched.status === MediaFile.Ready
+                    && String(audio.player.source) === String(audio.fetched.localUrl)
+            }, 10000)
 
             const video = make(videoComponent, { url: media("entrega.mp4") })
             tryVerify(function() { return video.player !== null && String(video.player.source) === media("entrega.mp4") })

@@ -14,8 +14,9 @@ Rectangle {
     property color iconColor: Theme.navy
     property color speedColor: Theme.navy
 
-    // The player, once made (see playerMaker).
+    // The player, once made (see playerMaker), and the copy of an MP3 it plays from disk.
     readonly property QtObject player: playerMaker.item ? playerMaker.item.player : null
+    readonly property QtObject fetched: playerMaker.item ? playerMaker.item.fetched : null
     // The view's state.
     readonly property bool playing: playerMaker.item !== null && playerMaker.item.playing
     property int duration: 0
@@ -53,17 +54,15 @@ Rectangle {
         }
         if (!player || makePlayer.running) // loaded once the wait is over
             return
-        player.source = url
         loadLimit.restart()
+        playerMaker.item.open(url)
     }
 
     function fail(error) {
         console.debug("❌ Erro ao carregar áudio: " + error + "\n" + (new Error().stack || ""))
         loadLimit.stop()
-        if (player) {
-            player.stop()
-            player.source = ""
-        }
+        if (playerMaker.item)
+            playerMaker.item.close()
         failed = true
     }
 
@@ -93,8 +92,8 @@ Rectangle {
     // A paused player reports its new position only once it plays again: the view shows the
     // chosen one at once.
     function seek(ms) {
-        if (player)
-            player.position = ms
+        if (playerMaker.item)
+            playerMaker.item.seek(ms)
         position = ms
     }
 
@@ -117,18 +116,14 @@ Rectangle {
     onUrlChanged: {
         if (!completed)
             return
-        if (player) {
-            player.stop()
-            player.source = ""
-        }
+        if (playerMaker.item)
+            playerMaker.item.close()
         makePlayer.restart()
         load()
     }
     Component.onDestruction: {
-        if (player) {
-            player.stop()
-            player.source = ""
-        }
+        if (playerMaker.item)
+            playerMaker.item.close()
     }
 
     property bool playerWanted: false

@@ -1,5 +1,6 @@
 import QtQuick
 import QtMultimedia
+import Zarvi.Ui
 
 // The player of an audio message's view and the output devices it follows. The view loads
 // this file by its address once it wants a player, so the media back-end is loaded only then.
@@ -9,14 +10,69 @@ Item {
     // The AudioMessageWidget it plays for.
     property Item view
     readonly property alias player: player
+    readonly property alias fetched: fetched
     readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
+
+    // Opens a recording: streamed from its address, or, for an MP3 (whose length the GStreamer
+    // back-end learns only once it plays), from a copy fetched first, whose frames give the length.
+    function open(address) {
+        close()
+        if (fetched.needsFile(address))
+            fetched.url = address // played once fetched (at once when kept)
+        else
+            player.source = address
+    }
+
+    function close() {
+        pendingPosition = -1
+        player.stop()
+        player.source = ""
+        fetched.url = ""
+    }
+
+    // A player that does not know the length yet (an MP3 before it first plays) drops a new
+    // position: it is kept and given once the length is known.
+    property int pendingPosition: -1
+    function seek(ms) {
+        if (player.duration > 0) {
+            pendingPosition = -1
+            player.position = ms
+        } else {
+            pendingPosition = ms
+        }
+    }
+
+    MediaFile {
+        id: fetched
+        onStatusChanged: {
+            if (fetched.status === MediaFile.Ready) {
+                player.source = fetched.localUrl
+                // The player tells the length only once it plays: the frames tell it now.
+                if (fetched.durationMs > 0 && holder.view) {
+                    holder.view.duration = fetched.durationMs
+                    holder.view.mediaLoaded()
+                }
+            } else if (fetched.status === MediaFile.Failed && holder.view) {
+                holder.view.fail(fetched.error)
+            }
+        }
+    }
 
     MediaPlayer {
         id: player
         audioOutput: AudioOutput {}
         playbackRate: holder.view ? holder.view.speed : 1.0
-        onPositionChanged: if (holder.view) holder.view.position = player.position
-        onDurationChanged: if (holder.view && player.duration > 0) holder.view.duration = player.duration
+        onPositionChanged: if (holder.view && holder.pendingPosition < 0) holder.view.position = player.position
+        onDurationChanged: {
+            if (player.duration <= 0)
+                return
+            if (holder.pendingPosition >= 0) {
+                player.position = holder.pendingPosition
+                holder.pendingPosition = -1
+            }
+            if (holder.view)
+                holder.view.duration = player.duration
+        }
         onMediaStatusChanged: {
             if (!holder.view)
                 return
@@ -49,8 +105,5 @@ Item {
     }
 
     // Stopped and emptied before the player is taken apart.
-    Component.onDestruction: {
-        player.stop()
-        player.source = ""
-    }
+    Component.onDestruction: close()
 }

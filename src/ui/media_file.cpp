@@ -1,0 +1,279 @@
+#include "media_file.h"
+
+#include "utils/mpeg_audio.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcMediaFile, "zarvi.ui.mediafile")
+
+namespace {
+
+constexpr int kMaxRedirects = 3;
+// The files kept together; the least recently used go past this.
+constexpr qint64 kKeptBytes = 96 * 1024 * 1024;
+
+bool isWebUrl(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+// The name's suffix, for whoever guesses a kind by it; "bin" when it is not a short word.
+QString suffixOf(const QUrl &url)
+{
+    const QString suffix = QFileInfo(url.path()).suffix().toLower();
+    if (suffix.isEmpty() || suffix.size() > 8)
+        return QStringLiteral("bin");
+    for (const QChar c : suffix)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+            return QStringLiteral("bin");
+    return suffix;
+}
+
+// The folder of this run's files, removed when the process ends.
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+class Store : public QObject
+{
+    Q_OBJECT
+public:
+    static Store &instance()
+    {
+        static Store *store = new Store; // lives as long as the process
+        return *store;
+    }
+
+    struct Kept
+    {
+        QString path;
+        qint64 size = 0;
+        qint64 durationMs = 0;
+        quint64 used = 0;
+    };
+
+    // The file kept for that address, or null.
+    const Kept *kept(const QString &url)
+    {
+        const auto it = m_kept.find(url);
+        if (it == m_kept.end())
+            return nullptr;
+        if (!QFileInfo::exists(it->path)) {
+            m_bytes -= it->size;
+            m_kept.erase(it);
+            return nullptr;
+        }
+        it->used = ++m_clock;
+        return &*it;
+    }
+
+    void fetch(const QString &address)
+    {
+        if (m_inFlight.contains(address))
+            return;
+        QUrl url(address, QUrl::StrictMode);
+        if (!isWebUrl(url)) {
+            done(address, {}, 0, QStringLiteral("endereço inválido"));
+            return;
+        }
+        if (!folder().isValid()) {
+            done(address, {}, 0, QStringLiteral("sem pasta temporária"));
+            return;
+        }
+        url.setUserInfo(QString()); // never send credentials written into an address
+        auto *file = new QFile(folder().filePath(QStringLiteral("%1.%2").arg(++m_files).arg(suffixOf(url))));
+        if (!file->open(QIODevice::WriteOnly)) {
+            done(address, {}, 0, file->errorString());
+            delete file;
+            return;
+        }
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(kMaxRedirects);
+        request.setTransferTimeout(MediaFile::stallSeconds() * 1000);
+        QNetworkReply *reply = m_nam->get(request);
+        m_inFlight.insert(address);
+
+        auto *limit = new QTimer(reply);
+        limit->setSingleShot(true);
+        connect(limit, &QTimer::timeout, reply, [reply] {
+            reply->setProperty("zarviFailure", QStringLiteral("tempo limite"));
+            reply->abort();
+        });
+        limit->start(MediaFile::maxSeconds() * 1000);
+
+        connect(reply, &QIODevice::readyRead, this, [reply, file] {
+            const QByteArray chunk = reply->read(MediaFile::maxBytes() - file->size() + 1);
+            if (file->size() + chunk.size() > MediaFile::maxBytes()) {
+                reply->setProperty("zarviFailure", QStringLiteral("arquivo grande demais"));
+                reply->abort();
+                return;
+            }
+            if (file->write(chunk) != chunk.size()) {
+                reply->setProperty("zarviFailure", file->errorString());
+                reply->abort();
+            }
+        });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
+            bool known = false;
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && length > MediaFile::maxBytes()) {
+                reply->setProperty("zarviFailure", QStringLiteral("arquivo grande demais"));
+                reply->abort();
+            }
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, file, address] {
+            reply->deleteLater();
+            const QString path = file->fileName();
+            QString failure = reply->property("zarviFailure").toString();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
+                failure = reply->errorString();
+            if (failure.isEmpty() && (status < 200 || status >= 300))
+                failure = QStringLiteral("resposta %1").arg(status);
+            if (failure.isEmpty() && !isWebUrl(reply->url()))
+                failure = QStringLiteral("endereço inválido");
+            if (failure.isEmpty()) {
+                const QByteArray rest = reply->readAll();
+                if (file->size() + rest.size() > MediaFile::maxBytes())
+                    failure = QStringLiteral("arquivo grande demais");
+                else if (file->write(rest) != rest.size())
+                    failure = file->errorString();
+            }
+            file->close();
+            const qint64 size = file->size();
+            delete file;
+            if (!failure.isEmpty()) {
+                qCDebug(lcMediaFile) << "recording not fetched:" << failure;
+                QFile::remove(path);
+                done(address, {}, 0, failure);
+                return;
+            }
+            const qint64 durationMs = lengthOf(path);
+            keep(address, Kept{path, size, durationMs, 0});
+            done(address, path, durationMs, {});
+        });
+    }
+
+Q_SIGNALS:
+    void finished(const QString &url, const QString &path, qint64 durationMs, const QString &error);
+
+private:
+    Store() : m_nam(new QNetworkAccessManager(this))
+    {
+        // Requests neither send nor keep cookies (see fetch); nothing answers a login request.
+        m_nam->setCache(nullptr);
+    }
+
+    static qint64 lengthOf(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+            return 0;
+        const uchar *bytes = file.map(0, file.size());
+        if (!bytes)
+            return 0;
+        return MpegAudio::lengthMs(QByteArrayView(bytes, file.size())).value_or(0);
+    }
+
+    void keep(const QString &url, Kept kept)
+    {
+        if (const auto old = m_kept.constFind(url); old != m_kept.cend()) {
+            m_bytes -= old->size;
+            QFile::remove(old->path);
+        }
+        kept.used = ++m_clock;
+        m_bytes += kept.size;
+        m_kept.insert(url, kept);
+        while (m_bytes > kKeptBytes && m_kept.size() > 1) {
+            auto oldest = m_kept.end();
+            for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+                if (it.key() != url && (oldest == m_kept.end() || it->used < oldest->used))
+                    oldest = it;
+            if (oldest == m_kept.end())
+                break;
+            // A player that has the file open keeps reading it after it is unlinked.
+            QFile::remove(oldest->path);
+            m_bytes -= oldest->size;
+            m_kept.erase(oldest);
+        }
+    }
+
+    void done(const QString &url, const QString &path, qint64 durationMs, const QString &error)
+    {
+        m_inFlight.remove(url);
+        Q_EMIT finished(url, path, durationMs, error);
+    }
+
+    QNetworkAccessManager *m_nam;
+    QHash<QString, Kept> m_kept;
+    QSet<QString> m_inFlight;
+    qint64 m_bytes = 0;
+    quint64 m_clock = 0;
+    quint64 m_files = 0;
+};
+
+} // namespace
+
+MediaFile::MediaFile(QObject *parent) : QObject(parent) {}
+
+bool MediaFile::needsFile(const QString &url)
+{
+    return QUrl(url).path().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+}
+
+void MediaFile::setUrl(const QString &url)
+{
+    if (m_url == url)
+        return;
+    Store &store = Store::instance();
+    disconnect(&store, nullptr, this, nullptr);
+    m_url = url;
+    m_localUrl = QUrl();
+    m_error.clear();
+    m_durationMs = 0;
+    Q_EMIT urlChanged();
+    if (url.isEmpty()) {
+        m_status = Idle;
+        Q_EMIT statusChanged();
+        return;
+    }
+    if (const Store::Kept *kept = store.kept(url)) {
+        finish(url, kept->path, kept->durationMs, {});
+        return;
+    }
+    m_status = Loading;
+    Q_EMIT statusChanged();
+    connect(&store, &Store::finished, this, &MediaFile::finish);
+    store.fetch(url);
+}
+
+void MediaFile::finish(const QString &url, const QString &path, qint64 durationMs, const QString &error)
+{
+    if (url != m_url)
+        return;
+    disconnect(&Store::instance(), nullptr, this, nullptr);
+    m_localUrl = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    m_error = error;
+    m_durationMs = durationMs;
+    m_status = path.isEmpty() ? Failed : Ready;
+    Q_EMIT statusChanged();
+}
+
+#include "media_file.moc"
