@@ -15,6 +15,9 @@ Item {
         SessionsTabs { width: root.width; height: root.height }
     }
 
+    Component { id: sessionAvatarComponent; SessionAvatar {} }
+    Component { id: chatAvatarComponent; ChatAvatar {} }
+
     Component {
         id: takeComponent
         InitSessionWidget {}
@@ -155,6 +158,36 @@ Item {
             const box = findChild(row, "departmentBox")
             compare(box.visible, data.box !== "")
             compare(box.departmentName, data.box)
+        }
+
+        // A customer's picture that is missing or cannot be loaded leaves the generic avatar
+        // picture, in the rows as in the conversation's header.
+        function test_avatarFallback_data() {
+            return [
+                { tag: "row: picture that does not load", row: true, path: "/media/demo/nao-existe.png", fallback: true },
+                { tag: "row: no picture", row: true, path: "", fallback: true },
+                { tag: "row: picture", row: true, path: "/media/demo/avatar-ana.png", fallback: false },
+                { tag: "header: picture that does not load", row: false, path: "/media/demo/nao-existe.png", fallback: true },
+                { tag: "header: picture", row: false, path: "/media/demo/avatar-ana.png", fallback: false },
+            ]
+        }
+
+        function test_avatarFallback(data) {
+            const url = data.path === "" ? "" : Sandbox.baseUrl() + data.path
+            const avatar = data.row
+                ? createTemporaryObject(sessionAvatarComponent, root, { "name": "Carla Dias", "pictureUrl": url })
+                : createTemporaryObject(chatAvatarComponent, root, { "url": url })
+            const picture = findChild(avatar, "avatarPicture")
+            const fallback = findChild(avatar, "avatarFallback")
+            verify(fallback !== null, "no generic avatar")
+            if (data.fallback) {
+                tryCompare(fallback, "visible", true, 5000)
+                tryCompare(fallback, "status", RoundedImage.Ready, 5000)
+                compare(String(fallback.source), "qrc:/Zarvi/Ui/assets/images/avatar.jpg")
+            } else {
+                tryCompare(picture, "status", data.row ? Image.Ready : RoundedImage.Ready, 5000)
+                compare(fallback.visible, false)
+            }
         }
 
         function test_emptyLastMessage() {

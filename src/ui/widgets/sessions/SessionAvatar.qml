@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
 
-// A customer's round picture (48 px): a spinner while it loads, the name's initials when there
+// A customer's round picture (48 px): a spinner while it loads, the generic avatar when there
 // is none or it cannot be loaded, and the unread counter over its top end corner.
 Item {
     id: avatar
@@ -17,6 +17,7 @@ Item {
     // Loads the picture; the canvas paints it clipped to a circle (no shader effects).
     Image {
         id: loader
+        objectName: "avatarPicture"
         visible: false
         source: avatar.pictureUrl
         sourceSize: Qt.size(96, 96)
@@ -24,19 +25,14 @@ Item {
         onStatusChanged: if (status === Image.Ready) face.loadImage(source)
     }
 
-    Rectangle {
-        objectName: "avatarInitials"
+    RoundedImage {
+        objectName: "avatarFallback"
         anchors.fill: parent
         radius: width / 2
-        color: "#C7D2FE"
+        fillMode: RoundedImage.Cover
         visible: loader.status !== Image.Ready && loader.status !== Image.Loading
-        Label {
-            anchors.centerIn: parent
-            text: App.initials(avatar.name)
-            color: Theme.navy
-            font.pixelSize: 17
-            font.bold: true
-        }
+        // Decoded only for the rows that show it.
+        source: visible ? "qrc:/Zarvi/Ui/assets/images/avatar.jpg" : ""
     }
 
     BusyIndicator {
