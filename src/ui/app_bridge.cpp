@@ -105,10 +105,11 @@ SessionSearch *UiApp::newSessionSearch()
     return search;
 }
 
-void UiApp::makeMainPage()
+bool UiApp::makeMainPage()
 {
     registerMainPageControllers(m_registry);
     Q_EMIT mainPageChanged();
+    return true;
 }
 
 void UiApp::buildMainPage()
@@ -231,6 +232,8 @@ void UiApp::openSearchResult(SessionSearch *search, int row, bool page)
     ChatController *chat = this->chat();
     chat->setChatLoaded(false);
     if (page) {
+        // The page shows this very record: it may have left the queues since the search.
+        chat->setSession(session);
         navigator()->push(QStringLiteral("/chat"), {{QStringLiteral("session"), QVariant::fromValue(session.data())}});
         return;
     }

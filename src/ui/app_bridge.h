@@ -90,7 +90,8 @@ public:
     // A search of its own for each search dialog or page; QML owns it.
     Q_INVOKABLE SessionSearch *newSessionSearch();
     // The main page's making: registers its controllers (kept when already registered).
-    Q_INVOKABLE void makeMainPage();
+    // Always true, so a page can call it from a property's initial value.
+    Q_INVOKABLE bool makeMainPage();
     // The main page's building: account reload, realtime, version check, first load.
     Q_INVOKABLE void buildMainPage();
     // Opens a web address in the system browser; false (and a log line) when it cannot.

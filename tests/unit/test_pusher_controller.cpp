@@ -57,6 +57,7 @@ private Q_SLOTS:
 
     void channelsOnTheWire();
     void startingAgainWhileConnectedKeepsTheConnection();
+    void theQueuesAskedForWhileConnectingKeepEveryChannel();
     void eventsReachTheHandlers();
     void everyEventOverTheWire();
     void malformedFramesChangeNothing();
@@ -191,6 +192,33 @@ void TestPusherController::startingAgainWhileConnectedKeepsTheConnection()
         testsupport::await(pusher->initialize());
     QCOMPARE(pusher->pusherClient(), client);
     QCOMPARE(client->socketId(), socket);
+}
+
+// The waiting list asks for its channels while the connection is still coming up (the main
+// page starts both at once): the client on its way is kept, and every channel reaches the
+// server once it connects, the holding deletion event included.
+void TestPusherController::theQueuesAskedForWhileConnectingKeepEveryChannel()
+{
+    testsupport::await(m_registry->find<UserController>()->refreshUser());
+    testsupport::await(m_registry->find<HoldingSessionsController>()->getHoldingSessions());
+    PusherController *pusher = makeController();
+    pusher->start();
+    QVERIFY(pusher->pusherClient());
+    QVERIFY(!pusher->isConnected());
+    PusherClient *client = pusher->pusherClient();
+    pusher->holdingSessionEvent();
+    testsupport::await(pusher->holdingSessionsEvents());
+    QCOMPARE(pusher->pusherClient(), client);
+    QTRY_COMPARE_WITH_TIMEOUT(authorisedChannels().size(), 5, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pusher->userChannel() && pusher->userChannel()->isSubscribed(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->privateChannel(QStringLiteral("department.1"))->isSubscribed(), 5000);
+
+    auto *holding = m_registry->find<HoldingSessionsController>();
+    const int queued = holding->getDepartmentById(1)->sessions()->size();
+    // A colleague puts her conversation back in the queue; the server tells the department.
+    const QString colleague = m_sandbox.login(QStringLiteral("beatriz@zarvi.dev"));
+    QCOMPARE(m_sandbox.post(QStringLiteral("/app/operator/put-on-hold"), QJsonObject{{QStringLiteral("session"), 121}}, colleague).first, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(holding->getDepartmentById(1)->sessions()->size(), queued + 1, 5000);
 }
 
 void TestPusherController::eventsReachTheHandlers()

@@ -1,8 +1,10 @@
 #include "controllers/active_sessions_controller.h"
 
+#include "app/zarvi_error.h"
 #include "utils/json_reader.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -15,24 +17,59 @@ ActiveSessionsController::ActiveSessionsController(ServiceRegistry &registry, QO
 {
 }
 
+const QString ActiveSessionsController::loadFailedMessage = QStringLiteral("Não foi possível carregar os atendimentos.");
+
 QCoro::Task<SessionList *> ActiveSessionsController::getActiveSessions(bool force)
 {
     if (m_sessions->isEmpty() || force) {
-        // Any failure keeps what the panel shows; the next build of an empty panel asks again.
+        QPointer<ActiveSessionsController> self(this);
+        const quint64 generation = m_loadGeneration;
+        ++m_loading;
+        setLoadError(QString());
+        Q_EMIT loadStateChanged();
+        // Any failure keeps what the panel shows; the panel offers to ask again.
         try {
             const ApiResponse response = co_await m_provider.getActiveSessions();
-            const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Session");
-            QList<QSharedPointer<Session>> loaded = readJsonList<Session>(doc.array("Session"));
-            m_sessions->setItems(std::move(loaded));
-            sortSessionsByLastMessageId();
-            setSessionsLoaded(true);
+            if (!self)
+                co_return nullptr;
+            if (generation == m_loadGeneration) { // not an earlier operator's answer
+                if (response.status != 200)
+                    throw ZarviError(QStringLiteral("status %1").arg(response.status));
+                const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Session");
+                QList<QSharedPointer<Session>> loaded = readJsonList<Session>(doc.array("Session"));
+                m_sessions->setItems(std::move(loaded));
+                sortSessionsByLastMessageId();
+                setSessionsLoaded(true);
+            }
         } catch (const std::exception &error) {
+            if (!self)
+                co_return nullptr;
             qCDebug(lcActiveSessions) << "active sessions not loaded:" << error.what();
+            if (generation == m_loadGeneration)
+                setLoadError(loadFailedMessage);
         }
+        --m_loading;
+        Q_EMIT loadStateChanged();
     }
     if (!m_sessions->isEmpty())
         setSessionsLoaded(true);
     co_return m_sessions;
+}
+
+void ActiveSessionsController::setLoadError(const QString &text)
+{
+    if (m_loadError == text)
+        return;
+    m_loadError = text;
+    Q_EMIT loadStateChanged();
+}
+
+void ActiveSessionsController::clearForSignOut()
+{
+    ++m_loadGeneration;
+    m_sessions->clear();
+    setSessionsLoaded(false);
+    setLoadError(QString());
 }
 
 void ActiveSessionsController::loadActiveSessions(bool force)

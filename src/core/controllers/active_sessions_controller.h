@@ -22,6 +22,8 @@ class ActiveSessionsController : public QObject, public Service
     Q_OBJECT
     Q_PROPERTY(ObservableListBase *sessions READ sessionsModel CONSTANT)
     Q_PROPERTY(bool sessionsLoaded READ sessionsLoaded NOTIFY sessionsLoadedChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadStateChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadStateChanged)
 
 public:
     // Finds the ApiClient in the registry.
@@ -30,6 +32,13 @@ public:
     SessionList *sessions() const { return m_sessions; }
     ObservableListBase *sessionsModel() const { return m_sessions; }
     bool sessionsLoaded() const { return m_sessionsLoaded; }
+    // A load of the list is on its way.
+    bool isLoading() const { return m_loading > 0; }
+    // Set when the last load failed (loadFailedMessage), cleared when the next one starts.
+    QString loadError() const { return m_loadError; }
+    static const QString loadFailedMessage; // "Não foi possível carregar os atendimentos."
+    // The signed-out operator's list goes, and a load still on its way is dropped.
+    void clearForSignOut();
 
     // Loads the list when it is empty or force is true. Never throws: a failed load keeps the
     // list as it was. Completes with the list.
@@ -52,9 +61,14 @@ public:
 
 Q_SIGNALS:
     void sessionsLoadedChanged();
+    void loadStateChanged();
 
 private:
     void setSessionsLoaded(bool value);
+    void setLoadError(const QString &text);
+    int m_loading = 0;
+    quint64 m_loadGeneration = 0;
+    QString m_loadError;
 
     struct SortKey
     {

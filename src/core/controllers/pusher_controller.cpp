@@ -55,6 +55,12 @@ void PusherController::bindEvent(PusherChannel *channel, const char *event, Hand
 
 QCoro::Task<void> PusherController::instantiatePusher()
 {
+    replaceClient();
+    co_return;
+}
+
+void PusherController::replaceClient()
+{
     // Channels belong to the client that made them: a new client starts without any, and an
     // older client must not keep reconnecting beside the new one.
     if (m_client) {
@@ -66,7 +72,6 @@ QCoro::Task<void> PusherController::instantiatePusher()
     m_sessionChannel.clear();
     m_departmentChannels.clear();
     m_client = new PusherClient(m_options, m_registry.find<ApiClient>(), this);
-    co_return;
 }
 
 QCoro::Task<void> PusherController::initialize()
@@ -77,7 +82,16 @@ QCoro::Task<void> PusherController::initialize()
         co_await user->refreshUser();
     if (!self || m_isConnected)
         co_return;
-    co_await instantiatePusher();
+    // A client already on its way up (made by the holding list meanwhile) is kept: a new one
+    // would drop the channels made on it.
+    if (m_client && m_client->state() != PusherClient::State::Idle)
+        co_return;
+    makeClient();
+}
+
+void PusherController::makeClient()
+{
+    replaceClient();
     PusherClient *client = m_client;
     client->bind(QStringLiteral("pusher:connection_established"), [this](const QJsonValue &) {
         setConnected(true);
@@ -86,6 +100,8 @@ QCoro::Task<void> PusherController::initialize()
     client->bind(QStringLiteral("connection_error"), [this](const QJsonValue &) { setConnected(false); });
     client->bind(QStringLiteral("pusher:error"), [](const QJsonValue &) {});
     client->bind(QStringLiteral("disconnected"), [this](const QJsonValue &) { setConnected(false); });
+    if (m_wantsDepartments)
+        subscribeDepartments();
     client->connect();
 }
 
@@ -124,6 +140,8 @@ void PusherController::activeSessionsEvents()
     bindEvent(m_companyChannel, "ChannelDisconnectedEvent", &RealtimeEvents::channelDisconnected);
     bindEvent(m_companyChannel, "NewMessageEvent", &RealtimeEvents::newMessage);
     bindEvent(m_companyChannel, "EndSessionEvent", &RealtimeEvents::endSession);
+    if (m_wantsHoldingDeletion)
+        bindHoldingDeletion();
     m_companyChannel->subscribe();
 }
 
@@ -143,18 +161,26 @@ void PusherController::activeSessionEvent(qint64 sessionId)
 QCoro::Task<void> PusherController::holdingSessionsEvents()
 {
     QPointer<PusherController> self(this);
-    DepartmentList *departments = co_await m_registry.find<HoldingSessionsController>()->getHoldingSessions();
+    co_await m_registry.find<HoldingSessionsController>()->getHoldingSessions();
     if (!self)
         co_return;
-    if (!m_isConnected || !m_client) {
-        co_await instantiatePusher();
-        m_client->connect();
-    }
+    m_wantsDepartments = true;
+    if (!m_client || m_client->state() == PusherClient::State::Idle)
+        makeClient(); // subscribes the departments
+    else
+        subscribeDepartments();
+}
+
+void PusherController::subscribeDepartments()
+{
+    if (!m_client)
+        return;
+    const DepartmentList *departments = m_registry.find<HoldingSessionsController>()->departments();
     for (const QSharedPointer<Department> &department : *departments) {
         const QString name = QStringLiteral("department.%1").arg(department->id());
-        PusherChannel *channel = m_client->privateChannel(name);
-        if (channel->isSubscribed() || m_departmentChannels.contains(name))
+        if (m_departmentChannels.contains(name))
             continue;
+        PusherChannel *channel = m_client->privateChannel(name);
         m_departmentChannels.insert(name);
         const qint64 departmentId = department->id();
         RealtimeEvents *events = m_events;
@@ -179,8 +205,16 @@ void PusherController::startHoldingSessionsEvents()
 
 void PusherController::holdingSessionEvent()
 {
+    if (m_wantsHoldingDeletion)
+        return; // bound once per company channel
+    m_wantsHoldingDeletion = true;
     if (m_companyChannel)
-        bindEvent(m_companyChannel, "HoldingSessionMessageDeletedEvent", &RealtimeEvents::holdingSessionMessageDeleted);
+        bindHoldingDeletion();
+}
+
+void PusherController::bindHoldingDeletion()
+{
+    bindEvent(m_companyChannel, "HoldingSessionMessageDeletedEvent", &RealtimeEvents::holdingSessionMessageDeleted);
 }
 
 void PusherController::disconnectIfConnected()

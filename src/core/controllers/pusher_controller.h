@@ -43,10 +43,12 @@ public:
     void activeSessionsEvents();
     // Follows one opened conversation (its channel) and binds the status and deletion events.
     void activeSessionEvent(qint64 sessionId);
-    // One channel per department of the holding list, each bound once.
+    // One channel per department of the holding list, each bound once. Made on the current
+    // client (subscribed once it connects); without one, a client is made and connected.
     QCoro::Task<void> holdingSessionsEvents();
     Q_INVOKABLE void startHoldingSessionsEvents(); // without waiting; failures are logged
-    // The deletion of waiting sessions' messages, on the company channel.
+    // The deletion of waiting sessions' messages, on the company channel (bound when that
+    // channel is made, if it is not there yet).
     Q_INVOKABLE void holdingSessionEvent();
     // The logout's step: closes the connection when it is up.
     void disconnectIfConnected();
@@ -56,6 +58,12 @@ Q_SIGNALS:
 
 private:
     void setConnected(bool value);
+    // A new client with the connection listeners bound, connecting; the department channels
+    // and the holding deletion event wanted so far are made on it again.
+    void makeClient();
+    void replaceClient();
+    void subscribeDepartments();
+    void bindHoldingDeletion();
     template<typename Handler>
     void bindEvent(PusherChannel *channel, const char *event, Handler handler);
 
@@ -68,4 +76,7 @@ private:
     QPointer<PusherChannel> m_sessionChannel;
     QSet<QString> m_departmentChannels;
     bool m_isConnected = false;
+    // What the holding list asked for, kept across a new client.
+    bool m_wantsDepartments = false;
+    bool m_wantsHoldingDeletion = false;
 };

@@ -12,10 +12,12 @@ Page {
     readonly property bool wide: App.isDesktop(width)
     objectName: "dashboardPage"
 
-    Component.onCompleted: {
-        App.makeMainPage()
-        App.buildMainPage()
-    }
+    // The page's own controllers (realtime, versions) are registered while the page is being
+    // made, before any child's Component.onCompleted runs: the waiting list binds its realtime
+    // events from there, and the order of completion handlers is not defined.
+    readonly property bool controllersMade: App.makeMainPage()
+
+    Component.onCompleted: App.buildMainPage()
     onWideChanged: App.chat.desktopLayout = wide
 
     Loader {
@@ -82,11 +84,34 @@ Page {
         id: mobile
         Item {
             objectName: "mobileLayout"
-            Component.onCompleted: App.chat.desktopLayout = false
+            // The panel once the list has come (or holds something); until then the load's
+            // progress, or its failure with a way to ask again.
+            readonly property bool ready: App.active.sessionsLoaded || App.active.sessions.count > 0
+            Component.onCompleted: {
+                App.chat.desktopLayout = false
+                if (!ready && !App.active.isLoading)
+                    App.active.loadActiveSessions(false)
+            }
 
-            SessionsTabs {
-                objectName: "sessionsPanel"
+            Loader {
                 anchors.fill: parent
+                active: parent.ready
+                sourceComponent: SessionsTabs { objectName: "sessionsPanel" }
+            }
+
+            BusyIndicator {
+                objectName: "mobileLoading"
+                anchors.centerIn: parent
+                running: !parent.ready && App.active.loadError === ""
+                visible: running
+            }
+
+            LoadFailure {
+                objectName: "mobileLoadFailure"
+                anchors.centerIn: parent
+                visible: !parent.ready && !App.active.isLoading && App.active.loadError !== ""
+                text: App.active.loadError
+                onRetry: App.active.loadActiveSessions(false)
             }
         }
     }
