@@ -606,7 +606,8 @@ Item {
             compare(findChild(widget, "backButton").Accessible.name, "Voltar")
             compare(Sandbox.unnamedControls(widget), [])
             tryCompare(findChild(widget, "chatMessageList"), "count", 6)
-            // leaving the page closes the conversation
+            // leaving the page (one step back) closes the conversation
+            verify(App.navigator.back())
             chatPage.destroy()
             tryVerify(function() { return App.chat.session !== null && App.chat.session.id === 0 })
         }

@@ -67,6 +67,7 @@ Item {
 
         function init() {
             verify(Sandbox.reset())
+            Sandbox.forgetOperator() // no draft or reply of an earlier test
             App.chat.desktopLayout = true
             App.chat.resetChat()
             verify(Sandbox.signIn("operador@zarvi.dev"))
@@ -181,18 +182,19 @@ Item {
             compare(sentSince(before), data.sent.concat(["marcador"]))
         }
 
-        function test_hasTextFollowsOnlyTyping() {
+        function test_hasTextFollowsOnlyTheOperatorsEdits() {
             openSession(101)
             const f = field()
-            f.text = "posto pelo programa"
-            f.insert(0, "também ")
+            foot.item.putText("posto pelo programa")
+            foot.item.programEdit(function() { f.insert(0, "também ") })
+            compare(f.text, "também posto pelo programa")
             compare(App.chat.hasText, false)
-            f.text = ""
+            foot.item.putText("")
             findChild(foot.item, "emojiPickerSend").insertEmoji("😀") // as a pick in the panel does
             compare(f.text, "😀")
             compare(App.chat.hasText, false)
             compare(sendButton().visible, false)
-            f.text = ""
+            foot.item.putText("")
             type("a")
             compare(App.chat.hasText, true)
             compare(sendButton().visible, true)

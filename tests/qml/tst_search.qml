@@ -299,7 +299,9 @@ Item {
             compare(App.chat.chatLoaded, false)
             compare(App.navigator.currentRoute, "/chat")
             compare(App.navigator.pageAt(App.navigator.depth - 1).arguments.session, session)
-            compare(App.chat.session, open) // the conversation page opens it
+            // The result's own record, even one that has left its queue since the search.
+            compare(App.chat.session, session)
+            verify(App.chat.session !== open)
             // going back returns to the results
             verify(App.navigator.back())
             compare(App.navigator.currentRoute, "/search")

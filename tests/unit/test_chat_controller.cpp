@@ -67,6 +67,9 @@ private Q_SLOTS:
     void sessionActionWithoutBooleanSuccessFails();
     void templatesAndLists();
     void contactPlaceholderAndClearing();
+    void composerStateBelongsToItsConversation();
+    void anEchoGoesToTheConversationItWasWrittenIn();
+    void signOutForgetsTheOperator();
 
 private:
     QList<QJsonObject> requestsTo(const QString &path);
@@ -520,6 +523,87 @@ void TestChatController::contactPlaceholderAndClearing()
     QVERIFY(!m_chat->hasSession());
     m_chat->resetChat();
     QCOMPARE(m_chat->session()->id(), 0);
+}
+
+
+// A reply and a draft stay with the session they were made in; moving to another session and
+// back brings them back, and a failed load's error does not follow the operator.
+void TestChatController::composerStateBelongsToItsConversation()
+{
+    const QSharedPointer<Session> maria = openFetched(101);
+    const QSharedPointer<Message> quoted = maria->messages()->at(0);
+    m_chat->startReply(quoted);
+    m_chat->setDraft(QStringLiteral("oi Maria"));
+    m_chat->onTextChanged(QStringLiteral("oi Maria"));
+
+    QVERIFY(m_sandbox.fault(kSessionPath, 500));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Erro ao carregar a sessão 102")));
+    m_chat->setSession(m_active->findSession(102));
+    QVERIFY(!m_chat->replyMessage());
+    QCOMPARE(m_chat->hasText(), false);
+    QCOMPARE(m_chat->draft(), QString());
+    QVERIFY_THROWS_EXCEPTION(std::exception, testsupport::await(m_chat->getChat(102)));
+    QCOMPARE(m_chat->loadError(), ChatController::loadFailedMessage);
+
+    m_chat->setSession(maria);
+    QCOMPARE(m_chat->loadError(), QString());
+    QCOMPARE(m_chat->replyMessage(), quoted);
+    QCOMPARE(m_chat->draft(), QStringLiteral("oi Maria"));
+    QCOMPARE(m_chat->hasText(), true);
+
+    // The fetched record of the same session keeps them; a blank draft is no text.
+    testsupport::await(m_chat->getChat(101));
+    QCOMPARE(m_chat->replyMessage(), quoted);
+    m_chat->setDraft(QStringLiteral("   "));
+    m_chat->setSession(m_active->findSession(103));
+    m_chat->setSession(maria);
+    QCOMPARE(m_chat->hasText(), false);
+}
+
+// The answer of a text sent in one conversation arrives after the operator opened another:
+// the echo goes to the first, the reply it answered is done, the open one is untouched.
+void TestChatController::anEchoGoesToTheConversationItWasWrittenIn()
+{
+    const QSharedPointer<Session> maria = openFetched(101);
+    m_chat->startReply(maria->messages()->at(0));
+    QVERIFY(m_sandbox.delay(kTextPath, 300));
+    auto send = m_chat->sendMessage(QStringLiteral("já volto"));
+    const QSharedPointer<Session> ana = openFetched(103);
+    const int anaBefore = ana->messages()->size();
+    testsupport::await(std::move(send));
+
+    QCOMPARE(ana->messages()->size(), anaBefore);
+    QVERIFY(!m_chat->replyMessage());
+    const QSharedPointer<Session> listed = m_active->findSession(101);
+    QVERIFY(listed->lastMessage()->message().endsWith(QStringLiteral("já volto")));
+    QVERIFY(listed->lastMessage()->replyTo());
+    m_chat->setSession(listed);
+    QVERIFY(!m_chat->replyMessage()); // not brought back: it was sent
+    QCOMPARE(jsonOf(requestsTo(kTextPath).last().value(QStringLiteral("body")).toString())
+                 .value(QStringLiteral("session")).toInt(), 101);
+}
+
+void TestChatController::signOutForgetsTheOperator()
+{
+    openFetched(101);
+    m_chat->startReply(m_chat->session()->messages()->at(0));
+    m_chat->setDraft(QStringLiteral("segredo"));
+    m_chat->onTextChanged(QStringLiteral("segredo"));
+    // A fetch still on its way when the operator leaves is dropped.
+    QVERIFY(m_sandbox.delay(kSessionPath, 300));
+    auto late = m_chat->getChat(102);
+    m_chat->clearForSignOut();
+    testsupport::await(std::move(late));
+
+    QCOMPARE(m_chat->session()->id(), 0);
+    QCOMPARE(m_chat->selectedSessionId(), 0);
+    QCOMPARE(m_chat->chatLoaded(), false);
+    QCOMPARE(m_chat->isLoading(), false);
+    QVERIFY(!m_chat->replyMessage());
+    QCOMPARE(m_chat->hasText(), false);
+    m_chat->setSession(m_active->findSession(101));
+    QCOMPARE(m_chat->draft(), QString());
+    QVERIFY(!m_chat->replyMessage());
 }
 
 QTEST_MAIN(TestChatController)

@@ -161,8 +161,56 @@ ChatController::ChatController(ServiceRegistry &registry, QObject *parent)
 
 void ChatController::setSession(QSharedPointer<Session> session)
 {
+    const qint64 before = openId();
+    const qint64 after = session ? session->id() : 0;
     m_session = std::move(session);
+    if (before != after) {
+        if (m_replyMessage && before != 0)
+            m_asideReplies.insert(before, m_replyMessage);
+        setReplyMessage(after != 0 ? m_asideReplies.take(after) : QSharedPointer<Message>());
+        const bool written = !m_drafts.value(after).trimmed().isEmpty();
+        if (m_hasText != written) {
+            m_hasText = written;
+            Q_EMIT hasTextChanged();
+        }
+        setLoadError(QString());
+    }
     Q_EMIT sessionChanged();
+}
+
+QString ChatController::draft() const
+{
+    return m_drafts.value(openId());
+}
+
+void ChatController::setDraft(const QString &text)
+{
+    const qint64 id = openId();
+    if (id == 0)
+        return;
+    if (text.isEmpty())
+        m_drafts.remove(id);
+    else
+        m_drafts.insert(id, text);
+}
+
+void ChatController::clearForSignOut()
+{
+    ++m_fetchGeneration; // an answer still on its way is dropped
+    setSession(getNullSession());
+    m_asideReplies.clear();
+    m_drafts.clear();
+    setReplyMessage({});
+    onTextChanged(QString());
+    setSelectedSessionId(0);
+    setChatLoaded(false);
+    setIsLoading(false);
+    setLoadError(QString());
+    setSelectedContactId(0);
+    setIsSendingContact(false);
+    m_templates->clear();
+    m_operators->clear();
+    m_contacts->clear();
 }
 
 void ChatController::openSession(Session *session)
@@ -210,6 +258,10 @@ void ChatController::setIsSendingContact(bool value)
 
 void ChatController::setChatLoaded(bool value)
 {
+    // A pick (the only one to clear the flag) asks for a fresh fetch: an earlier failure is
+    // no longer this conversation's state.
+    if (!value)
+        setLoadError(QString());
     if (m_chatLoaded == value)
         return;
     m_chatLoaded = value;
@@ -222,6 +274,7 @@ void ChatController::setIsLoading(bool value)
         return;
     m_isLoading = value;
     Q_EMIT isLoadingChanged();
+    Q_EMIT fetchingSessionIdChanged();
 }
 
 void ChatController::setLoadError(const QString &text)
@@ -260,8 +313,10 @@ QCoro::Task<QSharedPointer<Session>> ChatController::getChat(qint64 sessionId)
 {
     // Picking A then B quickly must not let A's late answer replace B.
     const quint64 generation = ++m_fetchGeneration;
+    m_fetchingSessionId = sessionId;
     setLoadError(QString());
     setIsLoading(true);
+    Q_EMIT fetchingSessionIdChanged();
     QSharedPointer<Session> fetched;
     try {
         const ApiResponse response = co_await m_provider.getSession(sessionId);
@@ -306,6 +361,7 @@ void ChatController::resetChat()
 {
     setSession(getNullSession());
     setReplyMessage({});
+    setLoadError(QString());
 }
 
 void ChatController::clearChatDependingOnPlatform()
@@ -347,10 +403,19 @@ void ChatController::addMessage(const QSharedPointer<Message> &message)
 {
     if (!m_session || !message)
         return;
-    m_session->messages()->append(message);
-    m_session->setLastMessage(message);
+    appendTo(m_session, message);
+    QTimer::singleShot(100, this, [this] {
+        if (m_session && !m_session->messages()->isEmpty())
+            Q_EMIT jumpToMessage(m_session->messages()->count() - 1);
+    });
+}
 
-    if (QSharedPointer<Session> listed = m_active->findSession(m_session->id())) {
+void ChatController::appendTo(const QSharedPointer<Session> &session, const QSharedPointer<Message> &message)
+{
+    session->messages()->append(message);
+    session->setLastMessage(message);
+
+    if (QSharedPointer<Session> listed = m_active->findSession(session->id())) {
         if (listed->hasLastMessage())
             listed->setLastMessage(message);
         // The row shows when the message reached this client, not the server's stamp.
@@ -358,11 +423,14 @@ void ChatController::addMessage(const QSharedPointer<Message> &message)
         if (listed->status() == QLatin1String("active"))
             m_active->sortSessionsByLastMessageId();
     }
+}
 
-    QTimer::singleShot(100, this, [this] {
-        if (m_session && !m_session->messages()->isEmpty())
-            Q_EMIT jumpToMessage(m_session->messages()->count() - 1);
-    });
+void ChatController::finishReplyOf(qint64 sessionId)
+{
+    if (sessionId == openId())
+        setReplyMessage({});
+    else
+        m_asideReplies.remove(sessionId);
 }
 
 std::optional<qint64> ChatController::replyId() const
@@ -389,7 +457,9 @@ QCoro::Task<void> ChatController::sendMessage(QString text)
         co_return;
     if (!m_session)
         throw ZarviError(QStringLiteral("Erro ao enviar mensagem."));
-    const qint64 sessionId = m_session->id();
+    // The conversation it was written in: the operator may have moved on when the answer comes.
+    const QSharedPointer<Session> writtenIn = m_session;
+    const qint64 sessionId = writtenIn->id();
     const QSharedPointer<Message> quote = replyClone();
     const ApiResponse response = co_await m_provider.sendMessage(textBody(sessionId, text, replyId()));
     const QJsonObject answer = answerObject(response, "Message");
@@ -397,9 +467,16 @@ QCoro::Task<void> ChatController::sendMessage(QString text)
         throw ZarviError(QStringLiteral("Erro ao enviar mensagem."));
     const QDateTime now = QDateTime::currentDateTime();
     const QString content = QStringLiteral("<b>") + operatorName() + QStringLiteral("</b>: ") + text;
-    addMessage(QSharedPointer<Message>::create(
-        echoFields(requireId(answer, "Message"), sessionId, QStringLiteral("text"), false, content, now, now, quote)));
-    setReplyMessage({});
+    const auto echo = QSharedPointer<Message>::create(
+        echoFields(requireId(answer, "Message"), sessionId, QStringLiteral("text"), false, content, now, now, quote));
+    if (openId() == sessionId) {
+        addMessage(echo);
+    } else {
+        // Into the listed session (the open one may be another customer's).
+        const QSharedPointer<Session> listed = m_active->findSession(sessionId);
+        appendTo(listed ? listed : writtenIn, echo);
+    }
+    finishReplyOf(sessionId);
 }
 
 void ChatController::submitMessage(const QString &text)

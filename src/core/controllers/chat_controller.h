@@ -11,6 +11,7 @@
 #include "providers/chat_provider.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QSharedPointer>
 #include <optional>
@@ -43,6 +44,8 @@ class ChatController : public QObject, public Service
     Q_PROPERTY(bool hasText READ hasText NOTIFY hasTextChanged)
     Q_PROPERTY(Message *replyMessage READ replyMessagePtr NOTIFY replyMessageChanged)
     Q_PROPERTY(bool desktopLayout READ desktopLayout WRITE setDesktopLayout NOTIFY desktopLayoutChanged)
+    Q_PROPERTY(qint64 fetchingSessionId READ fetchingSessionId NOTIFY fetchingSessionIdChanged)
+    Q_PROPERTY(QString draft READ draft NOTIFY sessionChanged)
 
 public:
     // Shown (with a retry) when the open session could not be fetched.
@@ -56,7 +59,10 @@ public:
     Session *sessionPtr() const { return m_session.data(); }
     bool hasSession() const { return !m_session.isNull(); }
     // Puts a session into the holder (the session list does this when the operator picks one;
-    // null leaves no holder). Always notifies.
+    // null leaves no holder). Always notifies. The composer's state belongs to its
+    // conversation: moving to another session puts the reply being written aside with the one
+    // it was written in, brings back the new session's own (and its draft's hasText), and
+    // clears a failed load's error.
     void setSession(QSharedPointer<Session> session);
     Q_INVOKABLE void openSession(Session *session); // the screen's form of setSession
 
@@ -78,6 +84,15 @@ public:
     QString loadError() const { return m_loadError; }
     qint64 selectedSessionId() const { return m_selectedSessionId; }
     void setSelectedSessionId(qint64 id);
+    // The session whose fetch is the one that counts now; 0 when none runs.
+    qint64 fetchingSessionId() const { return m_isLoading ? m_fetchingSessionId : 0; }
+    // What the operator has written and not sent in the open session; kept per session for
+    // the run, so another conversation, a layout change or a new composer finds it again.
+    QString draft() const;
+    Q_INVOKABLE void setDraft(const QString &text);
+    // Forgets everything of the operator who signed out: the open conversation, replies,
+    // drafts, lists, and any fetch still running.
+    void clearForSignOut();
     bool hasText() const { return m_hasText; }
     QSharedPointer<Message> replyMessage() const { return m_replyMessage; }
     Message *replyMessagePtr() const { return m_replyMessage.data(); }
@@ -146,6 +161,7 @@ Q_SIGNALS:
     void isSendingContactChanged();
     void chatLoadedChanged();
     void isLoadingChanged();
+    void fetchingSessionIdChanged();
     void loadErrorChanged();
     void selectedSessionIdChanged();
     void hasTextChanged();
@@ -168,6 +184,11 @@ private:
     void finishReply();
     QString operatorName() const;
     void afterSessionAction();
+    qint64 openId() const { return m_session ? m_session->id() : 0; }
+    // Appends to that session (the open one or another listed one) and moves its row.
+    void appendTo(const QSharedPointer<Session> &session, const QSharedPointer<Message> &message);
+    // A send from that session succeeded: its reply is done, wherever the operator is now.
+    void finishReplyOf(qint64 sessionId);
     // Both audio sends answer alike: the echo of the stored file's address.
     void appendAudioEcho(const ApiResponse &response, qint64 sessionId, const QSharedPointer<Message> &quote);
 
@@ -189,4 +210,7 @@ private:
     bool m_hasText = false;
     bool m_desktopLayout = true;
     quint64 m_fetchGeneration = 0;
+    qint64 m_fetchingSessionId = 0;
+    QHash<qint64, QSharedPointer<Message>> m_asideReplies;
+    QHash<qint64, QString> m_drafts;
 };

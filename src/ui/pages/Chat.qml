@@ -22,8 +22,11 @@ Page {
         }
     }
 
+    // A page is destroyed only after the navigator has moved on. When a new "/chat" page has
+    // replaced this one (a take opens the conversation again as the operator's own), that
+    // page owns the conversation now and nothing is closed.
     Component.onDestruction: {
-        if (!page.handedToWideLayout)
+        if (!page.handedToWideLayout && App.navigator.currentRoute !== "/chat")
             App.chat.resetChat()
     }
 

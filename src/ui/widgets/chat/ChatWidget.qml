@@ -23,10 +23,12 @@ Item {
     objectName: "chatWidget"
 
     // A picked session is fetched by the first build that finds it not loaded; a failed fetch
-    // waits for the operator's retry instead of asking again by itself.
+    // waits for the operator's retry (or another pick) instead of asking again by itself. A
+    // pick made while another session is still loading is fetched at once: the newest wins.
     function loadIfNeeded() {
         const c = chat.chatController
-        if (c && !c.chatLoaded && !c.isLoading && c.loadError === "" && c.session && c.session.id !== 0)
+        if (c && !c.chatLoaded && c.loadError === "" && c.session && c.session.id !== 0
+                && c.fetchingSessionId !== c.session.id)
             c.loadChat(c.session.id)
     }
 

@@ -81,10 +81,16 @@ AbstractButton {
         const start = Math.min(priv.start, field.length)
         const end = Math.min(priv.end, field.length)
         priv.editing = true
+        // The program's edit, not the operator's typing (the composer's field says which).
+        const marks = "programEdit" in field
+        if (marks)
+            field.programEdit = true
         if (end > start)
             field.remove(start, end)
         if (text.length > 0)
             field.insert(start, text)
+        if (marks)
+            field.programEdit = false
         priv.start = priv.end = start + text.length
         field.cursorPosition = priv.start
         priv.editing = false

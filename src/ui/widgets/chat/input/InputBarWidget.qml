@@ -7,8 +7,11 @@ import Zarvi.Ui
 // suggestion and emoji buttons, the text field that grows to 120 px and then scrolls, and the
 // send button while the operator's text is not blank.
 //
-// `hasText` follows only what the operator types: text that the program puts into the field
-// (an emoji, a template, a suggestion, the clearing after a send) leaves it alone.
+// `hasText` follows every change the operator makes to the field (typing, pasting, dead keys,
+// an input method's commit); text that the program puts into the field (an emoji, a template,
+// a suggestion, the clearing after a send) leaves it alone: those go through `programEdit`.
+// The field's text is the open session's draft, kept by the controller, so a new composer
+// (another layout, a conversation opened again) starts with it.
 Rectangle {
     id: bar
 
@@ -28,10 +31,20 @@ Rectangle {
 
     // Puts text into the field as the program, with the caret at its end.
     function putText(text) {
-        priv.programEdit = true
-        field.text = text
-        field.cursorPosition = field.length
-        priv.programEdit = false
+        programEdit(function() {
+            field.text = text
+            field.cursorPosition = field.length
+        })
+    }
+
+    // Runs an edit of the field that is the program's, not the operator's.
+    function programEdit(edit) {
+        field.programEdit = true
+        try {
+            edit()
+        } finally {
+            field.programEdit = false
+        }
     }
 
     // Starts the send without waiting and empties the field at once.
@@ -43,12 +56,10 @@ Rectangle {
         chatController.onTextChanged("")
     }
 
-    QtObject {
-        id: priv
-        property bool programEdit: false
-        // True while a key (or an input-method commit) is being handled by the field: the text
-        // changes it causes are the operator's.
-        property bool keyEdit: false
+    Component.onCompleted: {
+        const draft = chatController ? chatController.draft : ""
+        if (draft !== "")
+            putText(draft)
     }
 
     // A screen built by another file, found by its type name; null while that type is not
@@ -273,21 +284,20 @@ Rectangle {
                         selectByMouse: true
                         Accessible.name: placeholderText
 
+                        // Set while the program edits the text (see programEdit()).
+                        property bool programEdit: false
+
                         onTextChanged: {
-                            if (!priv.programEdit && (priv.keyEdit || inputMethodComposing) && bar.chatController)
+                            if (!bar.chatController)
+                                return
+                            bar.chatController.setDraft(text)
+                            if (!programEdit)
                                 bar.chatController.onTextChanged(text)
-                        }
-                        onPreeditTextChanged: {
-                            // An input method's commit follows its pre-edit: the operator's text.
-                            priv.keyEdit = true
-                            Qt.callLater(function() { priv.keyEdit = false })
                         }
 
                         // Only a key-down of the main Enter key is the composer's; the keypad's
                         // Enter, repeats and every other key reach the field unchanged.
                         Keys.onPressed: function(event) {
-                            priv.keyEdit = true
-                            Qt.callLater(function() { priv.keyEdit = false })
                             if (event.key !== Qt.Key_Return || (event.modifiers & Qt.KeypadModifier) || event.isAutoRepeat)
                                 return
                             event.accepted = true

@@ -28,7 +28,13 @@ Popup {
     function confirm() {
         const text = modal.suggestion
         if (modal.textField && text !== "") {
+            // The program's fill, not the operator's typing.
+            const marks = "programEdit" in modal.textField
+            if (marks)
+                modal.textField.programEdit = true
             modal.textField.text = text
+            if (marks)
+                modal.textField.programEdit = false
             modal.textField.cursorPosition = text.length
             modal.textField.forceActiveFocus()
         }
