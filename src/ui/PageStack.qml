@@ -31,6 +31,10 @@ FocusScope {
             return null
         const page = pages[pages.length - 1]
         pages = pages.slice(0, pages.length - 1)
+        // Out of sight and out of reach at once: its deletion waits for the event loop, and
+        // until then it would still take the clicks meant for the page beneath.
+        page.visible = false
+        page.enabled = false
         page.destroy()
         if (currentItem) {
             currentItem.visible = true
@@ -42,7 +46,10 @@ FocusScope {
     function clear() {
         const gone = pages
         pages = []
-        for (let i = 0; i < gone.length; ++i)
+        for (let i = 0; i < gone.length; ++i) {
+            gone[i].visible = false
+            gone[i].enabled = false
             gone[i].destroy()
+        }
     }
 }

@@ -72,6 +72,8 @@ bool Navigator::back()
         }
     }
     if (!m_overlays.isEmpty()) {
+        if (!m_overlays.last().dismissable)
+            return false;
         closeOverlay(m_overlays.last().id);
         return true;
     }
@@ -102,6 +104,13 @@ void Navigator::closeOverlay(int id)
             return;
         }
     }
+}
+
+void Navigator::setOverlayDismissable(int id, bool dismissable)
+{
+    for (Overlay &overlay : m_overlays)
+        if (overlay.id == id)
+            overlay.dismissable = dismissable;
 }
 
 void Navigator::closeAllOverlays()

@@ -33,6 +33,7 @@ public:
         OverlayKind kind;
         QString name;
         QVariantMap properties;
+        bool dismissable = true;
     };
 
     explicit Navigator(QObject *parent = nullptr);
@@ -51,7 +52,8 @@ public:
     Q_INVOKABLE void push(const QString &route, const QVariantMap &arguments = {});
     Q_INVOKABLE void replace(const QString &route, const QVariantMap &arguments = {});
     Q_INVOKABLE void clearAndOpen(const QString &route, const QVariantMap &arguments = {});
-    // One step back; false when there was nothing to close (a lone page stays).
+    // One step back; false when there was nothing to close (a lone page stays) or when the top
+    // dialog or sheet may not be dismissed now (it stays, and so does everything beneath it).
     Q_INVOKABLE bool back();
     // {"route", "arguments"} of the page at that depth (0 is the bottom); empty when none.
     Q_INVOKABLE QVariantMap pageAt(int index) const;
@@ -59,6 +61,9 @@ public:
     Q_INVOKABLE int openOverlay(OverlayKind kind, const QString &name, const QVariantMap &properties = {});
     Q_INVOKABLE void closeOverlay(int id);
     Q_INVOKABLE void closeAllOverlays();
+    // Whether the step back may close that overlay (a forced update, a dialog whose action
+    // runs); overlays open dismissable.
+    Q_INVOKABLE void setOverlayDismissable(int id, bool dismissable);
 
 Q_SIGNALS:
     void pagePushed(int pageId, const QString &route, const QVariantMap &arguments);

@@ -41,3 +41,29 @@ void registerMainPageControllers(ServiceRegistry &registry)
     registry.put(new PusherController(registry));
     registry.put(new VersionsController(registry));
 }
+
+void clearOperatorState(ServiceRegistry &registry)
+{
+    if (registry.has<ChatController>())
+        registry.find<ChatController>()->clearForSignOut();
+    if (registry.has<ActiveSessionsController>())
+        registry.find<ActiveSessionsController>()->clearForSignOut();
+    if (registry.has<HoldingSessionsController>())
+        registry.find<HoldingSessionsController>()->clearForSignOut();
+    if (registry.has<NotificationController>()) {
+        auto *notifications = registry.find<NotificationController>();
+        notifications->unseenMessages()->clear();
+        notifications->unseenHoldingMessages()->clear();
+    }
+    if (registry.has<ScheduleMessageController>()) {
+        auto *schedule = registry.find<ScheduleMessageController>();
+        schedule->scheduledMessages()->clear();
+        schedule->clearForm();
+    }
+    if (registry.has<TagsController>())
+        registry.find<TagsController>()->tags()->clear();
+    if (registry.has<SuggestionMessageController>())
+        registry.find<SuggestionMessageController>()->clear();
+    if (registry.has<UserController>())
+        registry.find<UserController>()->clearForSignOut();
+}

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcHoldingSessions, "zarvi.holding_sessions")
 
@@ -56,7 +57,12 @@ QCoro::Task<DepartmentList *> HoldingSessionsController::getHoldingSessions(bool
     setIsLoading(true);
     try {
         if (m_departments->isEmpty() || force) {
+            const quint64 generation = m_loadGeneration;
             const ApiResponse response = co_await m_provider.getHoldingSessions();
+            if (generation != m_loadGeneration) { // an earlier operator's answer
+                setIsLoading(false);
+                co_return m_departments;
+            }
             const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Department");
             m_departments->setItems(readJsonList<Department>(doc.array("Department")));
             for (const QSharedPointer<Department> &department : *m_departments)
@@ -88,6 +94,12 @@ QSharedPointer<Department> HoldingSessionsController::getDepartmentById(qint64 i
         if (d->id() == id)
             return d;
     return QSharedPointer<Department>::create(0, otherDepartmentName);
+}
+
+void HoldingSessionsController::clearForSignOut()
+{
+    ++m_loadGeneration;
+    m_departments->clear(); // its change remakes the watches
 }
 
 void HoldingSessionsController::removeHoldingSession(qint64 sessionId)
@@ -194,9 +206,17 @@ QSharedPointer<Session> HoldingSessionsController::findShared(const Session *ses
 void HoldingSessionsController::startTake(Session *session, int dialogId)
 {
     const QSharedPointer<Session> shared = session ? findShared(session) : QSharedPointer<Session>();
-    if (!shared)
+    if (!shared || m_taking.contains(shared->id()))
         return;
-    confirmTake(shared, dialogId); // never throws: a failure is an outcome
+    const qint64 id = shared->id();
+    m_taking.insert(id);
+    Q_EMIT isTakingChanged();
+    [](QPointer<HoldingSessionsController> self, QSharedPointer<Session> taken, int dialog) -> QCoro::Task<void> {
+        const qint64 takenId = taken->id();
+        co_await self->confirmTake(taken, dialog); // never throws: a failure is an outcome
+        if (self && self->m_taking.remove(takenId))
+            Q_EMIT self->isTakingChanged();
+    }(this, shared, dialogId);
 }
 
 void HoldingSessionsController::setIsLoading(bool value)

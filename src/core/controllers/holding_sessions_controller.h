@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 
 using DepartmentList = ObservableList<QSharedPointer<Department>>;
@@ -20,6 +21,7 @@ class HoldingSessionsController : public QObject, public Service
     Q_PROPERTY(ObservableListBase *departments READ departmentsModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(int waitingSessionsCount READ waitingSessionsCount NOTIFY waitingSessionsCountChanged)
+    Q_PROPERTY(bool isTaking READ isTaking NOTIFY isTakingChanged)
 
 public:
     // The text shown when a session's department is not among the operator's queues.
@@ -57,6 +59,9 @@ public:
     // Oldest first by createdAt; throws ZarviError, leaving the order, when a date is bad.
     static void sortOldestFirst(Department &department);
 
+    // The signed-out operator's queues go, and a load still on its way is dropped.
+    void clearForSignOut();
+
     // Removes every session with that id from every department.
     Q_INVOKABLE void removeHoldingSession(qint64 sessionId);
     // Removes from every department every session whose current customer has that id.
@@ -76,11 +81,16 @@ public:
     // sessionStarted carries the green bar's text and, on the narrow layout, "/chat" replaces
     // the current page with the session.
     QCoro::Task<TakeOutcome> confirmTake(QSharedPointer<Session> session, int dialogId = -1);
+    // A second press while the same session's take runs is ignored: its answer would be the
+    // server's refusal of a session that is already the operator's.
     Q_INVOKABLE void startTake(Session *session, int dialogId);
+    // A take from the dialog is running (its button waits).
+    bool isTaking() const { return !m_taking.isEmpty(); }
 
 Q_SIGNALS:
     void isLoadingChanged();
     void waitingSessionsCountChanged();
+    void isTakingChanged();
     // A take succeeded; the open conversation makes this session its current one.
     void sessionTaken(QSharedPointer<Session> session);
     // A take was refused because another operator took the session; message is the text of
@@ -99,4 +109,6 @@ private:
     DepartmentList *m_departments;
     bool m_isLoading = false;
     QList<QMetaObject::Connection> m_departmentWatches;
+    QSet<qint64> m_taking;
+    quint64 m_loadGeneration = 0;
 };

@@ -99,3 +99,10 @@ void SuggestionMessageController::setSuggestionContext(const QString &value)
     m_suggestionContext = value;
     Q_EMIT suggestionContextChanged();
 }
+
+void SuggestionMessageController::clear()
+{
+    setSuggestion(QString());
+    setSentText(QString());
+    setSuggestionContext(QString());
+}

@@ -37,6 +37,8 @@ public:
     // "nova tentativa" with the stored kind and text.
     Q_INVOKABLE void requestSuggestion(const QString &context, const QString &message);
     Q_INVOKABLE void retry();
+    // Forgets the last suggestion and what it was asked for (a sign-out).
+    void clear();
 
     bool isLoading() const { return m_isLoading; }
     QString suggestion() const { return m_suggestion; }

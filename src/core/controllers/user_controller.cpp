@@ -4,6 +4,7 @@
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
+#include "controllers/controllers_setup.h"
 #include "models/session.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
@@ -102,7 +103,10 @@ QCoro::Task<void> UserController::onInit(bool force)
 
 QCoro::Task<void> UserController::refreshUser()
 {
+    const quint64 signOuts = m_signOuts;
     const ApiResponse answer = co_await m_provider.getUser();
+    if (signOuts != m_signOuts)
+        co_return; // the account of an operator who signed out since
     if (answer.status == 401 || answer.status == 403) {
         m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/login"));
         co_return;
@@ -140,10 +144,26 @@ QCoro::Task<void> UserController::logout(bool closeAfter)
     if (answer.status != 200)
         throw ZarviError(QStringLiteral("Erro durante o logout ") + answer.body);
     co_await m_store->clear();
+    clearOperatorState(m_registry);
+    Q_EMIT signedOut();
     if (closeAfter)
         Q_EMIT closeRequested();
     else
         m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/login"));
+}
+
+void UserController::clearForSignOut()
+{
+    ++m_signOuts;
+    m_user = User::placeholder();
+    Q_EMIT userChanged();
+    m_channels.clear();
+    m_contacts.clear();
+    m_phoneText.clear();
+    m_searchText.clear();
+    m_debounceTimer.stop();
+    setSelectedTab(0);
+    Q_EMIT updated();
 }
 
 QCoro::Task<void> UserController::filterContacts(const QString &search)

@@ -64,7 +64,11 @@ public:
     static const QString closeFailedMessage; // "Falha ao encerrar a sessão."
     QCoro::Task<void> fetchChannels();
     // Ends on "/login", or with closeAfter asks the window to close (closeRequested).
+    // Before either, everything of the signed-out operator is forgotten, in every controller.
     QCoro::Task<void> logout(bool closeAfter = false);
+    // This controller's part of that: the account, its channels and contacts, the forms' texts
+    // and the panel's tab; an account reload still on its way is dropped.
+    void clearForSignOut();
     QCoro::Task<void> filterContacts(const QString &search);
     // Asks the server for a session with that number and puts it first in the active list if
     // it is not there yet (also when the status then turns out to be an error). On success it
@@ -120,6 +124,8 @@ Q_SIGNALS:
     // A logout from the close-window confirmation finished: the window destroys itself.
     void closeRequested();
     void closeFailed(const QString &message);
+    // The operator signed out and every controller forgot them; screens drop their caches.
+    void signedOut();
 
 private:
     void setLoading(bool loading);
@@ -140,6 +146,7 @@ private:
     QVariant m_selectedChannelId; // null: none chosen
     QString m_countryCode = QStringLiteral("55");
     int m_selectedTab = 0;
+    quint64 m_signOuts = 0;
     QString m_phoneText;
     QString m_searchText;
     QTimer m_debounceTimer;

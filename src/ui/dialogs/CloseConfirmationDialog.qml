@@ -17,6 +17,12 @@ Dialog {
     anchors.centerIn: parent
     closePolicy: closing ? Popup.NoAutoClose : Popup.CloseOnEscape
     Accessible.name: title
+    // The window's Escape goes through the navigator: not while the logout runs.
+    onClosingChanged: App.navigator.setOverlayDismissable(overlayId, !closing)
+    Component.onCompleted: App.navigator.setOverlayDismissable(overlayId, !closing)
+
+    // Drawn here: Material's dialog background needs a shader the software renderer lacks.
+    background: Rectangle { radius: 8; color: "white"; border.color: "#E5E7EB" }
 
     contentItem: Item {
         implicitWidth: 320

@@ -38,6 +38,8 @@ Dialog {
             objectName: "startButton"
             text: "Iniciar"
             textColor: Theme.success
+            // Pressed once: a second press would ask for a session that is already ours.
+            enabled: !App.holding.isTaking
             onClicked: App.holding.startTake(dialog.session, dialog.overlayId)
         }
     }

@@ -18,6 +18,8 @@ Popup {
     width: Math.min(600, parent.width - 32)
     padding: 24
     closePolicy: update ? Popup.NoAutoClose : (Popup.CloseOnPressOutside | Popup.CloseOnEscape)
+    // The update cannot be put off: the window's Escape does not close it either.
+    Component.onCompleted: App.navigator.setOverlayDismissable(overlayId, !update)
     Accessible.role: Accessible.Dialog
     Accessible.name: title.text
 
