@@ -55,6 +55,10 @@ void registerControlRoutes(Sandbox &sandbox)
         const bool hang = body->value(QStringLiteral("hang")).toBool(false);
         const int status = body->value(QStringLiteral("status")).toInt(500);
         const int count = body->value(QStringLiteral("count")).toInt(1);
+        if (path.startsWith(QLatin1Char('/')) && count == 0) { // the path's pending faults are dropped
+            sandbox.http().clearFault(path);
+            return ok();
+        }
         if (!path.startsWith(QLatin1Char('/')) || count < 1 || (!hang && (status < 400 || status > 599)))
             return api::validation(QStringLiteral("path"),
                                    QStringLiteral("Give a path, a count of at least 1, and a 4xx/5xx status or hang."));

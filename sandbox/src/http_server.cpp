@@ -97,6 +97,11 @@ void HttpServer::addDelay(const QString &path, int delayMs, int count)
     m_delays.insert(path, {delayMs, count});
 }
 
+void HttpServer::clearFault(const QString &path)
+{
+    m_faults.remove(path);
+}
+
 void HttpServer::clearFaults()
 {
     m_faults.clear();

@@ -32,6 +32,7 @@ public:
     void addFault(const QString &path, int status, bool hang, int count);
     // The next `count` requests to path are answered normally, but only after delayMs.
     void addDelay(const QString &path, int delayMs, int count);
+    void clearFault(const QString &path);
     void clearFaults();
 
     // Every request since the last clear, control API excluded.

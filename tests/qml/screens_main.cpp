@@ -14,6 +14,9 @@
 #include "sandbox_process.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QJsonDocument>
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QJSValue>
@@ -35,6 +38,11 @@ public:
 
     Q_INVOKABLE bool reset() { return m_sandbox.reset(); }
     Q_INVOKABLE bool fault(const QString &path, int status, int count = 1) { return m_sandbox.fault(path, status, count); }
+    // Drops the faults still pending on that path.
+    Q_INVOKABLE bool clearFault(const QString &path)
+    {
+        return m_sandbox.post(QStringLiteral("/__sandbox/faults"), QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("count"), 0}}).first == 200;
+    }
     Q_INVOKABLE QString baseUrl() const { return m_sandbox.baseUrl(); }
     // Stores a fresh token for that operator, as a login would.
     Q_INVOKABLE bool signIn(const QString &email)
@@ -71,6 +79,41 @@ public:
     }
 
     Q_INVOKABLE bool delay(const QString &path, int delayMs, int count = 1) { return m_sandbox.delay(path, delayMs, count); }
+    // Closes every realtime connection; clients reconnect by themselves.
+    Q_INVOKABLE bool dropRealtime() { return m_sandbox.post(QStringLiteral("/__sandbox/realtime/drop"), QJsonObject()).first == 200; }
+    // A session as the server renders it to its operator (operador@zarvi.dev), for events.
+    Q_INVOKABLE QVariantMap sessionJson(qint64 id)
+    {
+        const QString token = m_sandbox.login(QStringLiteral("operador@zarvi.dev"));
+        const auto answer = m_sandbox.post(QStringLiteral("/app/operator/session"), QJsonObject{{QStringLiteral("id"), id}}, token);
+        return QJsonDocument::fromJson(answer.second).object().toVariantMap();
+    }
+    // The client as a fresh start finds it: no token, nothing of any operator kept.
+    Q_INVOKABLE void forgetOperator()
+    {
+        ServiceRegistry &registry = ServiceRegistry::instance();
+        clearOperatorState(registry);
+        auto *store = registry.find<SecureStore>();
+        bool done = false;
+        auto clear = [&]() -> QCoro::Task<void> {
+            co_await store->clear();
+            done = true;
+        }();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // What an input method (or a dead key's composition) does when it commits text: an
+    // input-method event to the focused item, with no key event.
+    Q_INVOKABLE bool commitText(const QString &text)
+    {
+        QObject *focus = QGuiApplication::focusObject();
+        if (!focus)
+            return false;
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(focus, &event);
+        return true;
+    }
     // Every request the sandbox has received since its last reset: {method, path, query,
     // headers: [[name, value], ...], body}.
     Q_INVOKABLE QVariantList requests() { return m_sandbox.requests().toVariantList(); }

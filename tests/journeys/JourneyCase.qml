@@ -1,0 +1,186 @@
+import QtQuick
+import QtTest
+import Zarvi.Ui
+
+// What every journey shares: the application window (Main.qml with the real controllers)
+// against the sandbox, started from nothing, and the operator's hands: typing, clicking what
+// the screen shows, finding it by its text.
+TestCase {
+    id: journey
+
+    when: windowShown
+
+    property var window: null
+
+    SignalSpy { id: desktopNotices; target: App.notifications; signalName: "notificationRequested" }
+    SignalSpy { id: bars; target: App; signalName: "messageBarRequested" }
+    property alias notices: desktopNotices
+    property alias messageBars: bars
+
+    function init() {
+        verify(Sandbox.reset())
+        Sandbox.forgetOperator()
+        App.navigator.clearAndOpen("/login")
+        desktopNotices.clear()
+        bars.clear()
+    }
+
+    function cleanup() {
+        if (window) {
+            window.allowClose = true
+            window.destroy()
+            window = null
+            wait(0) // gone before the next window hears the controllers
+        }
+        Sandbox.forgetOperator()
+        App.navigator.clearAndOpen("/login")
+    }
+
+    // The window as the client opens it: on the login page (no stored token).
+    function openWindow(width) {
+        const component = Qt.createComponent("qrc:/Zarvi/Ui/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null, { "width": width, "height": 800 })
+        verify(window !== null)
+        window.requestActivate()
+        tryVerify(function() { return window.active }, 5000, "the window takes the keyboard")
+        return window
+    }
+
+    function page() { return findChild(window.contentItem, "pageStack").currentItem }
+
+    function type(text) {
+        for (let i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+
+    // Types the e-mail and the password into the login card and presses Enter; waits for the
+    // operator's panel.
+    function logIn(email) {
+        tryVerify(function() { return page() && page().objectName === "loginPage" }, 5000)
+        mouseClick(findChild(page(), "emailField"))
+        type(email)
+        keyClick(Qt.Key_Return) // on to the password
+        type("zarvi-demo")
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return page() && page().objectName === "dashboardPage" }, 5000, "the panel opens")
+        tryVerify(function() { return App.active.sessionsLoaded }, 5000)
+    }
+
+    // Every visible item under root (a window's content and its dialogs) that satisfies test;
+    // hidden ones too with all.
+    function itemsWhere(root, test, out, all) {
+        out = out || []
+        if (!root || (!all && root.visible === false))
+            return out
+        if (test(root))
+            out.push(root)
+        const kids = root.children || []
+        for (let i = 0; i < kids.length; ++i)
+            itemsWhere(kids[i], test, out, all)
+        return out
+    }
+
+    function roots() {
+        const list = [window.contentItem]
+        for (const id in window.overlays)
+            if (window.overlays[id] && window.overlays[id].contentItem)
+                list.push(window.overlays[id].contentItem.parent || window.overlays[id].contentItem)
+        return list
+    }
+
+    // The visible items whose text is exactly this (or contains it, when partial).
+    function shown(text, partial) {
+        let out = []
+        const r = roots()
+        for (let i = 0; i < r.length; ++i)
+            out = out.concat(itemsWhere(r[i], function(item) {
+                return typeof item.text === "string" && (partial ? item.text.indexOf(text) >= 0 : item.text === text)
+                       && item.width > 0 && item.height > 0
+            }))
+        return out
+    }
+
+    function isShown(text, partial) { return shown(text, partial).length > 0 }
+
+    function waitShown(text, partial, message) {
+        tryVerify(function() { return isShown(text, partial) }, 5000, message || ("on screen: " + text))
+        return shown(text, partial)[0]
+    }
+
+    function click(text, partial) { mouseClick(waitShown(text, partial)) }
+
+    // The item (shown or not) or open dialog with that object name; dialogs first.
+    function named(name) {
+        for (const id in window.overlays)
+            if (window.overlays[id] && window.overlays[id].objectName === name)
+                return window.overlays[id]
+        const r = roots()
+        for (let i = r.length - 1; i >= 0; --i) {
+            const found = itemsWhere(r[i], function(item) { return item.objectName === name }, [], true)
+            const shownOnes = found.filter(function(item) { return item.visible })
+            if (shownOnes.length > 0)
+                return shownOnes[0]
+            if (found.length > 0)
+                return found[0]
+        }
+        return null
+    }
+
+    function waitNamed(name) {
+        tryVerify(function() { return named(name) !== null && named(name).visible }, 5000, "on screen: " + name)
+        return named(name)
+    }
+
+    // The row of a session in the visible list (active or waiting), by its customer's name.
+    function row(name) {
+        const label = waitShown(name)
+        let item = label
+        while (item && item.objectName !== "activeSessionItem" && item.objectName !== "holdingSessionItem")
+            item = item.parent
+        verify(item !== null, "a row for " + name)
+        // Scrolled into view, as the operator would, when the list holds it beyond its edge.
+        let list = item.parent
+        while (list && list.contentY === undefined)
+            list = list.parent
+        if (list) {
+            const top = item.mapToItem(list, 0, 0).y
+            if (top < 0 || top + item.height > list.height) {
+                list.contentY = Math.max(list.originY, Math.min(list.contentY + top, list.originY + list.contentHeight - list.height))
+                wait(0)
+            }
+        }
+        return item
+    }
+
+    function requestsTo(path) {
+        return Sandbox.requests().filter(function(r) { return r.path === path })
+    }
+
+    // The conversation on screen shows this customer, loaded.
+    function conversationOf(name) {
+        tryVerify(function() {
+            const header = named("headerName")
+            return header !== null && header.text === name && !App.chat.isLoading
+        }, 5000, "the conversation of " + name)
+        return named("chatMessageList")
+    }
+
+    // Waits until no dialog or menu stands over the window, closing ones included: a modal
+    // dialog's fading layer still takes the clicks that an operator would wait to make.
+    function settled() {
+        tryVerify(function() {
+            const kids = window.contentItem.children
+            for (let i = 0; i < kids.length; ++i)
+                if (String(kids[i]).indexOf("QQuickOverlay") === 0 && kids[i].visible)
+                    return false
+            return true
+        }, 5000, "no dialog over the window")
+    }
+
+    function resize(width) {
+        window.width = width
+        tryCompare(findChild(window.contentItem, "pageStack"), "width", width)
+        wait(0)
+    }
+}

@@ -1,0 +1,171 @@
+import QtQuick
+import QtTest
+import Zarvi.Ui
+
+// The operator's day, through the whole window: logging in by typing, the queues changing
+// live, taking a session, talking, moving between conversations, and the server's faults and
+// delays on the way.
+Item {
+    id: root
+
+    JourneyCase {
+        name: "Journeys"
+
+        function test_queueTakeTalkAndMoveOn_data() {
+            return [ { tag: "wide", width: 1280 }, { tag: "narrow", width: 700 } ]
+        }
+
+        // A colleague puts a session back in a queue while the operator watches it; the
+        // operator takes it (pressing "Iniciar" twice), writes, goes to another conversation
+        // and comes back.
+        function test_queueTakeTalkAndMoveOn(data) {
+            openWindow(data.width)
+            logIn("operador@zarvi.dev")
+            mouseClick(waitNamed("waitingTab"))
+            verify(!isShown("Gabriel Moreira"))
+
+            compare(Sandbox.postAs("beatriz@zarvi.dev", "/app/operator/put-on-hold", { "session": 121 }), 200)
+            mouseClick(row("Gabriel Moreira"))
+            tryVerify(function() { return notices.signalArguments.some(function(a) { return a[1] === "Novo atendimento em espera!" }) },
+                      5000, "the desktop is told of the new waiting session")
+
+            conversationOf("Gabriel Moreira")
+            mouseClick(waitNamed("initButton"))
+            const start = waitNamed("startButton")
+            mouseClick(start)
+            mouseClick(start) // impatient: the second press must not ask again
+            tryVerify(function() { return messageBars.signalArguments.some(function(a) { return a[0] === "Atendimento iniciado com sucesso!" }) }, 5000)
+            compare(requestsTo("/app/operator/init-session").length, 1)
+            verify(!messageBars.signalArguments.some(function(a) { return a[0] === "A sessão já foi iniciada por outro atendente!" }))
+            settled()
+
+            // The conversation is the operator's own now, with its messages and the composer.
+            const list = conversationOf("Gabriel Moreira")
+            tryVerify(function() { return list.count > 0 }, 5000, "the taken conversation shows its messages")
+            compare(App.chat.session.id, 121)
+            const field = waitNamed("messageField")
+            mouseClick(field)
+            type("Bom dia, Gabriel")
+            verify(named("sendButton").visible)
+            keyClick(Qt.Key_Return)
+            waitShown("Bom dia, Gabriel", true, "the sent message in the conversation")
+            compare(field.text, "")
+
+            // Another conversation, then back.
+            if (data.width < 800)
+                mouseClick(waitNamed("backButton"))
+            mouseClick(waitNamed("activeTab"))
+            mouseClick(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+            verify(!isShown("Bom dia, Gabriel", true))
+            if (data.width < 800)
+                mouseClick(waitNamed("backButton"))
+            mouseClick(row("Gabriel Moreira"))
+            conversationOf("Gabriel Moreira")
+            waitShown("Bom dia, Gabriel", true, "the message sent before is still there")
+        }
+
+        // The newest pick wins, whatever order the answers come in.
+        function test_twoQuickPicks() {
+            openWindow(1280)
+            logIn("operador@zarvi.dev")
+            mouseClick(waitNamed("activeTab"))
+            verify(Sandbox.delay("/app/operator/session", 700, 1))
+            mouseClick(row("Maria Oliveira"))
+            mouseClick(row("Ricardo Nunes"))
+            conversationOf("Ricardo Nunes")
+            wait(900) // Maria's late answer has come by now
+            conversationOf("Ricardo Nunes")
+            compare(App.chat.session.id, 102)
+        }
+
+        // A conversation that failed to load offers a retry, and does not stand in the way of
+        // the next one.
+        function test_aFailedLoadThenAnotherPick() {
+            openWindow(1280)
+            logIn("operador@zarvi.dev")
+            mouseClick(waitNamed("activeTab"))
+            verify(Sandbox.fault("/app/operator/session", 500, 1))
+            mouseClick(row("Maria Oliveira"))
+            waitShown("Não foi possível carregar a conversa.")
+            mouseClick(row("Ricardo Nunes"))
+            conversationOf("Ricardo Nunes")
+            verify(!isShown("Não foi possível carregar a conversa."))
+            mouseClick(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+        }
+
+        // Nothing of one operator is shown to the next one at the same desk.
+        function test_logOutAndAnotherOperatorLogsIn() {
+            openWindow(1280)
+            logIn("operador@zarvi.dev")
+            mouseClick(waitNamed("activeTab"))
+            mouseClick(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+            mouseClick(waitNamed("messageField"))
+            type("rascunho")
+
+            mouseClick(waitNamed("panelMenuButton"))
+            mouseClick(waitNamed("logoutItem"))
+            tryVerify(function() { return page() && page().objectName === "loginPage" }, 5000)
+
+            logIn("beatriz@zarvi.dev")
+            waitShown("Nenhuma sessão selecionada")
+            mouseClick(waitNamed("activeTab"))
+            row("Gabriel Moreira") // her own conversation
+            verify(!isShown("Maria Oliveira"), "the other operator's customer")
+            verify(!isShown("rascunho", true))
+            compare(App.chat.session.id, 0)
+            compare(App.chat.replyMessage, null)
+            compare(App.chat.hasText, false)
+        }
+
+        // The realtime connection drops while a conversation is open: it comes back and the
+        // customer's next message reaches the open conversation.
+        function test_reconnectWhileAConversationIsOpen() {
+            openWindow(1280)
+            logIn("operador@zarvi.dev")
+            mouseClick(waitNamed("activeTab"))
+            mouseClick(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+            tryVerify(function() { return App.pusher && App.pusher.isConnected }, 5000)
+            verify(Sandbox.dropRealtime())
+            tryVerify(function() { return !App.pusher.isConnected }, 5000)
+            tryVerify(function() { return App.pusher.isConnected }, 15000, "reconnected")
+            wait(300) // the channels are authorised again
+
+            const message = Sandbox.sessionJson(101).messages[0]
+            message.id = 99001
+            message.message = "Voltei, alguém aí?"
+            verify(Sandbox.emitEvent("private-user.7", "NewActiveMessageEvent", { "message": message }))
+            waitShown("Voltei, alguém aí?", true, "the message after the reconnection")
+        }
+
+        // A first load of the active list that fails says so and can be asked again, in both
+        // layouts.
+        function test_aFailedFirstLoadOffersARetry_data() {
+            return [ { tag: "wide", width: 1280 }, { tag: "narrow", width: 700 } ]
+        }
+        function test_aFailedFirstLoadOffersARetry(data) {
+            // Every load on the way in fails: the login's, the panel's.
+            verify(Sandbox.fault("/app/operator/active-sessions", 500, 100))
+            openWindow(data.width)
+            tryVerify(function() { return page() && page().objectName === "loginPage" }, 5000)
+            mouseClick(findChild(page(), "emailField"))
+            type("operador@zarvi.dev")
+            keyClick(Qt.Key_Return)
+            type("zarvi-demo")
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return page() && page().objectName === "dashboardPage" }, 5000)
+            if (data.width >= 800)
+                mouseClick(waitNamed("activeTab"))
+            waitShown("Não foi possível carregar os atendimentos.")
+            verify(Sandbox.clearFault("/app/operator/active-sessions"))
+            click("Tentar novamente")
+            if (data.width < 800)
+                mouseClick(waitNamed("activeTab"))
+            row("Maria Oliveira")
+            verify(!isShown("Não foi possível carregar os atendimentos."))
+        }
+    }
+}
