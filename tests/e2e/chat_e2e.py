@@ -3,18 +3,21 @@
 
 Logs in by typing, opens a conversation from the panel, writes and sends a text with the
 keyboard, then has the sandbox deliver a customer's reply over the realtime channel, and checks
-through the window's accessibility tree that both messages are in the conversation.
+through the window's accessibility tree that both messages are in the conversation. Last, text
+pasted into the composer with the middle mouse button (X11's selection, no key pressed) brings
+the send button, which sends it.
 Usage: chat_e2e.py <bin dir>
 """
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (accessible_tree, click, fail, find_accessible, finish, in_private_session,  # noqa: E402
+from harness import (accessible_tree, centre_of, click, fail, find_accessible, finish, in_private_session,  # noqa: E402
                      start_client, start_sandbox, start_xvfb, type_login, unlock_keyring, wait_for, xdotool)
 
 SESSION_ID = 101
@@ -74,6 +77,17 @@ def run(bin_dir):
         if not names_containing(sent):
             fail("the sent message left the conversation when the reply came")
         print("e2e: sent %r and received %r in the conversation with %s" % (sent, reply, CUSTOMER), flush=True)
+
+        pasted = "Colado com o mouse %d" % os.getpid()
+        subprocess.run(["xclip", "-selection", "primary"], input=pasted.encode(), check=True, timeout=10,
+                       env=dict(os.environ, DISPLAY=display))
+        x, y = centre_of(wait_for("the composer", lambda: find_accessible("text", FIELD), 10, shown))
+        xdotool(display, "mousemove", "--sync", str(x), str(y), "click", "2")
+        send = wait_for("the send button after a mouse paste", lambda: find_accessible("push button", "Enviar mensagem"),
+                        10, shown)
+        click(display, send)
+        wait_for("the pasted message in the conversation", lambda: names_containing(pasted), 20, shown)
+        print("e2e: a mouse paste brought the send button and sent %r" % pasted, flush=True)
     finally:
         finish(processes, work)
 
