@@ -1,5 +1,8 @@
 #include "app_bridge.h"
 
+#include "link_preview.h"
+#include "rounded_image.h"
+
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
@@ -46,6 +49,13 @@ UiApp::UiApp(ServiceRegistry &registry, QObject *parent) : QObject(parent), m_re
     };
     // Main-page controllers come and go with the page.
     connect(navigator(), &Navigator::currentRouteChanged, this, &UiApp::mainPageChanged);
+    // Pictures and link previews seen by an operator who signed out are not kept for the next.
+    if (m_registry.has<UserController>()) {
+        connect(user(), &UserController::signedOut, this, [] {
+            RoundedImage::clearCache();
+            LinkPreviewData::clearCache();
+        });
+    }
     // The take's notices, wherever the take dialog was opened from.
     if (m_registry.has<HoldingSessionsController>()) {
         connect(holding(), &HoldingSessionsController::sessionStarted, this,

@@ -171,6 +171,13 @@ public:
         });
     }
 
+    // Answers still on their way are kept out too: they were asked for the earlier operator.
+    void forget()
+    {
+        m_cache.clear();
+        m_forgotten.unite(m_inFlight);
+    }
+
 Q_SIGNALS:
     void finished(const QString &url, bool ok, const LinkPreviewInfo &info);
 
@@ -183,6 +190,11 @@ private:
 
     void done(const QString &url, bool ok, const LinkPreviewInfo &info)
     {
+        if (m_forgotten.remove(url)) {
+            m_inFlight.remove(url);
+            Q_EMIT finished(url, ok, info); // views still waiting are told, nothing is kept
+            return;
+        }
         m_inFlight.remove(url);
         if (m_cache.size() >= kCacheSize)
             m_cache.clear();
@@ -193,6 +205,7 @@ private:
     QNetworkAccessManager *m_nam;
     QHash<QString, Kept> m_cache;
     QSet<QString> m_inFlight;
+    QSet<QString> m_forgotten;
 };
 
 } // namespace
@@ -260,6 +273,11 @@ LinkPreviewInfo LinkPreviewInfo::fromHtml(const QByteArray &html, const QUrl &pa
 }
 
 LinkPreviewData::LinkPreviewData(QObject *parent) : QObject(parent) {}
+
+void LinkPreviewData::clearCache()
+{
+    Fetcher::instance().forget();
+}
 
 void LinkPreviewData::setUrl(const QString &url)
 {

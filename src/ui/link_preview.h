@@ -53,6 +53,8 @@ public:
     QString image() const { return m_info.image; }
 
     static constexpr qint64 maxBytes() { return 512 * 1024; }
+    // Forgets every kept answer (an operator signed out).
+    static void clearCache();
 
 Q_SIGNALS:
     void urlChanged();

@@ -103,6 +103,11 @@ RoundedImage::Composed composePicture(QByteArray bytes, QImage canvas, qreal dpr
 
 } // namespace
 
+void RoundedImage::clearCache()
+{
+    pictureCache().clear();
+}
+
 RoundedImage::RoundedImage(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);

@@ -46,6 +46,9 @@ public:
     // The decoded picture's size (after scaling, before it is placed in the box); empty until ready.
     QSize pictureSize() const { return m_pictureSize; }
 
+    // Forgets every composed picture (an operator signed out: the next sees nothing of theirs).
+    static void clearCache();
+
     // What a worker makes of the bytes for one box: the box-sized picture with its corners cut.
     struct Composed
     {

@@ -120,6 +120,32 @@ Item {
             compare(App.chat.hasText, false)
         }
 
+        // What the client kept of pages the signed-out operator saw is not served to the next
+        // sign-in: the link preview is asked for again.
+        function test_aNewSignInFetchesLinkPreviewsAgain() {
+            const path = "/demo/pages/central-ajuda"
+            openWindow(1280)
+            logIn("operador@zarvi.dev")
+            mouseClick(waitNamed("activeTab"))
+            mouseClick(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+            mouseClick(waitNamed("messageField"))
+            type("Veja " + Sandbox.baseUrl() + path)
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return requestsTo(path).length === 1 }, 5000, "the link's page fetched")
+            waitShown("Central de Ajuda Zarvi", false, "its preview")
+
+            mouseClick(waitNamed("panelMenuButton"))
+            mouseClick(waitNamed("logoutItem"))
+            tryVerify(function() { return page() && page().objectName === "loginPage" }, 5000)
+            logIn("operador@zarvi.dev")
+            mouseClick(waitNamed("activeTab"))
+            mouseClick(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+            tryVerify(function() { return requestsTo(path).length === 2 }, 5000, "fetched again")
+            waitShown("Central de Ajuda Zarvi", false, "its preview again")
+        }
+
         // The realtime connection drops while a conversation is open: it comes back and the
         // customer's next message reaches the open conversation.
         function test_reconnectWhileAConversationIsOpen() {
