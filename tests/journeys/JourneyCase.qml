@@ -104,8 +104,12 @@ TestCase {
     function isShown(text, partial) { return shown(text, partial).length > 0 }
 
     function waitShown(text, partial, message) {
-        tryVerify(function() { return isShown(text, partial) }, 5000, message || ("on screen: " + text))
-        return shown(text, partial)[0]
+        let found = null
+        tryVerify(function() {
+            found = shown(text, partial)[0] || null
+            return found !== null
+        }, 5000, message || ("on screen: " + text))
+        return found
     }
 
     function click(text, partial) { mouseClick(waitShown(text, partial)) }
@@ -128,8 +132,12 @@ TestCase {
     }
 
     function waitNamed(name) {
-        tryVerify(function() { return named(name) !== null && named(name).visible }, 5000, "on screen: " + name)
-        return named(name)
+        let found = null
+        tryVerify(function() {
+            found = named(name)
+            return found !== null && found.visible
+        }, 5000, "on screen: " + name)
+        return found
     }
 
     // The row of a session in the visible list (active or waiting), by its customer's name.
@@ -153,22 +161,68 @@ TestCase {
         return item
     }
 
+    // Starts a reply to the message showing that text, through its options menu.
+    function replyTo(text) {
+        const list = waitNamed("chatMessageList")
+        let item = null
+        tryVerify(function() {
+            item = itemsWhere(list, function(i) { return typeof i.text === "string" && i.text.indexOf(text) >= 0 })[0] || null
+            return item !== null
+        }, 5000, "a message showing " + text)
+        while (item && item.objectName !== "chatMessageItem")
+            item = item.parent
+        verify(item !== null, "a message showing " + text)
+        const button = itemsWhere(item, function(i) { return i.objectName === "messageOptionsMenu" })[0]
+        verify(button !== undefined, "its options")
+        // In sight: a message that just arrived is scrolled to a moment later.
+        tryVerify(function() {
+            const y = button.mapToItem(list, 0, 0).y
+            return y >= 0 && y + button.height <= list.height
+        }, 5000, "the message in sight")
+        mouseClick(button)
+        mouseClick(waitNamed("option_reply"))
+        tryVerify(function() { return named("replySlot") !== null && named("replySlot").visible }, 5000, "the reply slot")
+        settled()
+    }
+
     function requestsTo(path) {
         return Sandbox.requests().filter(function(r) { return r.path === path })
     }
 
+    // Waits for a condition; a failure says what the screen holds.
+    function waitFor(condition, what, timeout) {
+        const until = Date.now() + (timeout || 5000)
+        while (!condition() && Date.now() < until)
+            wait(20)
+        if (!condition()) {
+            const header = named("headerName")
+            fail(what + " (page " + (page() ? page().objectName : "none") + ", header "
+                 + (header ? JSON.stringify(header.text) + (header.visible ? "" : " hidden") : "none")
+                 + ", open session " + (App.chat.session ? App.chat.session.id : "none")
+                 + ", loading " + App.chat.isLoading + ", error " + JSON.stringify(App.chat.loadError)
+                 + ", route " + App.navigator.currentRoute + ", overlays " + App.navigator.overlayCount + ")")
+        }
+    }
+
+    // Clicks an item the test found; a missing one fails with what was looked for.
+    function tap(item, what) {
+        verify(item !== null && item !== undefined, "nothing to click: " + what)
+        mouseClick(item)
+    }
+
     // The conversation on screen shows this customer, loaded.
     function conversationOf(name) {
-        tryVerify(function() {
+        waitFor(function() {
             const header = named("headerName")
-            return header !== null && header.text === name && !App.chat.isLoading
-        }, 5000, "the conversation of " + name)
+            return header !== null && header.visible && header.text === name && !App.chat.isLoading
+        }, "the conversation of " + name)
         return named("chatMessageList")
     }
 
     // Waits until no dialog or menu stands over the window, closing ones included: a modal
     // dialog's fading layer still takes the clicks that an operator would wait to make.
     function settled() {
+        mouseMove(window.contentItem, 2, 2) // off the buttons: their tooltips go
         tryVerify(function() {
             const kids = window.contentItem.children
             for (let i = 0; i < kids.length; ++i)

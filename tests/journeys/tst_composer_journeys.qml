@@ -14,34 +14,20 @@ Item {
         function openMaria(width) {
             openWindow(width)
             logIn("operador@zarvi.dev")
-            mouseClick(waitNamed("activeTab"))
-            mouseClick(row("Maria Oliveira"))
+            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             return conversationOf("Maria Oliveira")
-        }
-
-        // Starts a reply to the newest message with options, through its menu.
-        function replyToNewest() {
-            const buttons = itemsWhere(window.contentItem, function(item) { return item.objectName === "messageOptionsMenu" })
-            verify(buttons.length > 0, "a message with options")
-            let newest = buttons[0]
-            for (let i = 1; i < buttons.length; ++i)
-                if (buttons[i].mapToItem(null, 0, 0).y > newest.mapToItem(null, 0, 0).y)
-                    newest = buttons[i]
-            mouseClick(newest)
-            mouseClick(waitNamed("option_reply"))
-            tryVerify(function() { return named("replySlot") !== null && named("replySlot").visible }, 5000, "the reply slot")
-            settled()
         }
 
         function test_replyAndDraftStayWithTheirConversation() {
             openMaria(1280)
-            replyToNewest()
+            replyTo("Perfeito, ")
             const quoted = App.chat.replyMessage.id
-            mouseClick(waitNamed("messageField"))
+            tap(waitNamed("messageField"), "waitNamed('messageField')")
             type("rascunho da Maria")
 
             // Another customer's conversation starts clean: no quote, no text, no send button.
-            mouseClick(row("Ricardo Nunes"))
+            tap(row("Ricardo Nunes"), "row('Ricardo Nunes')")
             conversationOf("Ricardo Nunes")
             compare(waitNamed("messageField").text, "")
             verify(named("replySlot") === null || !named("replySlot").visible)
@@ -49,7 +35,7 @@ Item {
             compare(App.chat.replyMessage, null)
 
             // A send there quotes nothing of Maria's.
-            mouseClick(named("messageField"))
+            tap(named("messageField"), "named('messageField')")
             type("para o Ricardo")
             keyClick(Qt.Key_Return)
             waitShown("para o Ricardo", true)
@@ -58,7 +44,7 @@ Item {
             compare(JSON.parse(sends[sends.length - 1].body).quoted, null)
 
             // Back to Maria: her draft and her reply are as she left them.
-            mouseClick(row("Maria Oliveira"))
+            tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             conversationOf("Maria Oliveira")
             compare(waitNamed("messageField").text, "rascunho da Maria")
             verify(named("sendButton").visible)
@@ -69,8 +55,8 @@ Item {
         // Crossing 800 px and back keeps the conversation, its reply and its draft.
         function test_resizeAcrossTheSplitKeepsEverything() {
             openMaria(1280)
-            replyToNewest()
-            mouseClick(waitNamed("messageField"))
+            replyTo("Perfeito, ")
+            tap(waitNamed("messageField"), "waitNamed('messageField')")
             type("meio escrito")
             resize(700)
             waitNamed("sessionsPanel")
@@ -85,7 +71,7 @@ Item {
         // button shows.
         function test_anInputMethodCommitShowsTheSendButton() {
             openMaria(1280)
-            mouseClick(waitNamed("messageField"))
+            tap(waitNamed("messageField"), "waitNamed('messageField')")
             verify(!named("sendButton").visible)
             verify(Sandbox.commitText("é"))
             compare(named("messageField").text, "é")
@@ -109,7 +95,7 @@ Item {
 
             verify(Sandbox.delay("/app/logout", 800, 1))
             window.close()
-            mouseClick(waitNamed("yesButton"))
+            tap(waitNamed("yesButton"), "waitNamed('yesButton')")
             keyClick(Qt.Key_Escape)
             wait(0)
             verify(named("closeConfirmationDialog") !== null, "the confirmation stays while the logout runs")
@@ -121,7 +107,7 @@ Item {
         function test_aSearchResultThatLeftItsQueueOpens() {
             openWindow(700)
             logIn("operador@zarvi.dev")
-            mouseClick(waitNamed("searchButton"))
+            tap(waitNamed("searchButton"), "waitNamed('searchButton')")
             tryVerify(function() { return page().objectName === "searchPage" }, 5000)
             type("Aline")
             // The search has run with the whole name (it waits for the typing to pause).
@@ -129,6 +115,7 @@ Item {
             waitShown("Aline Barbosa")
             verify(Sandbox.takeAs("beatriz@zarvi.dev", 202))
             compare(Sandbox.postAs("beatriz@zarvi.dev", "/app/operator/transfer-session", { "session": 202, "operator": 7 }), 200)
+            // Both events have come: out of the queue, and handed to this operator.
             tryVerify(function() {
                 for (let i = 0; i < App.holding.departments.count; ++i) {
                     const sessions = App.holding.departments.get(i).sessions
@@ -136,9 +123,12 @@ Item {
                         if (sessions.get(j).id === 202)
                             return false
                 }
-                return true
-            }, 5000, "the session left its queue")
-            mouseClick(waitShown("Aline Barbosa"))
+                for (let k = 0; k < App.active.sessions.count; ++k)
+                    if (App.active.sessions.get(k).id === 202)
+                        return true
+                return false
+            }, 5000, "the session left its queue for the operator's own list")
+            tap(waitShown("Aline Barbosa"), "waitShown('Aline Barbosa')")
             tryVerify(function() { return page().objectName === "chatPage" }, 5000)
             const list = conversationOf("Aline Barbosa")
             tryVerify(function() { return list.count > 0 }, 5000, "its messages")
