@@ -2,6 +2,7 @@
 // properly nested, with every other "<", ">", "&" and '"' escaped, and it is stable: decoding its
 // four entities and sanitising again gives it back.
 #include "utils/html_sanitizer.h"
+#include "utils/row_preview.h"
 
 #include <QString>
 #include <QStringList>
@@ -129,6 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("not stable after decoding", input, out);
 
     checkOutput(input, HtmlSanitizer::formatMessage(input));
-    checkOutput(input, HtmlSanitizer::formatRowPreview(input, double(size % 97) * 8.0));
+    checkOutput(input, RowPreview::markup(input, double(size % 97) * 8.0));
     return 0;
 }

@@ -204,18 +204,6 @@ QString UiApp::avatarUrl(const QString &profilePicture) const
     return profilePicture.isEmpty() ? QString() : Helpers::getUserAvatarUrl(profilePicture);
 }
 
-QString UiApp::initials(const QString &name)
-{
-    const QStringList words = name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString out;
-    for (const QString &word : words) {
-        if (out.size() == 2 || (out.size() == 1 && word != words.last()))
-            continue; // first and last word
-        out.append(word.at(0).toUpper());
-    }
-    return out;
-}
-
 void UiApp::openSessionRow(Session *session, bool holding)
 {
     if (!session)

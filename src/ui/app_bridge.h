@@ -120,8 +120,6 @@ public:
     // empty (no box) for id 0 or a department not among them.
     Q_INVOKABLE QString departmentBoxName(qint64 departmentId) const;
     Q_INVOKABLE QString avatarUrl(const QString &profilePicture) const;
-    // Up to two initials of a name, upper case; what an avatar shows when the picture fails.
-    Q_INVOKABLE static QString initials(const QString &name);
     // A tapped row: the conversation refetches, the session becomes the open one and seen; on
     // the narrow layout "/chat" opens with it.
     Q_INVOKABLE void openSessionRow(Session *session, bool holding);

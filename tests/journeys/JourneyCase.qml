@@ -112,7 +112,7 @@ TestCase {
         return found
     }
 
-    function click(text, partial) { mouseClick(waitShown(text, partial)) }
+    function click(text, partial) { tap(waitShown(text, partial), text) }
 
     // The item (shown or not) or open dialog with that object name; dialogs first.
     function named(name) {
@@ -158,7 +158,7 @@ TestCase {
                 wait(0)
             }
         }
-        return item
+        return steady(item)
     }
 
     // Starts a reply to the message showing that text, through its options menu.
@@ -179,8 +179,8 @@ TestCase {
             const y = button.mapToItem(list, 0, 0).y
             return y >= 0 && y + button.height <= list.height
         }, 5000, "the message in sight")
-        mouseClick(button)
-        mouseClick(waitNamed("option_reply"))
+        tap(button, "the message's options")
+        tap(waitNamed("option_reply"), "Responder")
         tryVerify(function() { return named("replySlot") !== null && named("replySlot").visible }, 5000, "the reply slot")
         settled()
     }
@@ -190,13 +190,13 @@ TestCase {
     }
 
     // Waits for a condition; a failure says what the screen holds.
-    function waitFor(condition, what, timeout) {
+    function waitFor(condition, what, timeout, details) {
         const until = Date.now() + (timeout || 5000)
         while (!condition() && Date.now() < until)
             wait(20)
         if (!condition()) {
             const header = named("headerName")
-            fail(what + " (page " + (page() ? page().objectName : "none") + ", header "
+            fail(what + (details ? " (" + details() + ")" : "") + " (page " + (page() ? page().objectName : "none") + ", header "
                  + (header ? JSON.stringify(header.text) + (header.visible ? "" : " hidden") : "none")
                  + ", open session " + (App.chat.session ? App.chat.session.id : "none")
                  + ", loading " + App.chat.isLoading + ", error " + JSON.stringify(App.chat.loadError)
@@ -207,7 +207,7 @@ TestCase {
     // Clicks an item the test found; a missing one fails with what was looked for.
     function tap(item, what) {
         verify(item !== null && item !== undefined, "nothing to click: " + what)
-        mouseClick(item)
+        mouseClick(steady(item))
     }
 
     // The conversation on screen shows this customer, loaded.
@@ -223,13 +223,39 @@ TestCase {
     // dialog's fading layer still takes the clicks that an operator would wait to make.
     function settled() {
         mouseMove(window.contentItem, 2, 2) // off the buttons: their tooltips go
-        tryVerify(function() {
+        const overlay = function() {
             const kids = window.contentItem.children
             for (let i = 0; i < kids.length; ++i)
-                if (String(kids[i]).indexOf("QQuickOverlay") === 0 && kids[i].visible)
-                    return false
-            return true
-        }, 5000, "no dialog over the window")
+                if (String(kids[i]).indexOf("QQuickOverlay") === 0)
+                    return kids[i]
+            return null
+        }
+        waitFor(function() { return !overlay() || !overlay().visible }, "no dialog over the window", 5000, function() {
+            const kids = overlay().children
+            let out = []
+            for (let i = 0; i < kids.length; ++i)
+                if (kids[i].visible)
+                    out.push(String(kids[i]) + " " + kids[i].width + "x" + kids[i].height
+                             + (kids[i].children.length > 0 ? " holding " + String(kids[i].children[0]) : ""))
+            return "over it: " + out.join(", ")
+        })
+    }
+
+    // Waits until the item stands still: a list that has just changed lays its rows out again
+    // a moment later, and a click aimed before that lands on another row.
+    function steady(item) {
+        if (typeof item.mapToItem !== "function")
+            return item // a window or dialog: nothing lays it out
+        let last = null
+        let still = 0
+        const until = Date.now() + 3000
+        while (still < 3 && Date.now() < until) {
+            const p = item.mapToItem(null, 0, 0)
+            still = last !== null && p.x === last.x && p.y === last.y ? still + 1 : 0
+            last = p
+            wait(20)
+        }
+        return item
     }
 
     function resize(width) {

@@ -32,8 +32,8 @@ Item {
             conversationOf("Gabriel Moreira")
             tap(waitNamed("initButton"), "waitNamed('initButton')")
             const start = waitNamed("startButton")
-            tap(start, "start")
-            tap(start, "start") // impatient: the second press must not ask again
+            tap(start, "Iniciar")
+            mouseClick(start) // impatient: the second press, at once, must not ask again
             tryVerify(function() { return messageBars.signalArguments.some(function(a) { return a[0] === "Atendimento iniciado com sucesso!" }) }, 5000)
             compare(requestsTo("/app/operator/init-session").length, 1)
             verify(!messageBars.signalArguments.some(function(a) { return a[0] === "A sessão já foi iniciada por outro atendente!" }))

@@ -64,36 +64,6 @@ private slots:
         QCOMPARE(Helpers::whatsAppParser(text), html);
     }
 
-    void activeRowPreview_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("width");
-        QTest::addColumn<QString>("preview");
-        const QString x200(200, QLatin1Char('x'));
-        QTest::newRow("bold then italic") << "*um* _dois_" << 400.0 << "<b>um</b> <i>dois</i>";
-        QTest::newRow("200 characters in 400 px") << x200 << 400.0 << x200.left(50) + "...";
-        QTest::newRow("exactly the limit") << x200.left(50) << 400.0 << x200.left(50);
-        QTest::newRow("markup counts") << "*abc*" << 40.0 << "<b>ab...";
-        QTest::newRow("width rounds down") << "abcdef" << 47.9 << "abcde...";
-        QTest::newRow("no line crossing") << "*a\nb*" << 400.0 << "*a\nb*";
-        QTest::newRow("clusters, not code units")
-            << QStringLiteral("👍🏽👍🏽👍🏽") << 16.0 << QStringLiteral("👍🏽👍🏽...");
-        QTest::newRow("combining mark stays with its letter")
-            << QStringLiteral("e\u0301e\u0301e\u0301") << 8.0 << QStringLiteral("e\u0301...");
-        QTest::newRow("three clusters fit three") << QStringLiteral("👍🏽👍🏽👍🏽") << 24.0 << QStringLiteral("👍🏽👍🏽👍🏽");
-        QTest::newRow("zero width") << "a" << 0.0 << "...";
-        QTest::newRow("negative width") << "a" << -10.0 << "...";
-        QTest::newRow("not a number") << "a" << qQNaN() << "...";
-        QTest::newRow("empty text") << "" << 0.0 << "";
-    }
-    void activeRowPreview()
-    {
-        QFETCH(QString, text);
-        QFETCH(double, width);
-        QFETCH(QString, preview);
-        QCOMPARE(Helpers::activeRowPreview(text, width), preview);
-    }
-
     void removeHtmlTags_data()
     {
         QTest::addColumn<QString>("text");

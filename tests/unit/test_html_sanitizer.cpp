@@ -140,24 +140,6 @@ private slots:
         QFETCH(QString, html);
         QCOMPARE(HtmlSanitizer::formatMessage(text), html);
     }
-
-    void formatRowPreview_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("width");
-        QTest::addColumn<QString>("html");
-        QTest::newRow("bold name") << "*Ana* diz" << 400.0 << "<b>Ana</b> diz";
-        QTest::newRow("cut inside the opening tag") << "*abc*" << 16.0 << "&lt;b...";
-        QTest::newRow("cut inside the text closes the tag") << "*abcdef*" << 48.0 << "<b>abc...</b>";
-        QTest::newRow("hostile text") << "<img src=http://e.test>" << 400.0 << "&lt;img src=http://e.test&gt;";
-    }
-    void formatRowPreview()
-    {
-        QFETCH(QString, text);
-        QFETCH(double, width);
-        QFETCH(QString, html);
-        QCOMPARE(HtmlSanitizer::formatRowPreview(text, width), html);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestHtmlSanitizer)

@@ -108,34 +108,6 @@ QString Helpers::previewMarkup(const QString &text)
     return wrapPairs(bold, QLatin1Char('_'), QLatin1StringView("<i>"), QLatin1StringView("</i>"));
 }
 
-QString Helpers::cutPreview(const QString &markup, double widthPx)
-{
-    qsizetype limit = 0;
-    if (widthPx >= 0) { // false for NaN as well
-        const double n = std::floor(widthPx / 8.0);
-        limit = n >= double(INT_MAX) ? INT_MAX : qsizetype(n);
-    }
-    if (markup.size() <= limit)
-        return markup; // fewer code units than the limit means fewer clusters too
-
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, markup);
-    qsizetype clusters = 0;
-    qsizetype cut = 0;
-    while (finder.toNextBoundary() >= 0) {
-        ++clusters;
-        if (clusters == limit)
-            cut = finder.position();
-        if (clusters > limit)
-            return markup.left(cut) + QLatin1StringView("...");
-    }
-    return markup;
-}
-
-QString Helpers::activeRowPreview(const QString &text, double widthPx)
-{
-    return cutPreview(previewMarkup(text), widthPx);
-}
-
 QString Helpers::removeHtmlTags(const QString &text)
 {
     return replaceTags(text, u"*");

@@ -27,11 +27,6 @@ public:
 
     // The emphasis of a session row preview: *x* -> <b>x</b>, then _x_ -> <i>x</i>, one line each.
     static QString previewMarkup(const QString &text);
-    // Keeps the first floor(widthPx / 8) user-perceived characters (grapheme clusters) and adds
-    // "..." when the text is longer. Markup counts as characters and may be cut inside a tag.
-    static QString cutPreview(const QString &markup, double widthPx);
-    // previewMarkup, then cutPreview.
-    static QString activeRowPreview(const QString &text, double widthPx);
 
     // A tag is "<", any characters other than ">", then ">".
     static QString removeHtmlTags(const QString &text);       // each tag -> "*"

@@ -289,7 +289,3 @@ QString HtmlSanitizer::formatMessage(const QString &text)
     return sanitize(Helpers::whatsAppParser(text));
 }
 
-QString HtmlSanitizer::formatRowPreview(const QString &text, double widthPx)
-{
-    return sanitize(Helpers::activeRowPreview(text, widthPx));
-}

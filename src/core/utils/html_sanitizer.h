@@ -32,8 +32,6 @@ public:
 
     // The one entry point for message text shown as rich text: whatsAppParser, then sanitize.
     static QString formatMessage(const QString &text);
-    // The active session row preview (emphasis, cut to the width), then sanitize.
-    static QString formatRowPreview(const QString &text, double widthPx);
 
     static constexpr int maxDepth() { return 32; }
 };

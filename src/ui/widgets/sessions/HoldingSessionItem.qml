@@ -57,7 +57,6 @@ AbstractButton {
         SessionAvatar {
             Layout.leftMargin: 12
             Layout.alignment: Qt.AlignVCenter
-            name: row.text
             pictureUrl: row.costumer ? App.avatarUrl(row.costumer.profilePicture) : ""
             unseen: row.unseen
         }

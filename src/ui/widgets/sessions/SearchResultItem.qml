@@ -44,7 +44,6 @@ AbstractButton {
         SessionAvatar {
             Layout.leftMargin: 16
             Layout.alignment: Qt.AlignVCenter
-            name: row.text
             pictureUrl: row.costumer ? App.avatarUrl(row.costumer.profilePicture) : ""
         }
 

@@ -7,7 +7,6 @@ import Zarvi.Ui
 Item {
     id: avatar
 
-    property string name
     property string pictureUrl
     property int unseen: 0
 
