@@ -69,10 +69,19 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
+        // A press puts the tooltip away until the pointer comes back: what the press opens (a
+        // menu) takes the pointer, and the area would not hear it leave.
+        onPressed: priv.tipDismissed = true
+        onContainsMouseChanged: if (!containsMouse) priv.tipDismissed = false
+    }
+
+    QtObject {
+        id: priv
+        property bool tipDismissed: false
     }
 
     Loader {
-        active: button.hovered && button.tip !== ""
+        active: button.hovered && button.tip !== "" && !priv.tipDismissed
         sourceComponent: ToolTip {
             parent: button
             visible: true
