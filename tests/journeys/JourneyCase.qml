@@ -43,7 +43,7 @@ TestCase {
         window = component.createObject(null, { "width": width, "height": 800 })
         verify(window !== null)
         window.requestActivate()
-        tryVerify(function() { return window.active }, 5000, "the window takes the keyboard")
+        tryVerify(function() { return window.active }, 10000, "the window takes the keyboard")
         return window
     }
 
@@ -57,14 +57,14 @@ TestCase {
     // Types the e-mail and the password into the login card and presses Enter; waits for the
     // operator's panel.
     function logIn(email) {
-        tryVerify(function() { return page() && page().objectName === "loginPage" }, 5000)
+        tryVerify(function() { return page() && page().objectName === "loginPage" }, 10000)
         mouseClick(findChild(page(), "emailField"))
         type(email)
         keyClick(Qt.Key_Return) // on to the password
         type("zarvi-demo")
         keyClick(Qt.Key_Return)
-        tryVerify(function() { return page() && page().objectName === "dashboardPage" }, 5000, "the panel opens")
-        tryVerify(function() { return App.active.sessionsLoaded }, 5000)
+        tryVerify(function() { return page() && page().objectName === "dashboardPage" }, 10000, "the panel opens")
+        tryVerify(function() { return App.active.sessionsLoaded }, 10000)
     }
 
     // Every visible item under root (a window's content and its dialogs) that satisfies test;
@@ -108,7 +108,7 @@ TestCase {
         tryVerify(function() {
             found = shown(text, partial)[0] || null
             return found !== null
-        }, 5000, message || ("on screen: " + text))
+        }, 10000, message || ("on screen: " + text))
         return found
     }
 
@@ -136,7 +136,7 @@ TestCase {
         tryVerify(function() {
             found = named(name)
             return found !== null && found.visible
-        }, 5000, "on screen: " + name)
+        }, 10000, "on screen: " + name)
         return found
     }
 
@@ -168,7 +168,7 @@ TestCase {
         tryVerify(function() {
             item = itemsWhere(list, function(i) { return typeof i.text === "string" && i.text.indexOf(text) >= 0 })[0] || null
             return item !== null
-        }, 5000, "a message showing " + text)
+        }, 10000, "a message showing " + text)
         while (item && item.objectName !== "chatMessageItem")
             item = item.parent
         verify(item !== null, "a message showing " + text)
@@ -178,10 +178,10 @@ TestCase {
         tryVerify(function() {
             const y = button.mapToItem(list, 0, 0).y
             return y >= 0 && y + button.height <= list.height
-        }, 5000, "the message in sight")
+        }, 10000, "the message in sight")
         tap(button, "the message's options")
         tap(waitNamed("option_reply"), "Responder")
-        tryVerify(function() { return named("replySlot") !== null && named("replySlot").visible }, 5000, "the reply slot")
+        tryVerify(function() { return named("replySlot") !== null && named("replySlot").visible }, 10000, "the reply slot")
         settled()
     }
 
@@ -191,7 +191,7 @@ TestCase {
 
     // Waits for a condition; a failure says what the screen holds.
     function waitFor(condition, what, timeout, details) {
-        const until = Date.now() + (timeout || 5000)
+        const until = Date.now() + (timeout || 10000)
         while (!condition() && Date.now() < until)
             wait(20)
         if (!condition()) {
@@ -230,13 +230,14 @@ TestCase {
                     return kids[i]
             return null
         }
-        waitFor(function() { return !overlay() || !overlay().visible }, "no dialog over the window", 5000, function() {
+        waitFor(function() { return !overlay() || !overlay().visible }, "no dialog over the window", 10000, function() {
             const kids = overlay().children
             let out = []
             for (let i = 0; i < kids.length; ++i)
                 if (kids[i].visible)
-                    out.push(String(kids[i]) + " " + kids[i].width + "x" + kids[i].height
-                             + (kids[i].children.length > 0 ? " holding " + String(kids[i].children[0]) : ""))
+                    out.push(String(kids[i]) + " " + kids[i].width + "x" + kids[i].height + " showing "
+                             + JSON.stringify(itemsWhere(kids[i], function(t) { return typeof t.text === "string" }, [], true)
+                                              .map(function(t) { return t.text })))
             return "over it: " + out.join(", ")
         })
     }

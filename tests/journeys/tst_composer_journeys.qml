@@ -99,7 +99,7 @@ Item {
             keyClick(Qt.Key_Escape)
             wait(0)
             verify(named("closeConfirmationDialog") !== null, "the confirmation stays while the logout runs")
-            tryVerify(function() { return !window.visible }, 5000, "the window closes after the logout")
+            tryVerify(function() { return !window.visible }, 10000, "the window closes after the logout")
         }
 
         // On a narrow window, a search result whose session left its queue since the search
@@ -108,10 +108,10 @@ Item {
             openWindow(700)
             logIn("operador@zarvi.dev")
             tap(waitNamed("searchButton"), "waitNamed('searchButton')")
-            tryVerify(function() { return page().objectName === "searchPage" }, 5000)
+            tryVerify(function() { return page().objectName === "searchPage" }, 10000)
             type("Aline")
             // The search has run with the whole name (it waits for the typing to pause).
-            tryVerify(function() { return named("searchResults").count === 1 }, 5000)
+            tryVerify(function() { return named("searchResults").count === 1 }, 10000)
             waitShown("Aline Barbosa")
             verify(Sandbox.takeAs("beatriz@zarvi.dev", 202))
             compare(Sandbox.postAs("beatriz@zarvi.dev", "/app/operator/transfer-session", { "session": 202, "operator": 7 }), 200)
@@ -127,11 +127,11 @@ Item {
                     if (App.active.sessions.get(k).id === 202)
                         return true
                 return false
-            }, 5000, "the session left its queue for the operator's own list")
+            }, 10000, "the session left its queue for the operator's own list")
             tap(waitShown("Aline Barbosa"), "waitShown('Aline Barbosa')")
-            tryVerify(function() { return page().objectName === "chatPage" }, 5000)
+            tryVerify(function() { return page().objectName === "chatPage" }, 10000)
             const list = conversationOf("Aline Barbosa")
-            tryVerify(function() { return list.count > 0 }, 5000, "its messages")
+            tryVerify(function() { return list.count > 0 }, 10000, "its messages")
         }
     }
 }

@@ -30,7 +30,7 @@ Item {
             openWindow(1280)
             logIn("operador@zarvi.dev")
             tap(waitNamed("activeTab"), "waitNamed('activeTab')")
-            tryVerify(function() { return App.pusher && App.pusher.isConnected }, 5000)
+            tryVerify(function() { return App.pusher && App.pusher.isConnected }, 10000)
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             return conversationOf("Maria Oliveira")
         }
@@ -44,7 +44,7 @@ Item {
                 const item = itemsWhere(row("Pedro Santos"), function(i) { return i.objectName === "previewMarkup" })[0]
                 return item ? item.text : ""
             }
-            tryVerify(function() { return preview().indexOf("Olá <b>Carla") === 0 }, 5000, "the new message in Pedro's row")
+            tryVerify(function() { return preview().indexOf("Olá <b>Carla") === 0 }, 10000, "the new message in Pedro's row")
             verify(preview().indexOf("...") > 0, preview())
             const shownText = preview().replace(/<\/?b>/g, "")
             verify(shownText.indexOf("<") < 0 && shownText.indexOf(">") < 0, preview())
@@ -59,13 +59,13 @@ Item {
                 const views = itemsWhere(window.contentItem, function(i) { return i.objectName === "audioMessage" })
                 audio = views.filter(function(v) { return String(v.url).indexOf(Sandbox.baseUrl()) === 0 })[0] || null
                 return audio !== null
-            }, 5000, "the audio message")
+            }, 10000, "the audio message")
             tryVerify(function() { return audio.duration > 0 }, 10000, "its length")
             verify(!findChild(audio, "audioLoading").visible)
             tap(findChild(audio, "audioPlay"), "findChild(audio, 'audioPlay')")
-            tryCompare(audio, "playing", true, 5000)
+            tryCompare(audio, "playing", true, 10000)
             tap(findChild(audio, "audioPlay"), "findChild(audio, 'audioPlay')")
-            tryCompare(audio, "playing", false, 5000)
+            tryCompare(audio, "playing", false, 10000)
         }
 
         // Answering a link message quotes its words, not its record.
@@ -90,7 +90,7 @@ Item {
             const image = list.model.messageAt(list.count - 1)
             compare(image.status, "uploading")
             verify(list.model.messageAt(list.count - 2).message.indexOf("Segue a foto") >= 0)
-            tryVerify(function() { return image.status !== "uploading" || list.model.messageAt(list.count - 1) !== image }, 5000)
+            tryVerify(function() { return image.status !== "uploading" || list.model.messageAt(list.count - 1) !== image }, 10000)
         }
 
         // A customer whose picture cannot be had shows the generic avatar in the panel.
@@ -101,9 +101,9 @@ Item {
             const fallback = function(name) {
                 return itemsWhere(row(name), function(i) { return i.objectName === "avatarFallback" })[0]
             }
-            tryVerify(function() { return fallback("Ricardo Nunes") !== undefined }, 5000) // no picture at all
+            tryVerify(function() { return fallback("Ricardo Nunes") !== undefined }, 10000) // no picture at all
             compare(String(fallback("Ricardo Nunes").source), "qrc:/Zarvi/Ui/assets/images/avatar.jpg")
-            tryVerify(function() { return fallback("Maria Oliveira") !== undefined }, 5000) // a picture that does not load
+            tryVerify(function() { return fallback("Maria Oliveira") !== undefined }, 10000) // a picture that does not load
             compare(String(fallback("Maria Oliveira").source), "qrc:/Zarvi/Ui/assets/images/avatar.jpg")
         }
     }

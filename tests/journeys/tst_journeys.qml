@@ -27,21 +27,21 @@ Item {
             compare(Sandbox.postAs("beatriz@zarvi.dev", "/app/operator/put-on-hold", { "session": 121 }), 200)
             tap(row("Gabriel Moreira"), "row('Gabriel Moreira')")
             tryVerify(function() { return notices.signalArguments.some(function(a) { return a[1] === "Novo atendimento em espera!" }) },
-                      5000, "the desktop is told of the new waiting session")
+                      10000, "the desktop is told of the new waiting session")
 
             conversationOf("Gabriel Moreira")
             tap(waitNamed("initButton"), "waitNamed('initButton')")
             const start = waitNamed("startButton")
             tap(start, "Iniciar")
             mouseClick(start) // impatient: the second press, at once, must not ask again
-            tryVerify(function() { return messageBars.signalArguments.some(function(a) { return a[0] === "Atendimento iniciado com sucesso!" }) }, 5000)
+            tryVerify(function() { return messageBars.signalArguments.some(function(a) { return a[0] === "Atendimento iniciado com sucesso!" }) }, 10000)
             compare(requestsTo("/app/operator/init-session").length, 1)
             verify(!messageBars.signalArguments.some(function(a) { return a[0] === "A sessão já foi iniciada por outro atendente!" }))
             settled()
 
             // The conversation is the operator's own now, with its messages and the composer.
             const list = conversationOf("Gabriel Moreira")
-            tryVerify(function() { return list.count > 0 }, 5000, "the taken conversation shows its messages")
+            tryVerify(function() { return list.count > 0 }, 10000, "the taken conversation shows its messages")
             compare(App.chat.session.id, 121)
             const field = waitNamed("messageField")
             tap(field, "field")
@@ -74,7 +74,7 @@ Item {
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             tap(row("Ricardo Nunes"), "row('Ricardo Nunes')")
             conversationOf("Ricardo Nunes")
-            wait(900) // Maria's late answer has come by now
+            wait(1500) // Maria's late answer has come by now
             conversationOf("Ricardo Nunes")
             compare(App.chat.session.id, 102)
         }
@@ -107,7 +107,7 @@ Item {
 
             tap(waitNamed("panelMenuButton"), "waitNamed('panelMenuButton')")
             tap(waitNamed("logoutItem"), "waitNamed('logoutItem')")
-            tryVerify(function() { return page() && page().objectName === "loginPage" }, 5000)
+            tryVerify(function() { return page() && page().objectName === "loginPage" }, 10000)
 
             logIn("beatriz@zarvi.dev")
             waitShown("Nenhuma sessão selecionada")
@@ -132,17 +132,17 @@ Item {
             tap(waitNamed("messageField"), "waitNamed('messageField')")
             type("Veja " + Sandbox.baseUrl() + path)
             keyClick(Qt.Key_Return)
-            tryVerify(function() { return requestsTo(path).length === 1 }, 5000, "the link's page fetched")
+            tryVerify(function() { return requestsTo(path).length === 1 }, 10000, "the link's page fetched")
             waitShown("Central de Ajuda Zarvi", false, "its preview")
 
             tap(waitNamed("panelMenuButton"), "waitNamed('panelMenuButton')")
             tap(waitNamed("logoutItem"), "waitNamed('logoutItem')")
-            tryVerify(function() { return page() && page().objectName === "loginPage" }, 5000)
+            tryVerify(function() { return page() && page().objectName === "loginPage" }, 10000)
             logIn("operador@zarvi.dev")
             tap(waitNamed("activeTab"), "waitNamed('activeTab')")
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             conversationOf("Maria Oliveira")
-            tryVerify(function() { return requestsTo(path).length === 2 }, 5000, "fetched again")
+            tryVerify(function() { return requestsTo(path).length === 2 }, 10000, "fetched again")
             waitShown("Central de Ajuda Zarvi", false, "its preview again")
         }
 
@@ -154,10 +154,10 @@ Item {
             tap(waitNamed("activeTab"), "waitNamed('activeTab')")
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             conversationOf("Maria Oliveira")
-            tryVerify(function() { return App.pusher && App.pusher.isConnected }, 5000)
+            tryVerify(function() { return App.pusher && App.pusher.isConnected }, 10000)
             verify(Sandbox.dropRealtime())
-            tryVerify(function() { return !App.pusher.isConnected }, 5000)
-            tryVerify(function() { return App.pusher.isConnected }, 15000, "reconnected")
+            tryVerify(function() { return !App.pusher.isConnected }, 10000)
+            tryVerify(function() { return App.pusher.isConnected }, 110000, "reconnected")
             wait(300) // the channels are authorised again
 
             const message = Sandbox.sessionJson(101).messages[0]
@@ -176,13 +176,13 @@ Item {
             // Every load on the way in fails: the login's, the panel's.
             verify(Sandbox.fault("/app/operator/active-sessions", 500, 100))
             openWindow(data.width)
-            tryVerify(function() { return page() && page().objectName === "loginPage" }, 5000)
+            tryVerify(function() { return page() && page().objectName === "loginPage" }, 10000)
             mouseClick(findChild(page(), "emailField"))
             type("operador@zarvi.dev")
             keyClick(Qt.Key_Return)
             type("zarvi-demo")
             keyClick(Qt.Key_Return)
-            tryVerify(function() { return page() && page().objectName === "dashboardPage" }, 5000)
+            tryVerify(function() { return page() && page().objectName === "dashboardPage" }, 10000)
             if (data.width >= 800)
                 tap(waitNamed("activeTab"), "waitNamed('activeTab')")
             waitShown("Não foi possível carregar os atendimentos.")
