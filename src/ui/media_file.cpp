@@ -165,7 +165,8 @@ public:
                 done(address, {}, 0, failure);
                 return;
             }
-            const qint64 durationMs = lengthOf(path);
+            // Only an MP3 is counted: another format's bytes may hold what looks like MPEG frames.
+            const qint64 durationMs = MediaFile::lengthFromFrames(address) ? lengthOf(path) : 0;
             keep(address, Kept{path, size, durationMs, 0});
             done(address, path, durationMs, {});
         });
@@ -233,7 +234,7 @@ private:
 
 MediaFile::MediaFile(QObject *parent) : QObject(parent) {}
 
-bool MediaFile::needsFile(const QString &url)
+bool MediaFile::lengthFromFrames(const QString &url)
 {
     return QUrl(url).path().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
 }

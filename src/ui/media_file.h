@@ -5,10 +5,11 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-// A recording fetched whole into a temporary file, for a player to open from disk, with its
-// length counted from its frames. Qt 6.4's GStreamer back-end does not preroll an MP3 (a bare
-// MPEG stream, with no header giving its length), streamed or from a file: it learns the length
-// only once it plays, so a view waiting for it would wait for ever.
+// A recording fetched whole into a temporary file, for a player to open from disk: Qt 6.4's
+// GStreamer back-end learns a local file's exact length before it plays, but only estimates a
+// stream's. An MP3's length is counted from its frames: the back-end does not preroll an MP3 (a
+// bare MPEG stream, with no header giving its length), streamed or from a file, and learns the
+// length only once it plays, so a view waiting for it would wait for ever.
 //
 // Only http(s) addresses, without credentials (no cookies, no authorization, no user info in
 // the address, no stored logins), following at most a few redirects that stay on http(s);
@@ -25,8 +26,8 @@ class MediaFile : public QObject
     // The file's address (file://…) once it is Ready; empty otherwise.
     Q_PROPERTY(QUrl localUrl READ localUrl NOTIFY statusChanged)
     Q_PROPERTY(QString error READ error NOTIFY statusChanged)
-    // The recording's length counted from its frames once it is Ready (an MP3 the player has
-    // not started never tells it); 0 when it cannot be counted.
+    // An MP3's length counted from its frames once it is Ready (a player that has not started
+    // it never tells it); 0 for another recording or when it cannot be counted.
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY statusChanged)
 
 public:
@@ -43,9 +44,9 @@ public:
     QString error() const { return m_error; }
     qint64 durationMs() const { return m_durationMs; }
 
-    // Whether an address names a recording the player must be given as a file: an MP3 (by
-    // the name's suffix), which it cannot measure while streaming.
-    Q_INVOKABLE static bool needsFile(const QString &url);
+    // Whether the length of the recording at an address is counted from its frames (durationMs)
+    // rather than told by a player: an MP3, by the name's suffix.
+    Q_INVOKABLE static bool lengthFromFrames(const QString &url);
 
     static constexpr qint64 maxBytes() { return 32 * 1024 * 1024; }
     static constexpr int maxSeconds() { return 120; }

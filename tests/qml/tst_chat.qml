@@ -408,8 +408,9 @@ Item {
             const length = findChild(preview, "audioDuration")
             verify(length !== null)
             compare(length.text, "00:00")
-            // the demo recording lasts about 7 s; the decoder's estimate of a streamed file varies
-            tryVerify(function() { return /^00:0[5-8]$/.test(length.text) }, 10000, length.text)
+            // the demo recording's exact length (6.74 s), read from a copy fetched whole: a
+            // stream's length is an estimate that moves with the network's timing
+            tryCompare(length, "text", "00:06", 10000)
         }
 
         function test_tappingAQuoteScrollsToTheQuotedMessage() {

@@ -261,8 +261,11 @@ Item {
             tryVerify(function() { return audio.duration > 0 }, 10000)
             compare(findChild(audio, "audioLoading").visible, false)
             compare(findChild(audio, "audioControls").visible, true)
-            // the demo file lasts about 7 s; the decoder's estimate of a streamed file varies
-            verify(audio.duration > 5000 && audio.duration < 8000, audio.duration)
+            // played from a copy fetched whole, never streamed: the exact length of the demo
+            // file (a stream's length is an estimate that moves with the network's timing)
+            compare(String(audio.player.source), String(audio.fetched.localUrl))
+            verify(String(audio.player.source).indexOf("file:///") === 0, String(audio.player.source))
+            compare(audio.duration, 6740)
             const length = App.mediaClock(audio.duration)
             compare(findChild(audio, "audioTime").text, "00:00 / " + length)
 

@@ -13,14 +13,13 @@ Item {
     readonly property alias fetched: fetched
     readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
 
-    // Opens a recording: streamed from its address, or, for an MP3 (whose length the GStreamer
-    // back-end learns only once it plays), from a copy fetched first, whose frames give the length.
+    // Opens a recording from a copy fetched whole first, never streamed: from a local file Qt
+    // 6.4's GStreamer back-end learns the exact length before it plays, while a stream's length
+    // is an estimate that moves with the network's timing (4.4 s to 7.7 s for one of 6.7 s). An
+    // MP3's length is known only once it plays: its frames are counted instead.
     function open(address) {
         close()
-        if (fetched.needsFile(address))
-            fetched.url = address // played once fetched (at once when kept)
-        else
-            player.source = address
+        fetched.url = address // played once fetched (at once when kept)
     }
 
     function close() {
@@ -47,7 +46,7 @@ Item {
         onStatusChanged: {
             if (fetched.status === MediaFile.Ready) {
                 player.source = fetched.localUrl
-                // The player tells the length only once it plays: the frames tell it now.
+                // An MP3's player tells the length only once it plays: the frames tell it now.
                 if (fetched.durationMs > 0 && holder.view) {
                     holder.view.duration = fetched.durationMs
                     holder.view.mediaLoaded()

@@ -8,18 +8,20 @@ Item {
     id: probe
 
     property string url
-    readonly property bool mp3: fetched.needsFile(url)
-    readonly property int durationMs: mp3 ? fetched.durationMs : (player.duration > 0 ? player.duration : 0)
+    readonly property bool counted: fetched.lengthFromFrames(url)
+    readonly property int durationMs: counted ? fetched.durationMs : (player.duration > 0 ? player.duration : 0)
 
-    // The player learns an MP3's length only once it plays: its frames are counted instead.
+    // Loaded from a copy fetched whole, like the message's own player, so both show the same
+    // exact length (a stream's is an estimate); an MP3's is counted from its frames, since the
+    // player learns it only once it plays.
     MediaFile {
         id: fetched
-        url: probe.mp3 ? probe.url : ""
+        url: probe.url
     }
 
     MediaPlayer {
         id: player
-        source: probe.mp3 ? "" : probe.url
+        source: !probe.counted && fetched.status === MediaFile.Ready ? fetched.localUrl : ""
         // Without an output the pipeline never prerolls and the length is never known.
         audioOutput: AudioOutput { muted: true }
     }
