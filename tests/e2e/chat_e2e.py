@@ -18,7 +18,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (accessible_tree, centre_of, click, fail, find_accessible, finish, in_private_session,  # noqa: E402
-                     start_client, start_sandbox, start_xvfb, type_login, unlock_keyring, wait_for, xdotool)
+                     is_showing, start_client, start_sandbox, start_xvfb, type_login, unlock_keyring, wait_for, xdotool)
 
 SESSION_ID = 101
 CUSTOMER = "Maria Oliveira"
@@ -78,13 +78,18 @@ def run(bin_dir):
             fail("the sent message left the conversation when the reply came")
         print("e2e: sent %r and received %r in the conversation with %s" % (sent, reply, CUSTOMER), flush=True)
 
+        hidden = find_accessible("push button", "Enviar mensagem")
+        if hidden is not None and is_showing(hidden):
+            fail("the send button shows over an empty composer")
         pasted = "Colado com o mouse %d" % os.getpid()
         subprocess.run(["xclip", "-selection", "primary"], input=pasted.encode(), check=True, timeout=10,
                        env=dict(os.environ, DISPLAY=display))
         x, y = centre_of(wait_for("the composer", lambda: find_accessible("text", FIELD), 10, shown))
         xdotool(display, "mousemove", "--sync", str(x), str(y), "click", "2")
-        send = wait_for("the send button after a mouse paste", lambda: find_accessible("push button", "Enviar mensagem"),
-                        10, shown)
+        def send_button():
+            node = find_accessible("push button", "Enviar mensagem")
+            return node if node is not None and is_showing(node) else None
+        send = wait_for("the send button shown after a mouse paste", send_button, 10, shown)
         click(display, send)
         wait_for("the pasted message in the conversation", lambda: names_containing(pasted), 20, shown)
         print("e2e: a mouse paste brought the send button and sent %r" % pasted, flush=True)

@@ -152,6 +152,16 @@ def find_accessible(role, name, app_name="Zarvi"):
     return None
 
 
+def is_showing(node):
+    """Whether the node is on screen: the tree also holds controls that are hidden."""
+    Atspi = _atspi()
+    try:
+        states = node.get_state_set()
+        return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
+    except Exception:
+        return False
+
+
 def centre_of(node):
     Atspi = _atspi()
     box = node.get_extents(Atspi.CoordType.SCREEN)

@@ -57,6 +57,7 @@ TestCase {
     // Types the e-mail and the password into the login card and presses Enter; waits for the
     // operator's panel.
     function logIn(email) {
+        const accountLoads = requestsTo("/app/start-conversation/can-start").length
         tryVerify(function() { return page() && page().objectName === "loginPage" }, 10000)
         mouseClick(findChild(page(), "emailField"))
         type(email)
@@ -65,6 +66,11 @@ TestCase {
         keyClick(Qt.Key_Return)
         tryVerify(function() { return page() && page().objectName === "dashboardPage" }, 10000, "the panel opens")
         tryVerify(function() { return App.active.sessionsLoaded }, 10000)
+        // The login loads the account, and the main page loads it again; the panel gives way to
+        // its loading indicator meanwhile, so the operator starts once both are in.
+        tryVerify(function() {
+            return requestsTo("/app/start-conversation/can-start").length >= accountLoads + 2 && !App.user.isLoading
+        }, 10000, "the account loaded")
     }
 
     // Every visible item under root (a window's content and its dialogs) that satisfies test;
@@ -140,25 +146,40 @@ TestCase {
         return found
     }
 
-    // The row of a session in the visible list (active or waiting), by its customer's name.
+    // The row of a session in the visible list (active or waiting), by its customer's name,
+    // scrolled into sight as the operator would, once the list stands still: a list that has
+    // just changed (a sort after a message) lays out, or hands its rows to others, a moment later.
     function row(name) {
-        const label = waitShown(name)
-        let item = label
-        while (item && item.objectName !== "activeSessionItem" && item.objectName !== "holdingSessionItem")
-            item = item.parent
-        verify(item !== null, "a row for " + name)
-        // Scrolled into view, as the operator would, when the list holds it beyond its edge.
-        let list = item.parent
-        while (list && list.contentY === undefined)
-            list = list.parent
-        if (list) {
-            const top = item.mapToItem(list, 0, 0).y
-            if (top < 0 || top + item.height > list.height) {
-                list.contentY = Math.max(list.originY, Math.min(list.contentY + top, list.originY + list.contentHeight - list.height))
-                wait(0)
+        const find = function() {
+            let item = waitShown(name)
+            while (item && item.objectName !== "activeSessionItem" && item.objectName !== "holdingSessionItem")
+                item = item.parent
+            verify(item !== null, "a row for " + name)
+            let list = item.parent
+            while (list && list.contentY === undefined)
+                list = list.parent
+            if (list) {
+                const top = item.mapToItem(list, 0, 0).y
+                if (top < 0 || top + item.height > list.height) {
+                    list.contentY = Math.max(list.originY, Math.min(list.contentY + top, list.originY + list.contentHeight - list.height))
+                    wait(0)
+                }
             }
+            return item
         }
-        return steady(item)
+        let last = null
+        let lastPlace = null
+        let still = 0
+        const until = Date.now() + 5000
+        while (still < 3 && Date.now() < until) {
+            const item = find()
+            const place = item.mapToItem(null, 0, 0)
+            still = item === last && place.x === lastPlace.x && place.y === lastPlace.y ? still + 1 : 0
+            last = item
+            lastPlace = place
+            wait(20)
+        }
+        return find()
     }
 
     // Starts a reply to the message showing that text, through its options menu.
@@ -183,6 +204,21 @@ TestCase {
         tap(waitNamed("option_reply"), "Responder")
         tryVerify(function() { return named("replySlot") !== null && named("replySlot").visible }, 10000, "the reply slot")
         settled()
+    }
+
+    // Opens a tab of the panel ("waitingTab", "activeTab"). While the account reloads, the
+    // panel gives way to its loading indicator (the main page reloads it when it is made), and
+    // a click in that moment is lost: the operator clicks again.
+    function openTab(name) {
+        const index = name === "waitingTab" ? 0 : 1
+        waitFor(function() {
+            if (App.user.selectedTab === index && !App.user.isLoading)
+                return true
+            const tab = named(name)
+            if (tab && tab.visible && !App.user.isLoading)
+                mouseClick(tab)
+            return false
+        }, "the tab " + name)
     }
 
     function requestsTo(path) {
@@ -251,6 +287,8 @@ TestCase {
         let still = 0
         const until = Date.now() + 3000
         while (still < 3 && Date.now() < until) {
+            if (!item.parent)
+                fail("what was to be clicked has left the screen: " + String(item))
             const p = item.mapToItem(null, 0, 0)
             still = last !== null && p.x === last.x && p.y === last.y ? still + 1 : 0
             last = p

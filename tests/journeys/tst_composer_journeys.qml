@@ -14,7 +14,7 @@ Item {
         function openMaria(width) {
             openWindow(width)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             return conversationOf("Maria Oliveira")
         }

@@ -29,7 +29,7 @@ Item {
         function openMaria() {
             openWindow(1280)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             tryVerify(function() { return App.pusher && App.pusher.isConnected }, 10000)
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             return conversationOf("Maria Oliveira")
@@ -97,7 +97,7 @@ Item {
         function test_anAvatarThatCannotLoadShowsTheGenericOne() {
             openWindow(1280)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             const fallback = function(name) {
                 return itemsWhere(row(name), function(i) { return i.objectName === "avatarFallback" })[0]
             }

@@ -21,7 +21,7 @@ Item {
         function test_queueTakeTalkAndMoveOn(data) {
             openWindow(data.width)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("waitingTab"), "waitNamed('waitingTab')")
+            openTab("waitingTab")
             verify(!isShown("Gabriel Moreira"))
 
             compare(Sandbox.postAs("beatriz@zarvi.dev", "/app/operator/put-on-hold", { "session": 121 }), 200)
@@ -54,7 +54,7 @@ Item {
             // Another conversation, then back.
             if (data.width < 800)
                 tap(waitNamed("backButton"), "waitNamed('backButton')")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             conversationOf("Maria Oliveira")
             verify(!isShown("Bom dia, Gabriel", true))
@@ -69,7 +69,7 @@ Item {
         function test_twoQuickPicks() {
             openWindow(1280)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             verify(Sandbox.delay("/app/operator/session", 700, 1))
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             tap(row("Ricardo Nunes"), "row('Ricardo Nunes')")
@@ -84,7 +84,7 @@ Item {
         function test_aFailedLoadThenAnotherPick() {
             openWindow(1280)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             verify(Sandbox.fault("/app/operator/session", 500, 1))
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             waitShown("Não foi possível carregar a conversa.")
@@ -99,7 +99,7 @@ Item {
         function test_logOutAndAnotherOperatorLogsIn() {
             openWindow(1280)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             conversationOf("Maria Oliveira")
             tap(waitNamed("messageField"), "waitNamed('messageField')")
@@ -111,7 +111,7 @@ Item {
 
             logIn("beatriz@zarvi.dev")
             waitShown("Nenhuma sessão selecionada")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             row("Gabriel Moreira") // her own conversation
             verify(!isShown("Maria Oliveira"), "the other operator's customer")
             verify(!isShown("rascunho", true))
@@ -126,7 +126,7 @@ Item {
             const path = "/demo/pages/central-ajuda"
             openWindow(1280)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             conversationOf("Maria Oliveira")
             tap(waitNamed("messageField"), "waitNamed('messageField')")
@@ -139,7 +139,7 @@ Item {
             tap(waitNamed("logoutItem"), "waitNamed('logoutItem')")
             tryVerify(function() { return page() && page().objectName === "loginPage" }, 10000)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             conversationOf("Maria Oliveira")
             tryVerify(function() { return requestsTo(path).length === 2 }, 10000, "fetched again")
@@ -151,7 +151,7 @@ Item {
         function test_reconnectWhileAConversationIsOpen() {
             openWindow(1280)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+            openTab("activeTab")
             tap(row("Maria Oliveira"), "row('Maria Oliveira')")
             conversationOf("Maria Oliveira")
             tryVerify(function() { return App.pusher && App.pusher.isConnected }, 10000)
@@ -184,12 +184,12 @@ Item {
             keyClick(Qt.Key_Return)
             tryVerify(function() { return page() && page().objectName === "dashboardPage" }, 10000)
             if (data.width >= 800)
-                tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+                openTab("activeTab")
             waitShown("Não foi possível carregar os atendimentos.")
             verify(Sandbox.clearFault("/app/operator/active-sessions"))
             click("Tentar novamente")
             if (data.width < 800)
-                tap(waitNamed("activeTab"), "waitNamed('activeTab')")
+                openTab("activeTab")
             row("Maria Oliveira")
             verify(!isShown("Não foi possível carregar os atendimentos."))
         }
