@@ -160,7 +160,7 @@ TestCase {
                 list = list.parent
             if (list) {
                 const top = item.mapToItem(list, 0, 0).y
-                if (top < 0 || top + item.height > list.height) {
+                if (top < 0 || top + item.height > list.height) { // scrolled, as the operator would
                     list.contentY = Math.max(list.originY, Math.min(list.contentY + top, list.originY + list.contentHeight - list.height))
                     wait(0)
                 }
@@ -172,11 +172,16 @@ TestCase {
         let still = 0
         const until = Date.now() + 5000
         while (still < 3 && Date.now() < until) {
-            const item = find()
-            const place = item.mapToItem(null, 0, 0)
-            still = item === last && place.x === lastPlace.x && place.y === lastPlace.y ? still + 1 : 0
-            last = item
-            lastPlace = place
+            try {
+                const item = find()
+                const place = item.mapToItem(null, 0, 0)
+                still = item === last && place.x === lastPlace.x && place.y === lastPlace.y ? still + 1 : 0
+                last = item
+                lastPlace = place
+            } catch (error) {
+                still = 0 // a row handed back to the list while we looked: look again
+                last = null
+            }
             wait(20)
         }
         return find()
@@ -287,9 +292,12 @@ TestCase {
         let still = 0
         const until = Date.now() + 3000
         while (still < 3 && Date.now() < until) {
-            if (!item.parent)
-                fail("what was to be clicked has left the screen: " + String(item))
-            const p = item.mapToItem(null, 0, 0)
+            let p = null
+            try {
+                p = item.mapToItem(null, 0, 0)
+            } catch (error) {
+                fail("what was to be clicked has left the screen: " + String(item) + ": " + error)
+            }
             still = last !== null && p.x === last.x && p.y === last.y ? still + 1 : 0
             last = p
             wait(20)
