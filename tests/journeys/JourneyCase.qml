@@ -247,7 +247,7 @@ TestCase {
 
     // Clicks an item the test found; a missing one fails with what was looked for.
     function tap(item, what) {
-        verify(item !== null && item !== undefined, "nothing to click: " + what)
+        verify(item !== null && item !== undefined, "nothing to click" + (what ? ": " + what : ""))
         mouseClick(steady(item))
     }
 

@@ -15,7 +15,7 @@ Item {
             openWindow(width)
             logIn("operador@zarvi.dev")
             openTab("activeTab")
-            tap(row("Maria Oliveira"), "row('Maria Oliveira')")
+            tap(row("Maria Oliveira"))
             return conversationOf("Maria Oliveira")
         }
 
@@ -23,11 +23,11 @@ Item {
             openMaria(1280)
             replyTo("Perfeito, ")
             const quoted = App.chat.replyMessage.id
-            tap(waitNamed("messageField"), "waitNamed('messageField')")
+            tap(waitNamed("messageField"))
             type("rascunho da Maria")
 
             // Another customer's conversation starts clean: no quote, no text, no send button.
-            tap(row("Ricardo Nunes"), "row('Ricardo Nunes')")
+            tap(row("Ricardo Nunes"))
             conversationOf("Ricardo Nunes")
             compare(waitNamed("messageField").text, "")
             verify(named("replySlot") === null || !named("replySlot").visible)
@@ -35,7 +35,7 @@ Item {
             compare(App.chat.replyMessage, null)
 
             // A send there quotes nothing of Maria's.
-            tap(named("messageField"), "named('messageField')")
+            tap(named("messageField"))
             type("para o Ricardo")
             keyClick(Qt.Key_Return)
             waitShown("para o Ricardo", true)
@@ -44,7 +44,7 @@ Item {
             compare(JSON.parse(sends[sends.length - 1].body).quoted, null)
 
             // Back to Maria: her draft and her reply are as she left them.
-            tap(row("Maria Oliveira"), "row('Maria Oliveira')")
+            tap(row("Maria Oliveira"))
             conversationOf("Maria Oliveira")
             compare(waitNamed("messageField").text, "rascunho da Maria")
             verify(named("sendButton").visible)
@@ -56,7 +56,7 @@ Item {
         function test_resizeAcrossTheSplitKeepsEverything() {
             openMaria(1280)
             replyTo("Perfeito, ")
-            tap(waitNamed("messageField"), "waitNamed('messageField')")
+            tap(waitNamed("messageField"))
             type("meio escrito")
             resize(700)
             waitNamed("sessionsPanel")
@@ -71,7 +71,7 @@ Item {
         // button shows.
         function test_anInputMethodCommitShowsTheSendButton() {
             openMaria(1280)
-            tap(waitNamed("messageField"), "waitNamed('messageField')")
+            tap(waitNamed("messageField"))
             verify(!named("sendButton").visible)
             verify(Sandbox.commitText("é"))
             compare(named("messageField").text, "é")
@@ -95,7 +95,7 @@ Item {
 
             verify(Sandbox.delay("/app/logout", 800, 1))
             window.close()
-            tap(waitNamed("yesButton"), "waitNamed('yesButton')")
+            tap(waitNamed("yesButton"))
             keyClick(Qt.Key_Escape)
             wait(0)
             verify(named("closeConfirmationDialog") !== null, "the confirmation stays while the logout runs")
@@ -107,7 +107,7 @@ Item {
         function test_aSearchResultThatLeftItsQueueOpens() {
             openWindow(700)
             logIn("operador@zarvi.dev")
-            tap(waitNamed("searchButton"), "waitNamed('searchButton')")
+            tap(waitNamed("searchButton"))
             tryVerify(function() { return page().objectName === "searchPage" }, 10000)
             type("Aline")
             // The search has run with the whole name (it waits for the typing to pause).
@@ -128,7 +128,7 @@ Item {
                         return true
                 return false
             }, 10000, "the session left its queue for the operator's own list")
-            tap(waitShown("Aline Barbosa"), "waitShown('Aline Barbosa')")
+            tap(waitShown("Aline Barbosa"))
             tryVerify(function() { return page().objectName === "chatPage" }, 10000)
             const list = conversationOf("Aline Barbosa")
             tryVerify(function() { return list.count > 0 }, 10000, "its messages")

@@ -31,7 +31,7 @@ Item {
             logIn("operador@zarvi.dev")
             openTab("activeTab")
             tryVerify(function() { return App.pusher && App.pusher.isConnected }, 10000)
-            tap(row("Maria Oliveira"), "row('Maria Oliveira')")
+            tap(row("Maria Oliveira"))
             return conversationOf("Maria Oliveira")
         }
 
@@ -62,9 +62,9 @@ Item {
             }, 10000, "the audio message")
             tryVerify(function() { return audio.duration > 0 }, 10000, "its length")
             verify(!findChild(audio, "audioLoading").visible)
-            tap(findChild(audio, "audioPlay"), "findChild(audio, 'audioPlay')")
+            tap(findChild(audio, "audioPlay"))
             tryCompare(audio, "playing", true, 10000)
-            tap(findChild(audio, "audioPlay"), "findChild(audio, 'audioPlay')")
+            tap(findChild(audio, "audioPlay"))
             tryCompare(audio, "playing", false, 10000)
         }
 
@@ -81,7 +81,7 @@ Item {
         // A picture being sent stands after the day's messages, where "now" is.
         function test_aPictureBeingSentIsTheNewest() {
             const list = openMaria()
-            tap(waitNamed("messageField"), "waitNamed('messageField')")
+            tap(waitNamed("messageField"))
             type("Segue a foto")
             keyClick(Qt.Key_Return)
             waitShown("Segue a foto", true)
