@@ -14,6 +14,8 @@
 #include "sandbox_process.h"
 
 #include <QAccessible>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QJsonDocument>
@@ -192,7 +194,13 @@ class Setup : public QObject
 {
     Q_OBJECT
 public:
-    Setup() = default;
+    // Each run starts from an empty home: what a screen keeps on disk (the recent emoji) must
+    // not carry over from an earlier run, nor pass between this program's runs side by side.
+    Setup()
+    {
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, QFile::encodeName(m_home.path() + QLatin1Char('/') + QLatin1String(name)));
+    }
 
 public Q_SLOTS:
     void applicationAvailable()
@@ -225,6 +233,7 @@ public Q_SLOTS:
     void cleanupTestCase() { m_sandbox.stop(); }
 
 private:
+    QTemporaryDir m_home;
     SandboxProcess m_sandbox;
     SandboxControl *m_control = nullptr;
 };

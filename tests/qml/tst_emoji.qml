@@ -79,6 +79,7 @@ Item {
             const tab = all(panel.contentItem, "categoryTab").filter(function(t) { return t.Accessible.name === name })[0]
             verify(tab, name)
             mouseClick(tab)
+            compare(grid(panel).model.category, tab.index, "the category " + name + " shows")
         }
 
         // The grid's cell showing that emoji, scrolled into view.

@@ -166,6 +166,10 @@ Popup {
                     activeFocusOnTab: true
                     keyNavigationEnabled: true
                     reuseItems: true
+                    // Tab leaves for the search from whichever cell holds the focus: the view
+                    // may hand the current cell to another instance as it lays out, and the
+                    // focus chain walked from the old one led back into the grid.
+                    KeyNavigation.tab: searchField
                     Accessible.role: Accessible.List
                     Accessible.name: emojiModel.searching ? "Resultados da pesquisa" : emojiModel.categories[emojiModel.category].name
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
