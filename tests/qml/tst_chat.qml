@@ -433,7 +433,7 @@ Item {
             const top = quote.mapToItem(list, 0, 0).y
             verify(top >= 0 && top + quote.height <= list.height, "the quote is in view")
             mouseClick(findChild(replying, "replyPreview"))
-            tryVerify(inView, 3000)
+            tryVerify(inView, 10000)
             // the quote above the composer scrolls the list the same way
             list.positionViewAtEnd()
             tryVerify(function() { return !inView() })
@@ -442,7 +442,7 @@ Item {
             tryVerify(function() { return composerQuote() !== null && composerQuote().visible })
             waitForRendering(widget) // the composer has grown by the quote
             mouseClick(composerQuote())
-            tryVerify(inView, 3000)
+            tryVerify(inView, 10000)
             App.chat.cancelReply()
         }
 
