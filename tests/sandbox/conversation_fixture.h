@@ -26,7 +26,7 @@ inline constexpr int kWaitMs = 10000;
 
 inline QString fixturesDir()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../data/sandbox/conversation"));
+    return QStringLiteral(ZARVI_SANDBOX_TEST_DATA "/conversation");
 }
 
 struct Reply

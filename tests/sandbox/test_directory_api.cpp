@@ -20,7 +20,7 @@ constexpr int kWaitMs = 15000;
 
 QString fixtures()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../data/sandbox/directory"));
+    return QStringLiteral(ZARVI_SANDBOX_TEST_DATA "/directory");
 }
 
 struct Answer

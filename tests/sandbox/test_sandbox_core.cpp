@@ -78,7 +78,7 @@ private Q_SLOTS:
         Sandbox::Options o;
         o.port = 0;
         o.realtimePort = 0;
-        o.fixturesDir = QFINDTESTDATA("../data/sandbox/core");
+        o.fixturesDir = QStringLiteral(ZARVI_SANDBOX_TEST_DATA "/core");
         o.dataDir = data.path();
         sandbox = new Sandbox(o);
         QString error;
@@ -312,7 +312,7 @@ private Q_SLOTS:
         o.port = 0;
         o.realtimePort = 0;
         o.bind = QHostAddress(bind);
-        o.fixturesDir = QFINDTESTDATA("../data/sandbox/core");
+        o.fixturesDir = QStringLiteral(ZARVI_SANDBOX_TEST_DATA "/core");
         Sandbox other(o);
         QString error;
         if (!other.start(&error))

@@ -112,7 +112,7 @@ private Q_SLOTS:
         options.port = 0;
         options.realtimePort = 0;
         options.fixturesDir
-            = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../data/sandbox/directory"));
+            = QStringLiteral(ZARVI_SANDBOX_TEST_DATA "/directory");
         options.dataDir = m_data.path();
         m_sandbox = std::make_unique<Sandbox>(options);
         QString error;
