@@ -41,6 +41,7 @@ Rectangle {
         Text {
             id: titleLabel
             objectName: "messageBarTitle"
+            textFormat: Text.PlainText
             visible: bar.titleText !== ""
             text: bar.titleText
             color: "white"
@@ -50,6 +51,7 @@ Rectangle {
         }
         Text {
             id: label
+            textFormat: Text.PlainText
             color: "white"
             font.family: Theme.fontFamily
             font.pixelSize: 14

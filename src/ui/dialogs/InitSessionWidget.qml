@@ -21,6 +21,7 @@ Dialog {
 
     contentItem: Label {
         objectName: "initSessionText"
+        textFormat: Text.PlainText
         text: "Deseja iniciar o atendimento com " + (dialog.session && dialog.session.costumer ? dialog.session.costumer.name : "") + "?"
         wrapMode: Text.Wrap
         color: Theme.text

@@ -34,11 +34,13 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 4
         Label {
+            textFormat: Text.PlainText
             text: notice.title
             font.bold: true
             color: notice.tone === "default" ? Theme.text : "white"
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: notice.text
             wrapMode: Text.Wrap

@@ -33,6 +33,7 @@ Popup {
 
         Label {
             id: title
+            textFormat: Text.PlainText
             text: dialog.update ? "Atualização disponível!" : "Informações da Versão"
             font.pixelSize: 22
             font.bold: true
@@ -41,7 +42,7 @@ Popup {
         Rectangle { Layout.fillWidth: true; height: 1; color: "#D1D5DB" }
 
         Row {
-            Label { text: "Versão: "; font.bold: true; color: Theme.text }
+            Label { text: "Versão: "; textFormat: Text.PlainText; font.bold: true; color: Theme.text }
             Label {
                 objectName: "versionName"
                 text: dialog.version.name === undefined ? "" : dialog.version.name
@@ -51,15 +52,17 @@ Popup {
         }
         Row {
             visible: !dialog.update
-            Label { text: "Build: "; font.bold: true; color: Theme.text }
+            Label { text: "Build: "; textFormat: Text.PlainText; font.bold: true; color: Theme.text }
             Label {
                 objectName: "versionBuild"
+                textFormat: Text.PlainText
                 text: dialog.version.build === undefined ? "" : String(dialog.version.build)
                 color: Theme.text
             }
         }
 
         Label {
+            textFormat: Text.PlainText
             text: "Notas da Versão"
             font.pixelSize: 16
             font.bold: true
@@ -113,6 +116,7 @@ Popup {
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
             Label {
+                textFormat: Text.PlainText
                 text: "Distribuído via Zarvi"
                 color: Theme.muted
                 font.italic: true

@@ -57,6 +57,7 @@ Page {
 
                 Label {
                     objectName: "noSessionText"
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: pane.openId === 0
                     text: "Nenhuma sessão selecionada"

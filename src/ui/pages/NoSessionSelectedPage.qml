@@ -7,6 +7,7 @@ Page {
     objectName: "noSessionPage"
 
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: "Selecione um atendimento ao lado."
         color: Theme.muted

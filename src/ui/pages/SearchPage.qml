@@ -35,6 +35,7 @@ Page {
             }
             Label {
                 objectName: "searchTitle"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: page.title
                 font.pixelSize: 20

@@ -18,6 +18,7 @@ Column {
     spacing: 5
 
     Text {
+        textFormat: Text.PlainText
         text: root.label
         font.family: Theme.fontFamily
         font.pixelSize: 14
@@ -81,6 +82,7 @@ Column {
 
     Text {
         objectName: "error"
+        textFormat: Text.PlainText
         visible: root.errorText.length > 0
         text: root.errorText
         color: Theme.danger

@@ -61,6 +61,7 @@ Item {
 
     // Where the Material button puts its label: 12 px above and below, 8 px at the sides.
     Text {
+        textFormat: Text.PlainText
         x: 8
         y: 12
         width: control.width - 16

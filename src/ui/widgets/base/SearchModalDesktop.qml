@@ -37,6 +37,7 @@ Popup {
             Layout.preferredHeight: 56
             Label {
                 objectName: "searchTitle"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: dialog.title
                 font.pixelSize: 20

@@ -53,6 +53,7 @@ Rectangle {
 
     Label {
         objectName: "searchLabel"
+        textFormat: Text.PlainText
         text: root.label
         x: root.raised ? 10 : field.x
         y: root.raised ? -height / 2 : (root.height - height) / 2

@@ -15,6 +15,7 @@ Button {
     Accessible.name: text
 
     contentItem: Label {
+        textFormat: Text.PlainText
         text: control.text
         font: control.font
         color: control.enabled ? control.textColor : "#9CA3AF"

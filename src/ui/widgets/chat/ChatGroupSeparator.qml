@@ -24,6 +24,7 @@ Item {
 
         Text {
             objectName: "dayText"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: separator.day
             color: "#F3F4F6"

@@ -126,6 +126,7 @@ Item {
                 spacing: 4
                 Text {
                     objectName: "editedMark"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     visible: messageItem.message !== null && messageItem.message.isEdited
                     text: "(editada)"
@@ -135,6 +136,7 @@ Item {
                 }
                 Text {
                     objectName: "timeText"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: messageItem.time
                     color: "#A6A6A6"

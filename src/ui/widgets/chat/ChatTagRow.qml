@@ -33,6 +33,7 @@ Flickable {
 
         Text {
             objectName: "tagsLabel"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: "Tags: "
             font.pixelSize: 12

@@ -70,6 +70,7 @@ Item {
             anchors.centerIn: parent
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: chat.chatController ? chat.chatController.loadError : ""
                 color: Theme.muted

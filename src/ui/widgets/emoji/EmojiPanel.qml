@@ -207,6 +207,7 @@ Popup {
                         }
                         contentItem: Item {
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: cell.glyphs
                                 // The colour font by name: the default fallback would take the
@@ -253,6 +254,7 @@ Popup {
 
                 Label {
                     objectName: "emptyText"
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: emojiModel.count === 0
                     text: emojiModel.searching ? "Nenhum emoji encontrado" : "No Recents"

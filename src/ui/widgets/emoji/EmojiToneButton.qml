@@ -26,6 +26,7 @@ AbstractButton {
 
     contentItem: Item {
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.hands[EmojiStore.skinTone]
             font.family: "Noto Color Emoji"
@@ -84,6 +85,7 @@ AbstractButton {
 
                     contentItem: Item {
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: button.hands[choice.index]
                             font.family: "Noto Color Emoji"

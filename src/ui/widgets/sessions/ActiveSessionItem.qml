@@ -73,6 +73,7 @@ AbstractButton {
                 Label {
                     id: nameLabel
                     objectName: "nameLabel"
+                    textFormat: Text.PlainText
                     width: Math.min(implicitWidth, parent.width - (pin.visible ? pin.width + 4 : 0))
                     text: row.text
                     font.pixelSize: 16
@@ -110,6 +111,7 @@ AbstractButton {
 
             Label {
                 objectName: "timeLabel"
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
                 text: {
                     void (row.session && row.session.lastMessage ? row.session.lastMessage.createdAt : 0)
@@ -131,6 +133,7 @@ AbstractButton {
                 radius: 5
                 color: Theme.navy
                 Label {
+                    textFormat: Text.PlainText
                     anchors.fill: parent
                     anchors.leftMargin: 4
                     anchors.rightMargin: 4

@@ -27,6 +27,7 @@ Rectangle {
 
     Label {
         id: countLabel
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: badge.count
         color: "white"

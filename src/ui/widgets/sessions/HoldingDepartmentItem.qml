@@ -18,6 +18,7 @@ Rectangle {
 
     Label {
         objectName: "departmentName"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 64)
         text: header.name

@@ -67,6 +67,7 @@ AbstractButton {
             spacing: 4
             Label {
                 objectName: "nameLabel"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.text
                 font.pixelSize: 16
@@ -89,6 +90,7 @@ AbstractButton {
             spacing: 10
             Label {
                 objectName: "timeLabel"
+                textFormat: Text.PlainText
                 text: App.sessionTime(row.session, true)
                 font.pixelSize: 12
                 color: Theme.muted

@@ -54,6 +54,7 @@ AbstractButton {
             spacing: 2
             Label {
                 objectName: "nameLabel"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.text
                 font.pixelSize: 16
@@ -64,6 +65,7 @@ AbstractButton {
             }
             Label {
                 objectName: "statusLabel"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.statusText
                 font.pixelSize: 14

@@ -67,6 +67,7 @@ ColumnLayout {
 
         Label {
             objectName: "noResults"
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             y: 24
             visible: list.count === 0

@@ -50,6 +50,7 @@ ToolButton {
                 spacing: 10
                 Icon { name: "info"; size: 20; color: Theme.navy }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: versionItem.text
                     font.italic: true
@@ -73,7 +74,7 @@ ToolButton {
             contentItem: RowLayout {
                 spacing: 10
                 Icon { name: "logout"; size: 20; color: Theme.text }
-                Label { Layout.fillWidth: true; text: logoutItem.text; color: Theme.text }
+                Label { Layout.fillWidth: true; text: logoutItem.text; textFormat: Text.PlainText; color: Theme.text }
             }
             onTriggered: App.logout()
         }

@@ -33,6 +33,7 @@ Rectangle {
             spacing: 4
             Label {
                 objectName: "operatorName"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: panel.user ? panel.user.name : ""
                 color: "black"
@@ -105,6 +106,7 @@ Rectangle {
                                                    : App.notifications.sessionsWithUnseenMessagesCount
                         }
                         Label {
+                            textFormat: Text.PlainText
                             anchors.horizontalCenter: parent.horizontalCenter
                             anchors.top: tabIcon.bottom
                             anchors.topMargin: 4

@@ -185,6 +185,7 @@ Rectangle {
                     width: parent.width - 20
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         visible: text !== ""
                         text: parent.parent.author
                         font.pixelSize: 13
@@ -194,6 +195,7 @@ Rectangle {
                     Label {
                         id: quoteText
                         objectName: "plainQuoteText"
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: {
                             const m = parent.parent.message

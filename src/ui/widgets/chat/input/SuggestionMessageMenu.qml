@@ -77,6 +77,7 @@ IconToolButton {
                         size: 22
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: modelData.text
                         color: Theme.navy

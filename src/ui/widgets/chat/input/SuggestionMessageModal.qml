@@ -69,6 +69,7 @@ Popup {
         spacing: 10
 
         Label {
+            textFormat: Text.PlainText
             Layout.topMargin: 20
             Layout.leftMargin: 20
             Layout.rightMargin: 20
@@ -87,6 +88,7 @@ Popup {
             Label {
                 id: sentLabel
                 objectName: "sentText"
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: 10
                 text: modal.controller.sentText
@@ -97,6 +99,7 @@ Popup {
 
         Label {
             objectName: "suggestionTitle"
+            textFormat: Text.PlainText
             visible: !modal.loading && modal.controller.hasSuggestion
             Layout.topMargin: 6
             Layout.leftMargin: 20
@@ -117,6 +120,7 @@ Popup {
             Label {
                 id: suggestionLabel
                 objectName: "suggestionText"
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: 10
                 text: modal.controller.hasSuggestion ? modal.suggestion : ""
@@ -137,7 +141,7 @@ Popup {
             contentItem: RowLayout {
                 spacing: 6
                 Icon { name: "refresh"; color: "#374151"; size: 18 }
-                Label { text: retryButton.text; color: "#374151"; font.pixelSize: 14 }
+                Label { text: retryButton.text; textFormat: Text.PlainText; color: "#374151"; font.pixelSize: 14 }
             }
             background: Rectangle {
                 implicitHeight: 36
@@ -161,6 +165,7 @@ Popup {
             Label {
                 id: notUnderstood
                 objectName: "notUnderstoodText"
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: 10
                 text: "Não foi possível entender sua mensagem.\nPor favor, tente digitá-la novamente."
@@ -180,6 +185,7 @@ Popup {
             Label {
                 id: apiError
                 objectName: "apiErrorText"
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: 10
                 text: "Chave API inválida, cadastre uma chave API válida"
@@ -200,6 +206,7 @@ Popup {
                 Material.accent: Theme.navy
             }
             Label {
+                textFormat: Text.PlainText
                 text: "carregando..."
                 color: Theme.muted
                 font.bold: true

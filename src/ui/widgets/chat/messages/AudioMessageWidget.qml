@@ -194,6 +194,7 @@ Rectangle {
             }
             Label {
                 objectName: "audioTime"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: audio.timeText
                 color: audio.iconColor
@@ -257,6 +258,7 @@ Rectangle {
                 text: audio.speedText
                 Accessible.name: "Velocidade " + audio.speedText
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: speedButton.text
                     color: audio.speedColor
                     font.pixelSize: 13
@@ -295,6 +297,7 @@ Rectangle {
                             height: 32
                             onTriggered: audio.setSpeed(modelData)
                             contentItem: Label {
+                                textFormat: Text.PlainText
                                 text: speedItem.text
                                 color: audio.speed === modelData ? audio.speedColor : Theme.text
                                 font.bold: audio.speed === modelData

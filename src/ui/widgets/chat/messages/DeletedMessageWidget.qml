@@ -26,6 +26,7 @@ Rectangle {
         }
         Label {
             objectName: "deletedText"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: "Mensagem apagada."
             font.italic: true

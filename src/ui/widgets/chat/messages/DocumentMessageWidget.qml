@@ -49,6 +49,7 @@ Rectangle {
         }
         Label {
             objectName: "documentOpen"
+            textFormat: Text.PlainText
             text: "Abrir documento"
             color: "#2196F3"
             font.underline: true

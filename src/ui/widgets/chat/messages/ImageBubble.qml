@@ -42,6 +42,7 @@ Column {
             color: "#E0E0E0"
             visible: bubble.pictureKind === "none"
             Label {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: "Imagem indisponível"
                 color: bubble.textColor
@@ -136,6 +137,7 @@ Column {
                         size: 28
                     }
                     Label {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Falha ao enviar"
                         color: "white"

@@ -89,6 +89,7 @@ Rectangle {
 
     Label {
         objectName: "locationOpen"
+        textFormat: Text.PlainText
         anchors.top: link.bottom
         anchors.topMargin: 4
         text: "Abrir no mapa"

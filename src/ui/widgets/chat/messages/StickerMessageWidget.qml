@@ -32,6 +32,7 @@ Item {
     Label {
         id: fallback
         objectName: "stickerAlt"
+        textFormat: Text.PlainText
         visible: picture.status !== Image.Ready
         text: "Mensagem"
         color: sticker.textColor

@@ -70,6 +70,7 @@ Item {
             }
             Label {
                 objectName: "videoTime"
+                textFormat: Text.PlainText
                 text: App.mediaClock(controls.player ? controls.player.position : 0)
                 color: "white"
                 font.pixelSize: 11

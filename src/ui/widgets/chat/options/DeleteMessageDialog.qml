@@ -23,6 +23,7 @@ Dialog {
     background: Rectangle { radius: 12; color: "white"; border.color: "#E5E7EB" }
 
     header: Label {
+        textFormat: Text.PlainText
         text: dialog.title
         horizontalAlignment: Text.AlignHCenter
         topPadding: 24
@@ -34,6 +35,7 @@ Dialog {
 
     contentItem: Label {
         objectName: "deleteQuestion"
+        textFormat: Text.PlainText
         text: "Tem certeza que deseja deletar esta mensagem?"
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter

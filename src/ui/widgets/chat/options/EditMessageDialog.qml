@@ -25,6 +25,7 @@ Dialog {
     background: Rectangle { radius: 12; color: "white"; border.color: "#E5E7EB" }
 
     header: Label {
+        textFormat: Text.PlainText
         text: dialog.title
         horizontalAlignment: Text.AlignHCenter
         topPadding: 24

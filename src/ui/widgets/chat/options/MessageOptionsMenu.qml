@@ -82,6 +82,7 @@ RowIconButton {
                         spacing: 8
                         Icon { name: modelData.icon; color: Theme.navy; size: 20 }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: modelData.label
                             color: Theme.navy

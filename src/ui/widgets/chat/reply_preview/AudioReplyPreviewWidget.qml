@@ -23,6 +23,7 @@ Column {
         spacing: 6
         Icon { name: "audio"; size: 18; color: Theme.navy; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             text: "Áudio"
             font.pixelSize: 14
             color: Theme.text
@@ -31,6 +32,7 @@ Column {
     }
     Text {
         objectName: "audioDuration"
+        textFormat: Text.PlainText
         readonly property int seconds: Math.floor(preview.durationMs / 1000)
         text: preview.twoDigits(Math.floor(seconds / 60)) + ":" + preview.twoDigits(seconds % 60)
         font.pixelSize: 12

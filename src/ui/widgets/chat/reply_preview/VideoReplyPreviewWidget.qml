@@ -8,6 +8,7 @@ Row {
 
     Icon { name: "video"; size: 20; color: Theme.navy; anchors.verticalCenter: parent.verticalCenter }
     Text {
+        textFormat: Text.PlainText
         text: "Vídeo"
         font.pixelSize: 14
         color: Theme.text
