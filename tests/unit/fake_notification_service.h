@@ -22,8 +22,17 @@ public:
         int timeout = 0;
     };
     QList<Call> calls;
+    // What the daemon says it can do; "body-markup" makes it read the body as markup.
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("body-markup")};
+    int capabilityQuestions = 0;
 
 public Q_SLOTS:
+    QStringList GetCapabilities()
+    {
+        ++capabilityQuestions;
+        return capabilities;
+    }
+
     uint Notify(const QString &appName, uint replacesId, const QString &icon, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
     {

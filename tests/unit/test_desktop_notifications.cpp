@@ -19,6 +19,8 @@ class TestDesktopNotifications : public QObject
 
 private Q_SLOTS:
     void freedesktopNotify();
+    void bodyIsTextWhateverTheServiceReads_data();
+    void bodyIsTextWhateverTheServiceReads();
     void pushMessagingSubscribesToNothing();
 };
 
@@ -40,6 +42,42 @@ void TestDesktopNotifications::freedesktopNotify()
     QCOMPARE(call.body, QStringLiteral("Bom dia"));
     QCOMPARE(call.icon, QStringLiteral("/tmp/123.png"));
     QCOMPARE(call.hints.value(QStringLiteral("image-path")).toString(), QStringLiteral("/tmp/123.png"));
+}
+
+void TestDesktopNotifications::bodyIsTextWhateverTheServiceReads_data()
+{
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("sent");
+    const QString hostile = QStringLiteral("<a href=\"http://x.example/\">Oi</a> <b>&</b> <img src=\"http://x.example/p.png\">");
+    QTest::newRow("reads markup") << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")}
+                                  << hostile.toHtmlEscaped();
+    QTest::newRow("plain text only") << QStringList{QStringLiteral("body")} << hostile;
+}
+
+// A customer's tags never render in a notification, and "&" shows as "&" either way.
+void TestDesktopNotifications::bodyIsTextWhateverTheServiceReads()
+{
+    if (qEnvironmentVariable("ZARVI_KEYRING") != QLatin1String("1"))
+        QSKIP("needs the private session bus scripts/test provides");
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, sent);
+    FakeNotificationService service;
+    service.capabilities = capabilities;
+    FakeNotificationBus bus(&service);
+    if (!bus.ok())
+        QSKIP("the notification service name is not available on this bus");
+
+    FreedesktopNotifier notifier;
+    const QString body = QStringLiteral("<a href=\"http://x.example/\">Oi</a> <b>&</b> <img src=\"http://x.example/p.png\">");
+    notifier.show(QStringLiteral("<b>Maria</b>"), body, QString());
+    notifier.show(QStringLiteral("Maria"), QStringLiteral("segunda"), QString());
+    QTRY_COMPARE(service.calls.size(), 2);
+    QCOMPARE(service.calls.at(0).body, sent);
+    QCOMPARE(service.calls.at(0).summary, QStringLiteral("<b>Maria</b>")); // the summary is never markup
+    QCOMPARE(service.calls.at(1).body, QStringLiteral("segunda"));
+    notifier.show(QStringLiteral("Maria"), QStringLiteral("terceira"), QString());
+    QTRY_COMPARE(service.calls.size(), 3);
+    QCOMPARE(service.capabilityQuestions, 1);
 }
 
 void TestDesktopNotifications::pushMessagingSubscribesToNothing()
