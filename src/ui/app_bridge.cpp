@@ -278,9 +278,11 @@ bool UiApp::isWebLink(const QString &url)
     return MediaViews::isWebLink(url);
 }
 
-QVariantMap UiApp::imageContent(const QString &content)
+QVariantMap UiApp::imageContent(const QString &content) const
 {
-    const MediaViews::ImageContent image = MediaViews::readImageContent(content);
+    MediaViews::ImageContent image = MediaViews::readImageContent(content);
+    if (!image.localPath.isEmpty() && !imageSender()->isOwnFile(image.localPath))
+        image.localPath.clear();
     // Only a regular file: a device or pipe named in a content would block the image loader.
     const QFileInfo local(image.localPath);
     const bool usable = !image.localPath.isEmpty() && local.isFile() && local.isReadable();

@@ -140,9 +140,10 @@ public:
     Q_INVOKABLE static bool isWebLink(const QString &url);
     // Puts the text on the system clipboard; false when there is none.
     Q_INVOKABLE static bool copyToClipboard(const QString &text);
-    // An image message's content: {url (web addresses only), localPath, localUrl (a file URL,
-    // set only when localPath names an existing regular file), caption}.
-    Q_INVOKABLE static QVariantMap imageContent(const QString &content);
+    // An image message's content: {url (web addresses only), localPath (only a file the operator
+    // picked to send), localUrl (a file URL, set only when localPath names an existing regular
+    // file), caption}.
+    Q_INVOKABLE QVariantMap imageContent(const QString &content) const;
     // "mm:ss" of a playback time, hours dropped.
     Q_INVOKABLE static QString mediaClock(qint64 milliseconds);
     // The maps site's search of a place, from the maps_url setting.

@@ -3,6 +3,7 @@
 
 #include "app/navigator.h"
 #include "app/service_registry.h"
+#include "controllers/image_sender_controller.h"
 #include "app/settings.h"
 #include "asset_images.h"
 #include "controllers/controllers_setup.h"
@@ -118,6 +119,11 @@ public:
     }
     // Every request the sandbox has received since its last reset: {method, path, query,
     // headers: [[name, value], ...], body}.
+    // As if the operator had picked that file to send: only such files are shown from disk.
+    Q_INVOKABLE void pickToSend(const QString &path)
+    {
+        ServiceRegistry::instance().find<ImageSenderController>()->rememberPicked(path);
+    }
     Q_INVOKABLE QVariantList requests() { return m_sandbox.requests().toVariantList(); }
     // Pushes a realtime event to every client subscribed to the channel.
     Q_INVOKABLE bool emitEvent(const QString &channel, const QString &event, const QVariant &data)

@@ -14,6 +14,8 @@ Item {
 
     readonly property string pictureUrl: Qt.resolvedUrl("data/picture.png").toString()
     readonly property string picturePath: decodeURIComponent(pictureUrl.replace(/^file:\/\//, ""))
+    // A file that exists but was never picked to send: a server naming it shows nothing.
+    readonly property string unpickedPath: decodeURIComponent(Qt.resolvedUrl("data/make_fixtures.py").toString().replace(/^file:\/\//, ""))
 
     Component { id: imageComponent; ImageBubble {} }
     Component { id: roundedComponent; RoundedImage { width: 200; height: 200; fillMode: RoundedImage.Fit } }
@@ -74,6 +76,10 @@ Item {
             return list.get(list.count - 1)
         }
 
+        function initTestCase() {
+            Sandbox.pickToSend(root.picturePath)
+        }
+
         function init() {
             bars.clear()
         }
@@ -93,6 +99,7 @@ Item {
                   kind: "network", caption: "Esse é o <strong>fone</strong>" },
                 { tag: "blank caption", content: JSON.stringify({ url: url, caption: "  " }), kind: "network", caption: "" },
                 { tag: "local file only", content: JSON.stringify({ localPath: root.picturePath }), kind: "local", caption: "" },
+                { tag: "a file the operator did not pick", content: JSON.stringify({ localPath: root.unpickedPath }), kind: "none", caption: "" },
                 { tag: "missing local file", content: JSON.stringify({ localPath: "/nao/existe.png" }), kind: "none", caption: "" },
                 { tag: "a device is no picture", content: JSON.stringify({ localPath: "/dev/zero" }), kind: "none", caption: "" },
                 { tag: "empty object", content: "{}", kind: "none", caption: "" },

@@ -190,7 +190,7 @@ QCoro::Task<void> ImageSenderController::sendImageOptimistic(QString filePath, q
                                                              QSharedPointer<Message> replyRef)
 {
     QPointer<ImageSenderController> self(this);
-    m_givenPaths.insert(filePath);
+    rememberPicked(filePath);
     const QString temporaryId = QStringLiteral("local-") + m_newUuid();
     {
         ChatController *c = chat();

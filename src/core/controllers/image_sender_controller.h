@@ -46,6 +46,10 @@ public:
     // The "localPath" of a temporary or sent image's content, if it is a JSON object with one.
     static std::optional<QString> localPathOf(const QString &content);
     Q_INVOKABLE QString localPath(const QString &content) const { return localPathOf(content).value_or(QString()); }
+    // Whether the operator picked that file to send in this run: only then is a "localPath" in a
+    // message's content shown, since the server could name any file on this machine.
+    bool isOwnFile(const QString &path) const { return m_givenPaths.contains(path); }
+    void rememberPicked(const QString &path) { m_givenPaths.insert(path); }
 
     static bool isTemporaryToken(const QString &token) { return token.startsWith(QLatin1String("local-")); }
 
