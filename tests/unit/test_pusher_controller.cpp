@@ -62,6 +62,7 @@ private Q_SLOTS:
     void everyEventOverTheWire();
     void malformedFramesChangeNothing();
     void outageOfFiveSecondsResubscribesEverything();
+    void aShiftOfConversationsKeepsOneChannelAndOneListener();
     void logoutDisconnects();
     void notificationWithDownloadedIcon();
     void notificationWithoutIconShowsNothing();
@@ -428,6 +429,57 @@ void TestPusherController::outageOfFiveSecondsResubscribesEverything()
     QVERIFY(attempts.size() >= 2);
     for (qsizetype i = 1; i < attempts.size(); ++i)
         QVERIFY2(attempts.at(i) - attempts.at(i - 1) >= 1900, "attempts come 2 s apart");
+}
+
+// Conversations opened one after another over a shift: only the open one keeps its channel
+// (a reconnection authorises it alone), and a status event is handled once, not once per
+// conversation opened; one that changes nothing redraws nothing.
+void TestPusherController::aShiftOfConversationsKeepsOneChannelAndOneListener()
+{
+    PusherController *pusher = connectedWithConversation(101);
+    PusherClient *client = pusher->pusherClient();
+    auto *active = m_registry->find<ActiveSessionsController>();
+    auto *chat = m_registry->find<ChatController>();
+    for (const qint64 id : {102, 103, 101, 103}) {
+        chat->setSession(active->findSession(id));
+        testsupport::await(chat->getChat(id));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(pusher->sessionChannel() && pusher->sessionChannel()->isSubscribed(), 5000);
+    QStringList sessionChannels;
+    for (PusherChannel *channel : client->channels())
+        if (channel->name().startsWith(QLatin1String("private-session.")))
+            sessionChannels << channel->name();
+    QCOMPARE(sessionChannels, QStringList{QStringLiteral("private-session.103")});
+
+    const QSharedPointer<Session> open = chat->session();
+    const QSharedPointer<Message> first = open->messages()->at(0);
+    QSignalSpy redrawn(open->messages(), &ObservableListBase::changed);
+    const QString next = first->status() == QLatin1String("3") ? QStringLiteral("4") : QStringLiteral("3");
+    const auto status = [&](const QString &value) {
+        return QJsonObject{{QStringLiteral("chatMessage"), QJsonObject{{QStringLiteral("id"), first->id()},
+                                                                       {QStringLiteral("chat_session_id"), 103},
+                                                                       {QStringLiteral("status"), value}}}};
+    };
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("MessageStatusUpdateEvent"), status(next)));
+    QTRY_COMPARE_WITH_TIMEOUT(first->status(), next, 5000);
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("MessageStatusUpdateEvent"), status(next)));
+    // A frame sent after both proves both were handled.
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-user.7"), QStringLiteral("MessageDeletedEvent"),
+                                QJsonObject{{QStringLiteral("chatMessage"),
+                                             QJsonObject{{QStringLiteral("id"), first->id()}, {QStringLiteral("chat_session_id"), 103}}}}));
+    QTRY_COMPARE_WITH_TIMEOUT(first->status(), QStringLiteral("5"), 5000);
+    QCOMPARE(redrawn.count(), 1);
+
+    // Leaving the conversation leaves its channel; a reconnection asks for the others alone.
+    chat->resetChat();
+    QVERIFY(!pusher->sessionChannel());
+    QCOMPARE(m_sandbox.post(QStringLiteral("/__sandbox/realtime/drop"), QJsonObject()).first, 200);
+    const qsizetype authorised = authorisedChannels().size();
+    QTRY_COMPARE_WITH_TIMEOUT(authorisedChannels().size(), authorised + 5, 5000);
+    QTest::qWait(200);
+    const QStringList again = authorisedChannels().mid(authorised);
+    QCOMPARE(again.size(), 5);
+    QVERIFY(!again.join(QLatin1Char(' ')).contains(QLatin1String("session.")));
 }
 
 void TestPusherController::logoutDisconnects()

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void transferAndEndEvents();
     void statusAndDeletion_data();
     void statusAndDeletion();
+    void editsAndReactionsFindTheirOwnMessage_data();
+    void editsAndReactionsFindTheirOwnMessage();
     void newHoldingSession();
     void newHoldingMessage();
     void finishHoldingSession();
@@ -377,6 +379,79 @@ void TestRealtimeEvents::statusAndDeletion()
     message->setStatus(QStringLiteral("1"));
     m_events->messageDeleted(QJsonObject{{QStringLiteral("chatMessage"), chatMessage}});
     QCOMPARE(message->status(), QStringLiteral("1"));
+}
+
+void TestRealtimeEvents::editsAndReactionsFindTheirOwnMessage_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("target"); // "sent": the open conversation's message; "pending": an upload, id 0
+    QTest::addColumn<qint64>("sessionId");
+    QTest::addColumn<bool>("applies");
+    for (const char *event : {"edit", "reaction"}) {
+        const QString e = QLatin1String(event);
+        QTest::addRow("%s, its own session", event) << e << "sent" << qint64(103) << true;
+        QTest::addRow("%s, another session's message of the same id", event) << e << "sent" << qint64(109) << false;
+        QTest::addRow("%s, a pending upload's id 0", event) << e << "pending" << qint64(103) << false;
+        QTest::addRow("%s, negative id", event) << e << "negative" << qint64(103) << false;
+    }
+}
+
+void TestRealtimeEvents::editsAndReactionsFindTheirOwnMessage()
+{
+    QFETCH(QString, event);
+    QFETCH(QString, target);
+    QFETCH(qint64, sessionId);
+    QFETCH(bool, applies);
+    open(103);
+    const QSharedPointer<Message> sent = m_chat->session()->messages()->at(0);
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto local = [&](qint64 id) {
+        return QSharedPointer<Message>::create(Message::Fields{.id = id,
+                                                               .chatSessionId = 103,
+                                                               .token = QStringLiteral("local-1"),
+                                                               .from = QStringLiteral("user"),
+                                                               .type = QStringLiteral("text"),
+                                                               .message = QStringLiteral("antes"),
+                                                               .status = QStringLiteral("uploading"),
+                                                               .createdAt = now,
+                                                               .updatedAt = now,
+                                                               .humanDate = QString()});
+    };
+    const QSharedPointer<Message> pending = local(0);
+    const QSharedPointer<Message> negative = local(-4);
+    m_chat->addMessage(pending);
+    m_chat->addMessage(negative);
+    const QSharedPointer<Message> aimed = target == QLatin1String("sent") ? sent
+                                          : target == QLatin1String("pending") ? pending
+                                                                               : negative;
+    const QString text = aimed->message();
+    const qint64 id = aimed->id();
+    if (event == QLatin1String("edit")) {
+        m_events->editedMessage(QJsonObject{{QStringLiteral("message"),
+                                             QJsonObject{{QStringLiteral("id"), id},
+                                                         {QStringLiteral("chat_session_id"), sessionId},
+                                                         {QStringLiteral("message"), QStringLiteral("mudou")}}}});
+    } else {
+        m_events->reaction(QJsonObject{{QStringLiteral("reaction"),
+                                        QJsonObject{{QStringLiteral("id"), 77},
+                                                    {QStringLiteral("chat_message_id"), id},
+                                                    {QStringLiteral("user_id"), 8},
+                                                    {QStringLiteral("token"), QStringLiteral("op-8")},
+                                                    {QStringLiteral("reaction"), QStringLiteral("H")},
+                                                    {QStringLiteral("chat_message"),
+                                                     QJsonObject{{QStringLiteral("id"), id},
+                                                                 {QStringLiteral("chat_session_id"), sessionId}}}}}});
+    }
+    for (const QSharedPointer<Message> &m : {sent, pending, negative}) {
+        const bool hit = applies && m == aimed;
+        if (event == QLatin1String("edit")) {
+            QCOMPARE(m->isEdited(), hit);
+            if (m == aimed)
+                QCOMPARE(m->message(), hit ? QStringLiteral("mudou") : text);
+        } else {
+            QCOMPARE(m->reactions()->size() > 0, hit);
+        }
+    }
 }
 
 void TestRealtimeEvents::newHoldingSession()

@@ -27,9 +27,13 @@ PusherController::PusherController(ServiceRegistry &registry, std::optional<Push
     , m_options(options ? *options : PusherClient::Options::fromSettings(Settings::current()))
     , m_events(new RealtimeEvents(registry, this))
 {
-    // Every fetched conversation is followed on its own channel.
-    connect(registry.find<ChatController>(), &ChatController::sessionOpened, this,
-            &PusherController::activeSessionEvent);
+    // The conversation on screen is followed on its own channel, and only that one.
+    ChatController *chat = registry.find<ChatController>();
+    connect(chat, &ChatController::sessionOpened, this, &PusherController::activeSessionEvent);
+    connect(chat, &ChatController::sessionChanged, this, [this, chat] {
+        const QSharedPointer<Session> open = chat->session();
+        leaveSessionChannelUnless(open ? open->id() : 0);
+    });
 }
 
 PusherController::~PusherController()
@@ -140,6 +144,9 @@ void PusherController::activeSessionsEvents()
     bindEvent(m_companyChannel, "ChannelDisconnectedEvent", &RealtimeEvents::channelDisconnected);
     bindEvent(m_companyChannel, "NewMessageEvent", &RealtimeEvents::newMessage);
     bindEvent(m_companyChannel, "EndSessionEvent", &RealtimeEvents::endSession);
+    // Bound once with the channels: they act on whichever conversation is open when they come.
+    bindEvent(m_companyChannel, "MessageStatusUpdateEvent", &RealtimeEvents::messageStatusUpdate);
+    bindEvent(m_userChannel, "MessageDeletedEvent", &RealtimeEvents::messageDeleted);
     if (m_wantsHoldingDeletion)
         bindHoldingDeletion();
     m_companyChannel->subscribe();
@@ -149,13 +156,19 @@ void PusherController::activeSessionEvent(qint64 sessionId)
 {
     if (!m_client)
         return;
+    leaveSessionChannelUnless(sessionId);
     m_sessionChannel = m_client->privateChannel(QStringLiteral("session.%1").arg(sessionId));
-    // Each opening binds both once more; they only set statuses, so repeats change nothing.
-    if (m_companyChannel)
-        bindEvent(m_companyChannel, "MessageStatusUpdateEvent", &RealtimeEvents::messageStatusUpdate);
-    if (m_userChannel)
-        bindEvent(m_userChannel, "MessageDeletedEvent", &RealtimeEvents::messageDeleted);
     m_sessionChannel->subscribe();
+}
+
+void PusherController::leaveSessionChannelUnless(qint64 sessionId)
+{
+    if (!m_sessionChannel || !m_client)
+        return;
+    if (m_sessionChannel->name() == QStringLiteral("private-session.%1").arg(sessionId))
+        return;
+    m_client->unsubscribe(m_sessionChannel->name());
+    m_sessionChannel.clear();
 }
 
 QCoro::Task<void> PusherController::holdingSessionsEvents()

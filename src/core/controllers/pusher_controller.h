@@ -64,6 +64,8 @@ private:
     void replaceClient();
     void subscribeDepartments();
     void bindHoldingDeletion();
+    // Leaves the conversation channel followed, unless it is that session's.
+    void leaveSessionChannelUnless(qint64 sessionId);
     template<typename Handler>
     void bindEvent(PusherChannel *channel, const char *event, Handler handler);
 

@@ -147,6 +147,17 @@ QSharedPointer<Message> findMessage(const Session &session, qint64 id)
     return row >= 0 ? session.messages()->at(row) : QSharedPointer<Message>();
 }
 
+// The open conversation's message an edit or reaction names. Pending uploads all have id 0 and
+// ids are matched within the session the event says, so an event never lands on another
+// conversation's message or on a picture still being sent.
+QSharedPointer<Message> eventTarget(const QSharedPointer<Session> &open, const std::optional<qint64> &id,
+                                    const std::optional<qint64> &sessionId)
+{
+    if (!open || !id || *id <= 0 || (sessionId && *sessionId != open->id()))
+        return {};
+    return findMessage(*open, *id);
+}
+
 // Plain functions for the coroutine bodies (gcc 12 rejects brace lists inside them).
 QJsonValue sessionValue(const QJsonValue &data)
 {
@@ -334,11 +345,8 @@ void RealtimeEvents::reaction(const QJsonValue &data)
         const QJsonValue chatMessage = at(data, {"reaction", "chat_message"});
         if (!chatMessage.isObject())
             return;
-        const std::optional<qint64> id = intAt(chatMessage, {"id"});
-        const QSharedPointer<Session> open = m_chat->session();
-        if (!id || !open)
-            return;
-        const QSharedPointer<Message> message = findMessage(*open, *id);
+        const QSharedPointer<Message> message = eventTarget(m_chat->session(), intAt(chatMessage, {"id"}),
+                                                            intAt(chatMessage, {"chat_session_id"}));
         if (!message || !m_registry.has<ReactionController>())
             return;
         m_registry.find<ReactionController>()->reactionFromEvent(*message, at(data, {"reaction"}).toObject());
@@ -348,11 +356,8 @@ void RealtimeEvents::reaction(const QJsonValue &data)
 void RealtimeEvents::editedMessage(const QJsonValue &data)
 {
     guarded("EditedMessageEvent", [&] {
-        const QSharedPointer<Session> open = m_chat->session();
-        if (!open)
-            return;
-        const std::optional<qint64> id = intAt(data, {"message", "id"});
-        const QSharedPointer<Message> message = id ? findMessage(*open, *id) : QSharedPointer<Message>();
+        const QSharedPointer<Message> message = eventTarget(m_chat->session(), intAt(data, {"message", "id"}),
+                                                            intAt(data, {"message", "chat_session_id"}));
         if (!message || !m_registry.has<EditMessageController>())
             return;
         const QString text = Helpers::whatsAppParser(requireText(data, {"message", "message"}, "message.message"));
@@ -487,10 +492,11 @@ void RealtimeEvents::messageStatusUpdate(const QJsonValue &data)
         const QSharedPointer<Session> open = m_chat->session();
         if (!open || open->id() != sessionId)
             return;
-        const QSharedPointer<Message> message = findMessage(*open, id);
-        if (!message)
-            return;
-        message->setStatus(requireText(data, {"chatMessage", "status"}, "chatMessage.status"));
+        const QSharedPointer<Message> message = id > 0 ? findMessage(*open, id) : QSharedPointer<Message>();
+        const QString status = requireText(data, {"chatMessage", "status"}, "chatMessage.status");
+        if (!message || message->status() == status)
+            return; // a repeated status redraws nothing
+        message->setStatus(status);
         open->messages()->refresh();
     });
 }

@@ -284,6 +284,17 @@ PusherChannel *PusherClient::privateChannel(const QString &name)
     return channel;
 }
 
+void PusherClient::unsubscribe(const QString &fullName)
+{
+    PusherChannel *channel = m_channels.take(fullName);
+    if (!channel)
+        return;
+    // Asked for on this connection (answered or not): the server is told to stop sending.
+    if (m_state == State::Connected && (channel->isSubscribed() || channel->m_pendingSocketId == m_socketId))
+        send(QStringLiteral("pusher:unsubscribe"), QJsonObject{{QStringLiteral("channel"), fullName}});
+    channel->deleteLater(); // an authorisation still on its way holds it by a guarded pointer
+}
+
 void PusherClient::openSocket()
 {
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);

@@ -84,6 +84,9 @@ public:
     // name.
     PusherChannel *privateChannel(const QString &name);
     PusherChannel *channel(const QString &fullName) const { return m_channels.value(fullName); }
+    // Leaves the channel and forgets it with its listeners: it is neither authorised again on a
+    // reconnection nor given events. A later privateChannel() of that name starts afresh.
+    void unsubscribe(const QString &fullName);
     QList<PusherChannel *> channels() const { return m_channels.values(); }
 
 Q_SIGNALS:
