@@ -4,7 +4,9 @@
 
 #include <QProcess>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <QtTest>
 
 namespace {
@@ -60,6 +62,30 @@ private Q_SLOTS:
         QCOMPARE(Logging::redact(QStringLiteral("token=77|stored-token end")), QStringLiteral("token=[redacted] end"));
         Logging::clearSecrets();
         QCOMPARE(Logging::redact(QStringLiteral("plain line")), QStringLiteral("plain line"));
+    }
+
+    // Lines are redacted on worker threads while the interface thread registers and drops
+    // other secrets: a kept secret never slips through and nothing tears.
+    void redactionWhileSecretsChange()
+    {
+        Logging::addSecret(QStringLiteral("kept|secret-token"));
+        std::atomic<bool> stop{false};
+        std::atomic<int> leaks{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < 3; ++w)
+            workers.emplace_back([&] {
+                while (!stop) {
+                    if (Logging::redact(QStringLiteral("line kept|secret-token end")).contains(QLatin1String("secret")))
+                        ++leaks;
+                }
+            });
+        for (int i = 0; i < 5000; ++i)
+            Logging::addSecret(QStringLiteral("other-%1").arg(i));
+        stop = true;
+        for (std::thread &t : workers)
+            t.join();
+        QCOMPARE(leaks.load(), 0);
+        Logging::clearSecrets();
     }
 
     void linesLoggedAtExit()

@@ -60,8 +60,10 @@ private Q_SLOTS:
         QTest::newRow("argument over env") << ini << QStringLiteral("https://env.example.com")
                                            << QStringLiteral("https://arg.example.com//")
                                            << QStringLiteral("https://arg.example.com");
-        QTest::newRow("argument over default") << QByteArray() << QString() << QStringLiteral("http://10.1.2.3:9000")
-                                               << QStringLiteral("http://10.1.2.3:9000");
+        QTest::newRow("argument over default") << QByteArray() << QString() << QStringLiteral("https://10.1.2.3:9000")
+                                               << QStringLiteral("https://10.1.2.3:9000");
+        QTest::newRow("plain http on this machine") << QByteArray() << QString() << QStringLiteral("http://localhost:9000")
+                                                    << QStringLiteral("http://localhost:9000");
     }
 
     void precedence()
@@ -133,6 +135,14 @@ private Q_SLOTS:
                                          << QStringLiteral("asset_url");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--server-ur=http://x")} << QString()
                                         << QString() << QStringLiteral("server-ur");
+        // Tokens and customers' messages never cross a network in the clear.
+        QTest::newRow("plain http server elsewhere")
+            << QStringList{QStringLiteral("--server-url=http://10.1.2.3:9000")} << QString() << QString()
+            << QStringLiteral("server_url \"http://10.1.2.3:9000\" is plain http");
+        QTest::newRow("plain http assets elsewhere") << QStringList() << QStringLiteral("ZARVI_ASSET_URL")
+                                                     << QStringLiteral("http://cdn.example.com") << QStringLiteral("asset_url");
+        QTest::newRow("plain ws elsewhere") << QStringList{QStringLiteral("--realtime-host=ws.example.com")} << QString()
+                                            << QString() << QStringLiteral("realtime_tls");
         QTest::newRow("missing config file") << QStringList{QStringLiteral("--config=/nonexistent/z.ini")}
                                              << QString() << QString() << QStringLiteral("/nonexistent/z.ini");
     }

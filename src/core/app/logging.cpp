@@ -1,6 +1,8 @@
 #include "app/logging.h"
 
 #include <QDateTime>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
@@ -13,6 +15,14 @@ QStringList &secrets()
     return list;
 }
 
+// Lines come from worker threads too (picture decoding, media, the network's own threads) while
+// secrets are added on the interface thread; one lock keeps the list whole and the lines apart.
+QMutex &lock()
+{
+    static QMutex &mutex = *new QMutex;
+    return mutex;
+}
+
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     static const char *const levels[] = {"debug", "warning", "critical", "fatal", "info"};
@@ -21,8 +31,12 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")),
                                   QLatin1String(context.category ? context.category : "default"),
                                   QLatin1String(level), Logging::redact(message));
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    const QByteArray bytes = line.toLocal8Bit();
+    {
+        const QMutexLocker locked(&lock());
+        std::fprintf(stderr, "%s\n", bytes.constData());
+        std::fflush(stderr);
+    }
     if (type == QtFatalMsg)
         std::abort();
 }
@@ -46,7 +60,8 @@ QString redact(const QString &line)
     out.replace(bearer, QStringLiteral("\\1 [redacted]"));
     out.replace(authHeader, QStringLiteral("\\1[redacted]"));
     out.replace(signature, QStringLiteral("\\1:[redacted]"));
-    for (const QString &secret : secrets())
+    const QMutexLocker locked(&lock());
+    for (const QString &secret : std::as_const(secrets()))
         if (!secret.isEmpty())
             out.replace(secret, QStringLiteral("[redacted]"));
     return out;
@@ -54,12 +69,14 @@ QString redact(const QString &line)
 
 void addSecret(const QString &secret)
 {
+    const QMutexLocker locked(&lock());
     if (secret.size() >= 4 && !secrets().contains(secret))
         secrets().append(secret);
 }
 
 void clearSecrets()
 {
+    const QMutexLocker locked(&lock());
     secrets().clear();
 }
 

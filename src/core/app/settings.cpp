@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -94,6 +95,32 @@ QString validate(const Field &field, QString &value)
         return {};
     }
     }
+    return {};
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Tokens, passwords and customers' messages travel on these: in the clear only on this machine.
+QString plainTransportProblem(const Settings &s)
+{
+    const std::pair<const char *, const QString *> urls[] = {
+        {"server_url", &s.serverUrl}, {"asset_url", &s.assetUrl}, {"maps_url", &s.mapsUrl}};
+    for (const auto &[name, value] : urls) {
+        const QUrl url(*value);
+        if (url.scheme().toLower() == QLatin1String("http") && !isLoopbackHost(url.host()))
+            return QStringLiteral("%1 \"%2\" is plain http to a host that is not this machine; use https")
+                .arg(QLatin1String(name), *value);
+    }
+    if (!s.realtimeTls && !isLoopbackHost(s.realtimeHost))
+        return QStringLiteral("realtime_host \"%1\" without realtime_tls is plain ws to a host that is not this "
+                              "machine; set realtime_tls")
+            .arg(s.realtimeHost);
     return {};
 }
 
@@ -203,5 +230,7 @@ Settings::Result Settings::load(const QStringList &args, const QProcessEnvironme
         }
         f.assign(result.settings, value);
     }
+    if (const QString problem = plainTransportProblem(result.settings); !problem.isEmpty())
+        result.error = QStringLiteral("refused setting: ") + problem;
     return result;
 }
