@@ -237,8 +237,11 @@ private Q_SLOTS:
             {QStringLiteral("data"), QJsonObject{{QStringLiteral("channel"), QStringLiteral("private-user.7")},
                                                  {QStringLiteral("auth"), auth.object().value(QStringLiteral("auth"))}}}})
                                                  .toJson(QJsonDocument::Compact)));
-        QTRY_VERIFY_WITH_TIMEOUT(sandbox->realtime().isSubscribed(QStringLiteral("private-user.7")), 10000);
-        received.clear();
+        // The server counts the subscription before its answer reaches us: wait for the answer,
+        // or it would arrive among the events below.
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
+        QCOMPARE(QJsonDocument::fromJson(received.takeFirst().toUtf8()).object().value(QStringLiteral("event")).toString(),
+                 QStringLiteral("pusher_internal:subscription_succeeded"));
 
         const Answer emitted = call("POST", QStringLiteral("/__sandbox/events"),
                                     "{\"channel\":\"private-user.7\",\"event\":\"NewActiveMessageEvent\",\"data\":{\"message\":{\"id\":5}}}");
