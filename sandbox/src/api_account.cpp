@@ -10,7 +10,7 @@ namespace {
 
 bool channelAllowed(Store &store, qint64 operatorId, const QString &channel)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^private-(user|company|department|session)\.(\d{1,18})$)"));
+    static const QRegularExpression re(QStringLiteral(R"(\Aprivate-(user|company|department|session)\.(\d{1,18})\z)"));
     const auto m = re.match(channel);
     if (!m.hasMatch())
         return false;
@@ -75,7 +75,7 @@ void registerAccountRoutes(Sandbox &sandbox)
         const QUrlQuery form = req.form();
         const QString socketId = form.queryItemValue(QStringLiteral("socket_id"), QUrl::FullyDecoded);
         const QString channel = form.queryItemValue(QStringLiteral("channel_name"), QUrl::FullyDecoded);
-        static const QRegularExpression socketRe(QStringLiteral(R"(^\d+\.\d+$)"));
+        static const QRegularExpression socketRe(QStringLiteral(R"(\A\d+\.\d+\z)"));
         if (!socketRe.match(socketId).hasMatch() || channel.isEmpty())
             return api::validation(QStringLiteral("socket_id"), QStringLiteral("A socket id and a channel name are required."));
         if (!channelAllowed(sandbox.store(), req.operatorId, channel))

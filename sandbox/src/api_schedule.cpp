@@ -19,7 +19,7 @@ const QString kScheduledAt = QStringLiteral("scheduled_at");
 std::optional<QDateTime> parseDateTime(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})?$)"));
+        R"(\A(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})?\z)"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -367,7 +367,7 @@ void registerStaticRoutes(Sandbox &sandbox)
     });
 
     http.route("GET", QStringLiteral("/downloads/*"), A::Public, [](HttpRequest &req) {
-        static const QRegularExpression safe(QStringLiteral(R"(^[A-Za-z0-9][A-Za-z0-9._-]{0,120}$)"));
+        static const QRegularExpression safe(QStringLiteral(R"(\A[A-Za-z0-9][A-Za-z0-9._-]{0,120}\z)"));
         const QString name = req.pathArgs.last();
         if (!safe.match(name).hasMatch())
             return HttpReply::error(404, QStringLiteral("Not found"));

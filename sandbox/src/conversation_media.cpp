@@ -102,14 +102,14 @@ QString url(const Sandbox &sandbox, const QString &storedName)
 
 bool isStoredName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^(image|audio|document)-[0-9a-f]{32}\.([a-z0-9]{1,5})$)"));
+    static const QRegularExpression re(QStringLiteral(R"(\A(image|audio|document)-[0-9a-f]{32}\.([a-z0-9]{1,5})\z)"));
     const auto m = re.match(name);
     return m.hasMatch() && types().contains(m.captured(2));
 }
 
 bool isDemoName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z0-9][A-Za-z0-9_-]{0,100}\.([A-Za-z0-9]{1,5})$)"));
+    static const QRegularExpression re(QStringLiteral(R"(\A[A-Za-z0-9][A-Za-z0-9_-]{0,100}\.([A-Za-z0-9]{1,5})\z)"));
     const auto m = re.match(name);
     return m.hasMatch() && types().contains(m.captured(1).toLower());
 }

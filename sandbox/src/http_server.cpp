@@ -1,11 +1,15 @@
 #include "http_server.h"
+#include "request_framing.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <cctype>
 
 Q_LOGGING_CATEGORY(lcHttp, "sandbox.http")
 
@@ -45,9 +49,176 @@ bool isLoopbackHost(const QByteArray &host)
     return name == "localhost" || QHostAddress(QString::fromLatin1(name)).isLoopback();
 }
 
+QString bearerToken(const HttpRequest &request)
+{
+    const QByteArray auth = request.header("authorization");
+    const QByteArray prefix = "Bearer ";
+    return auth.startsWith(prefix) ? QString::fromUtf8(auth.mid(prefix.size())).trimmed() : QString();
+}
+
+// Whatever reached a header from a request must never end the head early or start another.
+bool headerSafe(const QByteArray &name, const QByteArray &value)
+{
+    static const QByteArray tokenPunctuation = "!#$%&'*+-.^_`|~";
+    if (name.isEmpty())
+        return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !tokenPunctuation.contains(c))
+            return false;
+    for (const char c : value)
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+    return true;
+}
+
+bool headersSafe(const HttpReply &reply)
+{
+    if (!headerSafe("Content-Type", reply.contentType))
+        return false;
+    for (const auto &h : reply.headers)
+        if (!headerSafe(h.first, h.second))
+            return false;
+    return true;
+}
+
+// The answer written to the socket by hand, where no responder is at hand.
+QByteArray rawResponse(const HttpReply &reply, const QByteArray &reason, const QByteArray &extraHeaders = {})
+{
+    QByteArray raw = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason + "\r\n";
+    if (!reply.contentType.isEmpty())
+        raw += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto &h : reply.headers)
+        raw += h.first + ": " + h.second + "\r\n";
+    raw += extraHeaders;
+    raw += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
+    return raw;
+}
+
+// A refused request as far as its head tells, for the log.
+HttpRequest requestFromHead(const QByteArray &head, const QHostAddress &remote)
+{
+    HttpRequest request;
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+    request.method = start.value(0);
+    const QUrl url = QUrl::fromEncoded(start.value(1));
+    request.path = url.path();
+    request.query = QUrlQuery(url);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines.at(i).indexOf(':');
+        if (colon > 0)
+            request.headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
+    }
+    request.remote = remote;
+    return request;
+}
+
+// Accepts connections as QTcpServer does, but hands each socket to the front before
+// QtHttpServer sees it, so the front's reading comes first on every readyRead.
+class WatchingTcpServer : public QTcpServer
+{
+public:
+    WatchingTcpServer(std::function<void(QTcpSocket *)> watch, QObject *parent)
+        : QTcpServer(parent), m_watch(std::move(watch))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        m_watch(socket);
+        addPendingConnection(socket);
+    }
+
+private:
+    std::function<void(QTcpSocket *)> m_watch;
+};
+
+// One connection as the front follows it; a child of its socket.
+class ConnectionWatch : public QObject
+{
+public:
+    ConnectionWatch(QTcpSocket *socket, qsizetype maxBodyBytes)
+        : QObject(socket), framing(HttpServer::kMaxHeadBytes, maxBodyBytes)
+    {
+        quiet.setSingleShot(true);
+        quiet.setInterval(200);
+    }
+    RequestFraming framing;
+    bool refused = false;
+    QTimer quiet; // after a refusal: the peer has stopped sending, the connection may close
+};
+
+// After a refusal the connection stays open this long at most, reading and dropping what the
+// peer still sends: closing on unread bytes would reset the connection and could destroy the
+// answer before the peer reads it.
+constexpr int kLingerMs = 3000;
+
 } // namespace
 
 HttpServer::HttpServer(QObject *parent) : QAbstractHttpServer(parent) {}
+
+quint16 HttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    auto *server = new WatchingTcpServer([this](QTcpSocket *socket) { watch(socket); }, this);
+    if (!server->listen(address, port)) {
+        qCWarning(lcHttp) << "cannot listen on" << address << port << ":" << server->errorString();
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
+}
+
+void HttpServer::watch(QTcpSocket *socket)
+{
+    auto *connection = new ConnectionWatch(socket, m_maxBodyBytes);
+    connect(&connection->quiet, &QTimer::timeout, socket, &QTcpSocket::disconnectFromHost);
+    connect(socket, &QTcpSocket::readyRead, connection, [this, socket, connection] {
+        if (!connection->refused) {
+            // Only the bytes QtHttpServer has not read yet: it reads all there is on each readyRead.
+            const auto verdict = connection->framing.feed(socket->peek(socket->bytesAvailable()));
+            if (verdict == RequestFraming::Verdict::Continue)
+                return;
+            // QtHttpServer reads no more of this connection (its handler's context is this
+            // server); what it holds of the request goes with the socket.
+            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            connection->refused = true;
+            HttpReply reply;
+            QByteArray reason;
+            switch (verdict) {
+            case RequestFraming::Verdict::HeadTooLarge:
+                reply = HttpReply::error(431, QStringLiteral("Request header too large"));
+                reason = "Request Header Fields Too Large";
+                break;
+            case RequestFraming::Verdict::BodyTooLarge:
+                reply = HttpReply::error(413, QStringLiteral("Request body too large"));
+                reason = "Content Too Large";
+                break;
+            default:
+                reply = HttpReply::error(400, QStringLiteral("Unreadable request length"));
+                reason = "Bad Request";
+                break;
+            }
+            if (verdict == RequestFraming::Verdict::BodyTooLarge) {
+                const HttpRequest request = requestFromHead(connection->framing.head(), socket->peerAddress());
+                if (!request.path.startsWith(QLatin1String("/__sandbox/")))
+                    record(request, QStringLiteral("(body of %1 bytes refused)").arg(connection->framing.bodyLength()));
+            }
+            socket->write(rawResponse(reply, reason, "Connection: close\r\n"));
+            QTimer::singleShot(kLingerMs, socket, &QTcpSocket::abort);
+        }
+        if (socket->isTransactionStarted())
+            socket->commitTransaction();
+        socket->skip(socket->bytesAvailable());
+        connection->quiet.start();
+    });
+}
 
 void HttpServer::route(const QByteArray &method, const QString &pattern, Access access, Handler handler)
 {
@@ -112,33 +283,10 @@ void HttpServer::clearFaults()
     m_held.clear();
 }
 
-void HttpServer::record(const HttpRequest &request)
+void HttpServer::record(const HttpRequest &request, const QString &bodyNote)
 {
-    QJsonArray headers;
-    for (const auto &h : request.headers)
-        headers.append(QJsonArray{QString::fromLatin1(h.first), QString::fromLatin1(h.second)});
-    QJsonObject entry{{QStringLiteral("method"), QString::fromLatin1(request.method)},
-                      {QStringLiteral("path"), request.path},
-                      {QStringLiteral("query"), request.query.query(QUrl::FullyEncoded)},
-                      {QStringLiteral("headers"), headers}};
-    const QList<MultipartPart> parts = request.multipart();
-    if (!parts.isEmpty()) {
-        QJsonArray list;
-        for (const MultipartPart &p : parts) {
-            QJsonObject o{{QStringLiteral("name"), p.name}, {QStringLiteral("size"), p.data.size()}};
-            if (!p.fileName.isEmpty()) {
-                o.insert(QStringLiteral("file_name"), p.fileName);
-                o.insert(QStringLiteral("content_type"), QString::fromLatin1(p.contentType));
-            } else {
-                o.insert(QStringLiteral("value"), QString::fromUtf8(p.data));
-            }
-            list.append(o);
-        }
-        entry.insert(QStringLiteral("parts"), list);
-    } else {
-        entry.insert(QStringLiteral("body"), QString::fromUtf8(request.body));
-    }
-    m_log.append(entry);
+    const QString token = bearerToken(request);
+    m_log.append(request, m_authenticator && !token.isEmpty() ? m_authenticator(token) : 0, bodyNote);
 }
 
 void HttpServer::send(const QHttpServerRequest &request, QTcpSocket *socket, const HttpReply &reply)
@@ -164,15 +312,6 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     req.remote = request.remoteAddress();
 
     const bool control = req.path.startsWith(QLatin1String("/__sandbox/"));
-    if (req.body.size() > m_maxBodyBytes) {
-        if (!control) {
-            HttpRequest logged = req;
-            logged.body = QByteArrayLiteral("(body of ") + QByteArray::number(req.body.size()) + " bytes refused)";
-            record(logged);
-        }
-        send(request, socket, HttpReply::error(413, QStringLiteral("Request body too large")));
-        return true;
-    }
     if (!control)
         record(req);
 
@@ -214,9 +353,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         return true;
     }
     if (route->access == Access::Operator) {
-        const QByteArray auth = req.header("authorization");
-        const QByteArray prefix = "Bearer ";
-        req.token = auth.startsWith(prefix) ? QString::fromUtf8(auth.mid(prefix.size())).trimmed() : QString();
+        req.token = bearerToken(req);
         req.operatorId = m_authenticator && !req.token.isEmpty() ? m_authenticator(req.token) : 0;
         if (req.operatorId == 0) {
             send(request, socket, HttpReply::error(401, QStringLiteral("Unauthenticated.")));
@@ -230,6 +367,10 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         qCWarning(lcHttp) << req.method << req.path << "failed:" << e.what();
         reply = HttpReply::error(500, QStringLiteral("Internal error"));
     }
+    if (!headersSafe(reply)) {
+        qCWarning(lcHttp) << req.method << req.path << "answered a header that would split the response";
+        reply = HttpReply::error(500, QStringLiteral("Internal error"));
+    }
     if (reply.hang) {
         m_held.append(socket);
         return true;
@@ -239,15 +380,8 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         // answer is written to the socket directly.
         QPointer<QTcpSocket> held(socket);
         QTimer::singleShot(delayMs, socket, [held, reply] {
-            if (!held)
-                return;
-            QByteArray raw = "HTTP/1.1 " + QByteArray::number(reply.status) + " Delayed\r\n";
-            if (!reply.contentType.isEmpty())
-                raw += "Content-Type: " + reply.contentType + "\r\n";
-            for (const auto &h : reply.headers)
-                raw += h.first + ": " + h.second + "\r\n";
-            raw += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
-            held->write(raw);
+            if (held)
+                held->write(rawResponse(reply, "Delayed"));
         });
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_types.h"
+#include "request_log.h"
 
 #include <QAbstractHttpServer>
 #include <QJsonArray>
@@ -8,9 +9,10 @@
 #include <QTcpSocket>
 #include <functional>
 
-// The sandbox's HTTP front: QtHttpServer reads the requests; this class routes them, checks
-// the bearer token of protected routes, refuses oversized bodies (413), injects faults and
-// keeps the log the control API hands to tests.
+// The sandbox's HTTP front: QtHttpServer reads the requests; this class watches every
+// connection's bytes ahead of it (a head over kMaxHeadBytes gets 431, a body declared or chunked
+// past the body limit 413, before either is buffered), routes the requests, checks the bearer
+// token of protected routes, injects faults and keeps the log the control API hands to tests.
 class HttpServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -20,12 +22,19 @@ public:
     // Token to operator id; 0 for an unknown token.
     using Authenticator = std::function<qint64(const QString &token)>;
 
+    static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+
     explicit HttpServer(QObject *parent = nullptr);
+
+    // Listens through a server of our own that watches each connection before QtHttpServer
+    // reads it (hides QAbstractHttpServer::listen, which would not). Returns the port, 0 on failure.
+    quint16 listen(const QHostAddress &address, quint16 port);
 
     // pattern: a path whose "<id>" segments match one segment each (handed to the handler in
     // pathArgs), or ending in "/*" to match any rest (handed as the last pathArg).
     void route(const QByteArray &method, const QString &pattern, Access access, Handler handler);
     void setAuthenticator(Authenticator authenticator) { m_authenticator = std::move(authenticator); }
+    // For connections accepted from now on.
     void setMaxBodyBytes(qsizetype bytes) { m_maxBodyBytes = bytes; }
 
     // The next `count` requests to `path` answer `status` with a JSON error, or never answer.
@@ -35,9 +44,9 @@ public:
     void clearFault(const QString &path);
     void clearFaults();
 
-    // Every request since the last clear, control API excluded.
-    QJsonArray requestLog() const { return m_log; }
-    void clearLog() { m_log = QJsonArray(); }
+    // The requests since the last clear, control API excluded (see RequestLog).
+    QJsonArray requestLog() const { return m_log.entries(); }
+    void clearLog() { m_log.clear(); }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -59,7 +68,8 @@ private:
         int remaining;
     };
     const Route *match(const QByteArray &method, const QString &path, QStringList &args, bool &pathKnown) const;
-    void record(const HttpRequest &request);
+    void watch(QTcpSocket *socket);
+    void record(const HttpRequest &request, const QString &bodyNote = {});
     void send(const QHttpServerRequest &request, QTcpSocket *socket, const HttpReply &reply);
 
     QList<Route> m_routes;
@@ -72,6 +82,6 @@ private:
         int remaining;
     };
     QHash<QString, Delay> m_delays;
-    QJsonArray m_log;
+    RequestLog m_log;
     QList<QPointer<QTcpSocket>> m_held;
 };

@@ -1,9 +1,12 @@
 // The sandbox's front door: login, bearer checks, the take race, channel authorisation, the
-// control API (events, request log, faults, reset) and the body limit, over real sockets.
+// control API (events, request log, faults, reset), the limits on heads and bodies, what the
+// request log keeps and response headers, over real sockets.
 // (Plain string literals throughout: moc 6.4 loses the class after some raw strings.)
 
+#include "request_log.h"
 #include "sandbox.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,6 +73,32 @@ class TestSandboxCore : public QObject
                                                         {QStringLiteral("device_name"), QStringLiteral("test")}})
                                   .toJson());
         return a.status == 200 ? QString::fromUtf8(a.body) : QString();
+    }
+
+    // Writes bytes on the socket (connecting it first) and reads the answer: its head and as
+    // much body as its Content-Length gives, or what came before the timeout.
+    QByteArray exchange(QTcpSocket &socket, const QByteArray &bytes, int timeoutMs = 10000)
+    {
+        if (socket.state() == QAbstractSocket::UnconnectedState) {
+            socket.connectToHost(QHostAddress::LocalHost, sandbox->httpPort());
+            if (!socket.waitForConnected(5000))
+                return {};
+        }
+        socket.write(bytes);
+        static const QRegularExpression length(QStringLiteral("\r\ncontent-length: *(\\d+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        QByteArray answer;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            QTest::qWait(10);
+            answer += socket.readAll();
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            const auto m = length.match(QString::fromLatin1(answer.left(end)));
+            if (end >= 0 && m.hasMatch() && answer.size() >= end + 4 + m.captured(1).toLongLong())
+                break;
+        }
+        return answer;
     }
 
 private Q_SLOTS:
@@ -332,6 +361,151 @@ private Q_SLOTS:
         QVERIFY(big.object().contains(QStringLiteral("message")));
         QCOMPARE(call("GET", QStringLiteral("/app/nothing-here"), {}, token).status, 404);
         QCOMPARE(call("DELETE", QStringLiteral("/app/user"), {}, token).status, 405);
+    }
+
+    // Each refusal comes from the head alone: the body is never sent, so an answer at all shows
+    // that nothing waited for it (or buffered it).
+    void requestsRefusedFromTheirHead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status");
+        const QByteArray head = "POST /app/message/text HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+        QTest::newRow("declared length past the limit") << head + "Content-Length: 314572800\r\n\r\n" << 413;
+        QTest::newRow("length past 64 bits") << head + "Content-Length: 123456789012345678901234567890\r\n\r\n" << 413;
+        QTest::newRow("chunk past the limit") << head + "Transfer-Encoding: chunked\r\n\r\n12C00000\r\n" << 413;
+        QTest::newRow("head past its limit")
+            << "GET /app/user HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + QByteArray(70 * 1024, 'a') << 431;
+        QTest::newRow("two lengths") << head + "Content-Length: 2\r\nContent-Length: 300\r\n\r\n" << 400;
+        QTest::newRow("length and chunks") << head + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n" << 400;
+    }
+
+    void requestsRefusedFromTheirHead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        QTcpSocket socket;
+        const QByteArray answer = exchange(socket, bytes);
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), answer.left(200).constData());
+        // What the peer still sends is read and dropped, and the connection ends.
+        socket.write(QByteArray(256 * 1024, 'x'));
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 10000);
+    }
+
+    // The watch over a connection follows its requests one after another, chunked or not.
+    void chunkedAndFollowingRequestsAreRead()
+    {
+        const QByteArray login = "{\"email\":\"operador@zarvi.dev\",\"password\":\"zarvi-demo\"}";
+        const QByteArray head = "POST /app/sanctum/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+        const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\na\r\n" + login.left(10) + "\r\n"
+                                   + QByteArray::number(login.size() - 10, 16) + ";note=1\r\n" + login.mid(10)
+                                   + "\r\n0\r\nX-Trailer: 1\r\n\r\n";
+        QTcpSocket socket;
+        QVERIFY(exchange(socket, chunked).startsWith("HTTP/1.1 200 "));
+        const QByteArray plain = head + "Content-Length: " + QByteArray::number(login.size()) + "\r\n\r\n" + login;
+        QVERIFY(exchange(socket, plain).startsWith("HTTP/1.1 200 "));
+    }
+
+    // Every row is sent with an operator's bearer token, which must not be kept either; who
+    // called is kept as the operator id.
+    void requestLogHoldsNoCredentials_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("secrets");
+        QTest::addColumn<QStringList>("kept");
+        const QByteArray json = "application/json";
+        const QByteArray form = "application/x-www-form-urlencoded";
+        const QByteArray digest = QByteArray("0123456789abcdef").repeated(4);
+        QTest::newRow("login") << QByteArray("POST") << QStringLiteral("/app/sanctum/token") << json
+                               << QByteArray("{\"email\":\"operador@zarvi.dev\",\"password\":\"s3cret-word\"}")
+                               << QStringList{QStringLiteral("s3cret-word")} << QStringList{QStringLiteral("operador@zarvi.dev")};
+        // Cut by the body limit five characters into the password.
+        QTest::newRow("password cut by the limit")
+            << QByteArray("POST") << QStringLiteral("/app/sanctum/token") << json
+            << "{\"note\":\"" + QByteArray(RequestLog::kBodyBytes - 28, 'x') + "\",\"password\":\"cut-secret-word\"}"
+            << QStringList{QStringLiteral("cut-s")} << QStringList{QStringLiteral("xxxxxxxx")};
+        QTest::newRow("query") << QByteArray("GET")
+                               << QStringLiteral("/maps/api/staticmap?center=1&size=2&signature=sig-1234&token=tok-5678")
+                               << json << QByteArray() << QStringList{QStringLiteral("sig-1234"), QStringLiteral("tok-5678")}
+                               << QStringList{QStringLiteral("center=1&size=2")};
+        QTest::newRow("form field") << QByteArray("POST") << QStringLiteral("/forgot-password") << form
+                                    << QByteArray("email=a%40zarvi.dev&password=pw-9876") << QStringList{QStringLiteral("pw-9876")}
+                                    << QStringList{QStringLiteral("email=a%40zarvi.dev")};
+        QTest::newRow("channel signature") << QByteArray("POST") << QStringLiteral("/broadcasting/auth") << form
+                                           << "socket_id=1.2&channel_name=private-user.7&auth=zarvisandbox00000001:" + digest
+                                           << QStringList{QString::fromLatin1(digest)}
+                                           << QStringList{QStringLiteral("socket_id=1.2&channel_name=private-user.7")};
+        QTest::newRow("multipart field") << QByteArray("POST") << QStringLiteral("/app/message/text")
+                                         << QByteArray("multipart/form-data; boundary=b")
+                                         << QByteArray("--b\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\n"
+                                                       "mp-secret\r\n--b--\r\n")
+                                         << QStringList{QStringLiteral("mp-secret")} << QStringList{QStringLiteral("password")};
+    }
+
+    void requestLogHoldsNoCredentials()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, secrets);
+        QFETCH(QStringList, kept);
+        const QString token = sandbox->store().issueToken(7);
+        call(method, path, body, token, contentType);
+        const QJsonArray log = call("GET", QStringLiteral("/__sandbox/requests")).array();
+        QCOMPARE(log.size(), 1);
+        const QJsonObject entry = log.first().toObject();
+        const QString text = QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact));
+        QCOMPARE(entry.value(QStringLiteral("operator_id")).toInteger(), 7);
+        for (const QString &secret : secrets + QStringList{token, token.section(QLatin1Char('|'), 1)})
+            QVERIFY2(!text.contains(secret), qPrintable(secret + QStringLiteral(" in ") + text));
+        for (const QString &part : kept)
+            QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" missing from ") + text));
+    }
+
+    void requestLogIsBounded()
+    {
+        RequestLog log;
+        HttpRequest request;
+        request.method = "POST";
+        request.body = QByteArray(64 * 1024, 'x');
+        for (qsizetype i = 0; i <= RequestLog::kEntries; ++i) {
+            request.path = QStringLiteral("/n/%1").arg(i);
+            log.append(request, 0);
+        }
+        const QJsonArray entries = log.entries();
+        QCOMPARE(entries.size(), RequestLog::kEntries);
+        QCOMPARE(entries.first().toObject().value(QStringLiteral("path")).toString(), QStringLiteral("/n/1"));
+        QVERIFY(entries.last().toObject().value(QStringLiteral("body")).toString().size() < RequestLog::kBodyBytes + 64);
+    }
+
+    void lineBreaksNeverReachResponseHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<int>("status");
+        QTest::newRow("download named with a line feed") << QByteArray("/downloads/zarvi.exe%0A") << 404;
+        QTest::newRow("handler copying the query") << QByteArray("/echo?value=a%0D%0AX-Injected:%20yes") << 500;
+    }
+
+    void lineBreaksNeverReachResponseHeaders()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(int, status);
+        // A careless handler: it copies the request into a header.
+        sandbox->http().route("GET", QStringLiteral("/echo"), HttpServer::Access::Public, [](HttpRequest &req) {
+            HttpReply reply = HttpReply::text("echo");
+            reply.headers.append({"X-Echo", req.query.queryItemValue(QStringLiteral("value"), QUrl::FullyDecoded).toUtf8()});
+            return reply;
+        });
+        QTcpSocket socket;
+        const QByteArray answer = exchange(socket, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), answer.constData());
+        const QByteArray head = answer.left(answer.indexOf("\r\n\r\n"));
+        QCOMPARE(head.count('\n'), head.count("\r\n"));
+        QCOMPARE(head.count('\r'), head.count("\r\n"));
+        QVERIFY(!head.contains("X-Injected"));
     }
 };
 
