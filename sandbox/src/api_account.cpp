@@ -1,6 +1,7 @@
 // Login, the account, logout, the can-start question and channel authorisation.
 
 #include "api_util.h"
+#include "conversation_util.h"
 #include "sandbox.h"
 
 #include <QJsonArray>
@@ -22,7 +23,9 @@ bool channelAllowed(Store &store, qint64 operatorId, const QString &channel)
         return id == store.companyId();
     if (kind == QLatin1String("department"))
         return store.servesDepartment(operatorId, id);
-    return store.hasSession(id); // every session of the sandbox belongs to its one company
+    // Only whoever may open the session: its operator, or while it waits, those serving its
+    // department.
+    return conv::mayUse(store, id, operatorId, conv::Access::Visible);
 }
 
 } // namespace

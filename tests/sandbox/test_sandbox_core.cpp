@@ -216,25 +216,34 @@ private Q_SLOTS:
 
     void channelAuthorisation_data()
     {
+        // Operators of the core desk: 7 serves departments 1-3, 8 serves 1-2, 10 serves 1.
+        // Session 101 is operator 7's, active; 201 waits in department 2.
+        QTest::addColumn<qint64>("operatorId");
         QTest::addColumn<QString>("channel");
         QTest::addColumn<int>("status");
-        QTest::newRow("own user channel") << QStringLiteral("private-user.7") << 200;
-        QTest::newRow("another operator") << QStringLiteral("private-user.8") << 403;
-        QTest::newRow("own company") << QStringLiteral("private-company.3") << 200;
-        QTest::newRow("another company") << QStringLiteral("private-company.4") << 403;
-        QTest::newRow("served department") << QStringLiteral("private-department.3") << 200;
-        QTest::newRow("unknown department") << QStringLiteral("private-department.9") << 403;
-        QTest::newRow("company session") << QStringLiteral("private-session.101") << 200;
-        QTest::newRow("unknown session") << QStringLiteral("private-session.5") << 403;
-        QTest::newRow("public name") << QStringLiteral("user.7") << 403;
-        QTest::newRow("presence") << QStringLiteral("presence-user.7") << 403;
+        QTest::newRow("own user channel") << qint64(7) << QStringLiteral("private-user.7") << 200;
+        QTest::newRow("another operator") << qint64(7) << QStringLiteral("private-user.8") << 403;
+        QTest::newRow("own company") << qint64(7) << QStringLiteral("private-company.3") << 200;
+        QTest::newRow("another company") << qint64(7) << QStringLiteral("private-company.4") << 403;
+        QTest::newRow("served department") << qint64(7) << QStringLiteral("private-department.3") << 200;
+        QTest::newRow("department not served") << qint64(8) << QStringLiteral("private-department.3") << 403;
+        QTest::newRow("unknown department") << qint64(7) << QStringLiteral("private-department.9") << 403;
+        QTest::newRow("own active session") << qint64(7) << QStringLiteral("private-session.101") << 200;
+        QTest::newRow("someone else's session") << qint64(8) << QStringLiteral("private-session.101") << 403;
+        QTest::newRow("waiting in a served department") << qint64(8) << QStringLiteral("private-session.201") << 200;
+        QTest::newRow("waiting in another department") << qint64(10) << QStringLiteral("private-session.201") << 403;
+        QTest::newRow("unknown session") << qint64(7) << QStringLiteral("private-session.5") << 403;
+        QTest::newRow("line feed after the name") << qint64(7) << QStringLiteral("private-user.7\n") << 403;
+        QTest::newRow("public name") << qint64(7) << QStringLiteral("user.7") << 403;
+        QTest::newRow("presence") << qint64(7) << QStringLiteral("presence-user.7") << 403;
     }
 
     void channelAuthorisation()
     {
+        QFETCH(qint64, operatorId);
         QFETCH(QString, channel);
         QFETCH(int, status);
-        const QString token = login(QStringLiteral("operador@zarvi.dev"));
+        const QString token = sandbox->store().issueToken(operatorId);
         const Answer a = call("POST", QStringLiteral("/broadcasting/auth"),
                               "socket_id=123.456&channel_name=" + QUrl::toPercentEncoding(channel), token,
                               "application/x-www-form-urlencoded");
