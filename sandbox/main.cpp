@@ -1,8 +1,8 @@
+#include "data_dir.h"
 #include "sandbox.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QRandomGenerator>
 #include <QTextStream>
 
@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption realtimePort(QStringLiteral("realtime-port"), QStringLiteral("WebSocket port (default 6001)."), QStringLiteral("port"), QStringLiteral("6001"));
     const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Where uploads are stored."), QStringLiteral("dir"),
-                                     QDir::temp().filePath(QStringLiteral("zarvi-sandbox-data")));
+                                     datadir::defaultPath());
     const QCommandLineOption fixtures(QStringLiteral("fixtures"), QStringLiteral("Folder of the fixture JSON files."), QStringLiteral("dir"),
                                       QStringLiteral(ZARVI_SANDBOX_FIXTURES));
     const QCommandLineOption simulate(QStringLiteral("simulate"), QStringLiteral("Bring the desk to life: one simulated happening every N seconds."),
@@ -45,6 +45,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.dataDir = parser.value(dataDir);
+    options.privateDataDir = !parser.isSet(dataDir);
     options.fixturesDir = parser.value(fixtures);
     options.demoMediaDir = QStringLiteral(ZARVI_SANDBOX_MEDIA);
     if (parser.isSet(simulate)) {

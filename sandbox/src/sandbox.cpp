@@ -1,4 +1,5 @@
 #include "sandbox.h"
+#include "data_dir.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -33,6 +34,8 @@ void Sandbox::registerRoutes()
 bool Sandbox::start(QString *error)
 {
     if (!m_store.load(m_options.fixturesDir, error))
+        return false;
+    if (m_options.privateDataDir && !datadir::preparePrivate(m_options.dataDir, error))
         return false;
     if (!m_options.dataDir.isEmpty() && !QDir().mkpath(m_options.dataDir)) {
         *error = QStringLiteral("cannot create the data directory %1").arg(m_options.dataDir);

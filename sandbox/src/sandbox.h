@@ -20,6 +20,7 @@ public:
         quint16 realtimePort = 6001;
         QString fixturesDir;
         QString dataDir; // uploads land here; served under /media/
+        bool privateDataDir = false; // dataDir is the per-user default (datadir::preparePrivate)
         QString demoMediaDir; // copied into <dataDir>/demo/ at start: the files the fixtures point at
         PusherServer::Options realtime;
         int simulateSeconds = 0; // 0: no simulation

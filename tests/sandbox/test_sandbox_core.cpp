@@ -1,13 +1,15 @@
 // The sandbox's front door: login, bearer checks, the take race, channel authorisation, the
 // control API (events, request log, faults, reset), the limits on heads and bodies, what the
-// request log keeps and response headers, over real sockets.
+// request log keeps, response headers and the data directory, over real sockets.
 // (Plain string literals throughout: moc 6.4 loses the class after some raw strings.)
 
 #include "request_log.h"
 #include "sandbox.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -17,6 +19,9 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -515,6 +520,54 @@ private Q_SLOTS:
         QCOMPARE(head.count('\n'), head.count("\r\n"));
         QCOMPARE(head.count('\r'), head.count("\r\n"));
         QVERIFY(!head.contains("X-Injected"));
+    }
+
+    // The default data directory (privateDataDir) is the user's own, whatever stood at its path.
+    void privateDataDirectory_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("nothing") << QStringLiteral("nothing") << true;
+        QTest::newRow("own folder others may read") << QStringLiteral("0755") << true;
+        QTest::newRow("own folder others may write") << QStringLiteral("0777") << false;
+        QTest::newRow("own folder its group may write") << QStringLiteral("0770") << false;
+        QTest::newRow("link to an own folder") << QStringLiteral("link") << false;
+        QTest::newRow("another user's folder") << QStringLiteral("foreign") << false;
+    }
+
+    void privateDataDirectory()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, accepted);
+        QTemporaryDir parent;
+        const QString path = parent.filePath(QStringLiteral("data"));
+        const QByteArray native = QFile::encodeName(path);
+        if (before == QLatin1String("link")) {
+            QVERIFY(QDir().mkdir(parent.filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(parent.filePath(QStringLiteral("elsewhere")), path));
+        } else if (before != QLatin1String("nothing")) {
+            QVERIFY(QDir().mkdir(path));
+            QCOMPARE(::chmod(native.constData(), before == QLatin1String("foreign") ? 0700 : before.toUInt(nullptr, 8)), 0);
+            if (before == QLatin1String("foreign") && ::chown(native.constData(), 65534, 65534) != 0)
+                QSKIP("only root can give a folder to another user");
+        }
+        Sandbox::Options o;
+        o.port = 0;
+        o.realtimePort = 0;
+        o.fixturesDir = QStringLiteral(ZARVI_SANDBOX_TEST_DATA "/core");
+        o.dataDir = path;
+        o.privateDataDir = true;
+        Sandbox other(o);
+        QString error;
+        QCOMPARE(other.start(&error), accepted);
+        if (accepted) {
+            struct stat st = {};
+            QCOMPARE(::lstat(native.constData(), &st), 0);
+            QVERIFY(S_ISDIR(st.st_mode));
+            QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        } else {
+            QVERIFY2(error.contains(path), qPrintable(error));
+        }
     }
 };
 
