@@ -4,6 +4,7 @@
 #include "app/service_registry.h"
 #include "app/settings.h"
 #include "asset_images.h"
+#include "engine_network.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
@@ -123,6 +124,7 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     AssetImageProvider::install(engine);
+    EngineNetworkFactory::install(engine);
     navigator->clearAndOpen(token ? QStringLiteral("/") : QStringLiteral("/login"));
     engine.load(QUrl(QStringLiteral("qrc:/Zarvi/Ui/Main.qml")));
     if (engine.rootObjects().isEmpty())

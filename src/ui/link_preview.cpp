@@ -1,25 +1,26 @@
 #include "link_preview.h"
 
+#include "net/bounded_fetch.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QLoggingCategory>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
-
-#include <memory>
+#include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcPreview, "zarvi.ui.preview")
 
 namespace {
 
 constexpr int kMaxRedirects = 3;
-constexpr int kTimeoutMs = 10000;
+constexpr int kStallMs = 10000;
+// A page dripping its bytes is given up after this, whatever it sent.
+constexpr int kDeadlineMs = 20000;
 constexpr int kMaxTextLength = 300;
 constexpr int kCacheSize = 256;
 // A page that gave nothing is asked again only after this long.
@@ -93,6 +94,19 @@ QString decodeHtml(const QByteArray &html, const QByteArray &contentType)
     return QString::fromUtf8(html);
 }
 
+// Pages are read off the interface thread: up to 512 KiB of regular expressions. One thread,
+// so a conversation full of links does not take both cores.
+QThreadPool &parser()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(once);
+    return pool;
+}
+
 // Answers kept for every view, and the requests in flight shared by the views that wait for them.
 class Fetcher : public QObject
 {
@@ -126,49 +140,30 @@ public:
     {
         if (m_inFlight.contains(address))
             return;
-        QUrl url(address, QUrl::StrictMode);
-        if (!isWebUrl(url)) {
-            done(address, false, {});
-            return;
-        }
-        url.setUserInfo(QString()); // never send credentials written into a link
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setMaximumRedirectsAllowed(kMaxRedirects);
-        request.setTransferTimeout(kTimeoutMs);
-        request.setRawHeader("Accept", "text/html,application/xhtml+xml;q=0.9,*/*;q=0.1");
-        request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Zarvi link preview"));
-        QNetworkReply *reply = m_nam->get(request);
         m_inFlight.insert(address);
-        auto *body = new QByteArray;
-        connect(reply, &QIODevice::readyRead, this, [reply, body] {
-            body->append(reply->read(LinkPreviewData::maxBytes() - body->size()));
-            if (body->size() >= LinkPreviewData::maxBytes()) {
-                reply->setProperty("zarviTruncated", true);
-                reply->abort(); // the head, where the preview lives, is in what was read
-            }
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply, body, address] {
-            reply->deleteLater();
-            const std::unique_ptr<QByteArray> owned(body);
-            const bool truncated = reply->property("zarviTruncated").toBool();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-            const bool answered = truncated || reply->error() == QNetworkReply::NoError;
-            if (!answered || status < 200 || status >= 300 || !isWebUrl(reply->url())
-                || (!type.isEmpty() && !type.contains("html"))) {
-                qCDebug(lcPreview) << "no preview for a link:" << reply->error() << status;
+        // The page, and each page it redirects to, only on the public internet or the server.
+        auto *page = new BoundedFetch(m_nam, QUrl(address, QUrl::StrictMode),
+                                      {LinkPreviewData::maxBytes(), kDeadlineMs, kStallMs, FetchLimits::KeepHead, kMaxRedirects},
+                                      AddressPolicy::publicOrServer(), this);
+        page->setRawHeader("Accept", "text/html,application/xhtml+xml;q=0.9,*/*;q=0.1");
+        page->setRawHeader("User-Agent", "Zarvi link preview");
+        connect(page, &BoundedFetch::finished, this, [this, page, address] {
+            page->deleteLater();
+            const QByteArray type = page->contentType();
+            if (!page->succeeded() || (!type.isEmpty() && !type.contains("html"))) {
+                qCDebug(lcPreview) << "no preview for a link:" << page->failure() << page->status() << page->errorString();
                 done(address, false, {});
                 return;
             }
-            if (!truncated)
-                owned->append(reply->read(LinkPreviewData::maxBytes() - owned->size()));
-            const LinkPreviewInfo info = LinkPreviewInfo::fromHtml(*owned, reply->url(), type);
-            done(address, !info.isEmpty(), info);
+            parser().start([this, address, html = page->takeBody(), url = page->url(), type] {
+                const LinkPreviewInfo info = LinkPreviewInfo::fromHtml(html, url, type);
+                if (!QCoreApplication::instance()) // the application is closing
+                    return;
+                QMetaObject::invokeMethod(this, [this, address, info] { done(address, !info.isEmpty(), info); },
+                                          Qt::QueuedConnection);
+            });
         });
+        page->start();
     }
 
     // Answers still on their way are kept out too: they were asked for the earlier operator.
@@ -184,7 +179,6 @@ Q_SIGNALS:
 private:
     Fetcher() : m_nam(new QNetworkAccessManager(this))
     {
-        // Requests neither send nor keep cookies (see fetch); nothing answers a login request.
         m_nam->setCache(nullptr);
     }
 

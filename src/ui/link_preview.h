@@ -6,9 +6,6 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 // What a web page says about itself for a link preview: og:title (else <title>),
 // og:description (else the description meta tag) and og:image, as plain text and an absolute
 // http(s) address. Pure, so tables of pages can check it.
@@ -24,11 +21,13 @@ struct LinkPreviewInfo
 
 // The preview of the link a view shows. A list reuses its views for other messages, so a new
 // address drops what the old one showed or awaited and fetches its own. Pages are fetched
-// without credentials (no cookies, no authorization, no stored logins), only over http and https,
-// following at most a few redirects that stay on http(s), and reading at most the first
-// 512 KiB of an HTML answer; anything else (no answer, an error status, another kind of
-// document, nothing to show) leaves the plain link. Answers are kept for the process's life in
-// a small cache shared by every view, so scrolling a conversation back does not fetch again.
+// through a BoundedFetch: without credentials (no cookies, no authorization, no stored logins),
+// only over http and https, only on the public internet or the configured server's origins
+// (each of at most a few redirects judged the same way, never from https to http), reading at
+// most the first 512 KiB of an HTML answer within 20 s; the page is read on a worker thread.
+// Anything else (no answer, an error status, another kind of document, nothing to show)
+// leaves the plain link. Answers are kept for the process's life in a small cache shared by
+// every view, so scrolling a conversation back does not fetch again.
 class LinkPreviewData : public QObject
 {
     Q_OBJECT

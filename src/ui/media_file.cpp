@@ -1,5 +1,6 @@
 #include "media_file.h"
 
+#include "net/bounded_fetch.h"
 #include "utils/mpeg_audio.h"
 
 #include <QDateTime>
@@ -8,11 +9,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMediaFile, "zarvi.ui.mediafile")
 
@@ -38,6 +36,27 @@ QString suffixOf(const QUrl &url)
         if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
             return QStringLiteral("bin");
     return suffix;
+}
+
+// What the operator is told of a fetch that gave no recording; empty when it gave one.
+QString failureText(const BoundedFetch &fetch)
+{
+    switch (fetch.failure()) {
+    case BoundedFetch::NoFailure: break;
+    case BoundedFetch::InvalidAddress: return QStringLiteral("endereço inválido");
+    case BoundedFetch::RefusedAddress: return QStringLiteral("endereço não permitido");
+    case BoundedFetch::InsecureRedirect: return QStringLiteral("redirecionamento inseguro");
+    case BoundedFetch::TooManyRedirects: return QStringLiteral("redirecionamentos demais");
+    case BoundedFetch::TooLarge: return QStringLiteral("arquivo grande demais");
+    case BoundedFetch::DeadlinePassed:
+    case BoundedFetch::Stalled: return QStringLiteral("tempo limite");
+    case BoundedFetch::AuthenticationAsked: return QStringLiteral("o endereço pede senha");
+    case BoundedFetch::NetworkError:
+    case BoundedFetch::SinkError: return fetch.errorString();
+    }
+    if (fetch.status() < 200 || fetch.status() >= 300)
+        return QStringLiteral("resposta %1").arg(fetch.status());
+    return {};
 }
 
 // The folder of this run's files, removed when the process ends.
@@ -84,7 +103,7 @@ public:
     {
         if (m_inFlight.contains(address))
             return;
-        QUrl url(address, QUrl::StrictMode);
+        const QUrl url(address, QUrl::StrictMode);
         if (!isWebUrl(url)) {
             done(address, {}, 0, QStringLiteral("endereço inválido"));
             return;
@@ -93,74 +112,30 @@ public:
             done(address, {}, 0, QStringLiteral("sem pasta temporária"));
             return;
         }
-        url.setUserInfo(QString()); // never send credentials written into an address
         auto *file = new QFile(folder().filePath(QStringLiteral("%1.%2").arg(++m_files).arg(suffixOf(url))));
         if (!file->open(QIODevice::WriteOnly)) {
             done(address, {}, 0, file->errorString());
             delete file;
             return;
         }
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setMaximumRedirectsAllowed(kMaxRedirects);
-        request.setTransferTimeout(MediaFile::stallSeconds() * 1000);
-        QNetworkReply *reply = m_nam->get(request);
         m_inFlight.insert(address);
-
-        auto *limit = new QTimer(reply);
-        limit->setSingleShot(true);
-        connect(limit, &QTimer::timeout, reply, [reply] {
-            reply->setProperty("zarviFailure", QStringLiteral("tempo limite"));
-            reply->abort();
-        });
-        limit->start(MediaFile::maxSeconds() * 1000);
-
-        connect(reply, &QIODevice::readyRead, this, [reply, file] {
-            const QByteArray chunk = reply->read(MediaFile::maxBytes() - file->size() + 1);
-            if (file->size() + chunk.size() > MediaFile::maxBytes()) {
-                reply->setProperty("zarviFailure", QStringLiteral("arquivo grande demais"));
-                reply->abort();
-                return;
-            }
-            if (file->write(chunk) != chunk.size()) {
-                reply->setProperty("zarviFailure", file->errorString());
-                reply->abort();
-            }
-        });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
-            bool known = false;
-            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            if (known && length > MediaFile::maxBytes()) {
-                reply->setProperty("zarviFailure", QStringLiteral("arquivo grande demais"));
-                reply->abort();
-            }
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply, file, address] {
-            reply->deleteLater();
+        // Recordings come from addresses in messages: the public internet or the server only.
+        auto *recording = new BoundedFetch(m_nam, url,
+                                           {MediaFile::maxBytes(), MediaFile::maxSeconds() * 1000,
+                                            MediaFile::stallSeconds() * 1000, FetchLimits::Fail, kMaxRedirects},
+                                           AddressPolicy::publicOrServer(), this);
+        recording->setSink(file);
+        connect(recording, &BoundedFetch::finished, this, [this, recording, file, address] {
+            recording->deleteLater();
             const QString path = file->fileName();
-            QString failure = reply->property("zarviFailure").toString();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
-                failure = reply->errorString();
-            if (failure.isEmpty() && (status < 200 || status >= 300))
-                failure = QStringLiteral("resposta %1").arg(status);
-            if (failure.isEmpty() && !isWebUrl(reply->url()))
-                failure = QStringLiteral("endereço inválido");
-            if (failure.isEmpty()) {
-                const QByteArray rest = reply->readAll();
-                if (file->size() + rest.size() > MediaFile::maxBytes())
-                    failure = QStringLiteral("arquivo grande demais");
-                else if (file->write(rest) != rest.size())
-                    failure = file->errorString();
-            }
+            QString failure = failureText(*recording);
+            if (failure.isEmpty() && !file->flush())
+                failure = file->errorString();
             file->close();
             const qint64 size = file->size();
             delete file;
             if (!failure.isEmpty()) {
-                qCDebug(lcMediaFile) << "recording not fetched:" << failure;
+                qCDebug(lcMediaFile) << "recording not fetched:" << failure << recording->errorString();
                 QFile::remove(path);
                 done(address, {}, 0, failure);
                 return;
@@ -170,6 +145,7 @@ public:
             keep(address, Kept{path, size, durationMs, 0});
             done(address, path, durationMs, {});
         });
+        recording->start();
     }
 
 Q_SIGNALS:
@@ -178,7 +154,6 @@ Q_SIGNALS:
 private:
     Store() : m_nam(new QNetworkAccessManager(this))
     {
-        // Requests neither send nor keep cookies (see fetch); nothing answers a login request.
         m_nam->setCache(nullptr);
     }
 

@@ -11,8 +11,9 @@
 // bare MPEG stream, with no header giving its length), streamed or from a file, and learns the
 // length only once it plays, so a view waiting for it would wait for ever.
 //
-// Only http(s) addresses, without credentials (no cookies, no authorization, no user info in
-// the address, no stored logins), following at most a few redirects that stay on http(s);
+// Fetched through a BoundedFetch: only http(s) addresses on the public internet or the
+// configured server's origins, without credentials (no cookies, no authorization, no user info
+// in the address, no stored logins), following at most a few redirects judged the same way;
 // a fetch reads at most maxBytes() and gives up after maxSeconds(), or after stallSeconds()
 // without a byte. Files are kept in a folder of the process's own (removed at exit), shared by
 // every view and the least recently used dropped past a total size, so a list scrolled back

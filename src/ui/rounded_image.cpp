@@ -1,5 +1,6 @@
 #include "rounded_image.h"
 
+#include "net/bounded_fetch.h"
 #include "picture_node.h"
 
 #include <QBuffer>
@@ -8,10 +9,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QThreadPool>
 
@@ -38,6 +37,17 @@ QThreadPool &decoder()
     }();
     Q_UNUSED(once);
     return pool;
+}
+
+// Every picture's download, on the interface thread where the items live.
+QNetworkAccessManager *pictureNetwork()
+{
+    static QNetworkAccessManager *nam = [] {
+        auto *n = new QNetworkAccessManager; // lives as long as the process
+        n->setCache(nullptr);
+        return n;
+    }();
+    return nam;
 }
 
 // Boxes are never composed past this edge.
@@ -178,12 +188,12 @@ void RoundedImage::setStatus(Status status)
 
 void RoundedImage::cancel()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
+    if (m_fetch) {
+        m_fetch->disconnect(this);
+        m_fetch->abort();
+        m_fetch->deleteLater();
     }
-    m_reply = nullptr;
+    m_fetch = nullptr;
 }
 
 qreal RoundedImage::pixelRatio() const
@@ -247,29 +257,30 @@ void RoundedImage::fetch()
         return;
     }
     const QString scheme = m_source.scheme();
-    QQmlEngine *engine = qmlEngine(this);
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !engine
-        || !engine->networkAccessManager()) {
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         failed();
         return;
     }
-    m_reply = engine->networkAccessManager()->get(QNetworkRequest(m_source));
-    connect(m_reply, &QNetworkReply::finished, this, [this, failed, reply = m_reply.data()] {
-        reply->deleteLater();
-        if (reply != m_reply)
+    // Link-preview pictures come from pages a customer chose: the picture, and each redirect
+    // on its way, only on the public internet or the server.
+    m_fetch = new BoundedFetch(pictureNetwork(), m_source, FetchLimits::pictures(), AddressPolicy::publicOrServer(), this);
+    connect(m_fetch, &BoundedFetch::finished, this, [this, failed, fetch = m_fetch.data()] {
+        fetch->deleteLater();
+        if (fetch != m_fetch)
             return;
-        m_reply = nullptr;
-        if (reply->error() != QNetworkReply::NoError) {
+        m_fetch = nullptr;
+        if (!fetch->succeeded()) {
             failed();
             return;
         }
-        m_bytes = reply->readAll();
+        m_bytes = fetch->takeBody();
         if (m_bytes.isEmpty()) {
             failed();
             return;
         }
         polish();
     });
+    m_fetch->start();
 }
 
 void RoundedImage::updatePolish()
@@ -290,7 +301,7 @@ void RoundedImage::updatePolish()
     if (m_bytes.isEmpty()) {
         // Shown from the cache, then resized: read the source again (the stretched picture
         // stays meanwhile).
-        if (m_status == Ready && !m_reply)
+        if (m_status == Ready && !m_fetch)
             fetch();
         return;
     }

@@ -6,16 +6,17 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class QNetworkReply;
+class BoundedFetch;
 
 // A picture with rounded corners for the message views. The software scene graph has no
 // shader masks and a Canvas decodes pictures at full size, so this item decodes its source on
 // a worker thread straight to the box it is shown in (in device pixels), corners already cut,
 // and hands that one picture to the scene graph as its texture: nothing is painted again per
-// frame and no other copy is kept. Network pictures come through the QML engine's network
-// access (no credentials); the encoded bytes stay with the item, so a box that changes size is
-// composed again without a second download, and composed pictures are kept in a small shared
-// cache so a recreated view shows at once.
+// frame and no other copy is kept. Network pictures come through a BoundedFetch (no
+// credentials, at most 32 MiB in 60 s, only from the public internet or the server's origins:
+// link-preview pictures come from pages a customer chose); the encoded bytes stay with the
+// item, so a box that changes size is composed again without a second download, and composed
+// pictures are kept in a small shared cache so a recreated view shows at once.
 class RoundedImage : public QQuickItem
 {
     Q_OBJECT
@@ -100,7 +101,7 @@ private:
     QString m_pendingLook;
     QSize m_pictureSize;
     bool m_textureDirty = false;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<BoundedFetch> m_fetch;
     // Counts loads and compositions, so that a result for an earlier source or look is dropped.
     quint64 m_generation = 0;
 };

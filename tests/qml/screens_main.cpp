@@ -6,6 +6,7 @@
 #include "controllers/image_sender_controller.h"
 #include "app/settings.h"
 #include "asset_images.h"
+#include "engine_network.h"
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
 #include "models/message.h"
@@ -232,6 +233,7 @@ public Q_SLOTS:
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
         AssetImageProvider::install(*engine);
+        EngineNetworkFactory::install(*engine);
         m_control = new SandboxControl(m_sandbox);
         engine->rootContext()->setContextProperty(QStringLiteral("Sandbox"), m_control);
     }

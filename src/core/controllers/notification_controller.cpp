@@ -1,13 +1,12 @@
 #include "controllers/notification_controller.h"
 
 #include "app/settings.h"
+#include "net/bounded_fetch.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTime>
@@ -61,40 +60,46 @@ void NotificationController::setNotifier(std::unique_ptr<DesktopNotifier> notifi
 
 namespace {
 
+constexpr qint64 kIconBytes = 1024 * 1024;
+constexpr int kIconDeadlineMs = 15000;
+constexpr int kIconStallMs = 10000;
+
 void logIconFailure(const QString &what)
 {
     qCDebug(lcNotifications).noquote() << "notification dropped:" << what;
 }
 
-QCoro::Task<void> fetchIconAndShow(QPointer<NotificationController> self, QNetworkAccessManager *nam, QUrl url,
-                                   QString dir, std::function<void(const QString &)> show)
+// The icon is the deployment's own, but its download is bounded like any other: a server
+// that never ends its answer must not hold the notification or fill the memory.
+void fetchIconAndShow(QPointer<NotificationController> self, QNetworkAccessManager *nam, const QUrl &url,
+                      const QString &dir, std::function<void(const QString &)> show)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    QNetworkReply *reply = nam->get(request);
-    co_await qCoro(reply).waitForFinished();
-    reply->deleteLater();
-    // The answer itself is not judged: whatever body came is written as the icon.
-    if (reply->error() != QNetworkReply::NoError && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        logIconFailure(reply->errorString());
-        co_return;
-    }
-    const QByteArray bytes = reply->readAll();
-    if (!self)
-        co_return;
-    if (!QDir().mkpath(dir)) {
-        logIconFailure(QStringLiteral("no support directory ") + dir);
-        co_return;
-    }
-    const QString file = QDir(dir).filePath(QString::number(QTime::currentTime().msec()) + QStringLiteral(".png"));
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
-        logIconFailure(QStringLiteral("cannot write ") + file);
-        co_return;
-    }
-    out.close();
-    show(file);
+    auto *icon = new BoundedFetch(nam, url, {kIconBytes, kIconDeadlineMs, kIconStallMs, FetchLimits::Fail, 3},
+                                  AddressPolicy::publicOrServer().trusting(url), nam);
+    QObject::connect(icon, &BoundedFetch::finished, nam, [self, icon, dir, show = std::move(show)] {
+        icon->deleteLater();
+        // The answer itself is not judged: whatever body came is written as the icon.
+        if (!icon->answered()) {
+            logIconFailure(icon->errorString());
+            return;
+        }
+        const QByteArray bytes = icon->takeBody();
+        if (!self)
+            return;
+        if (!QDir().mkpath(dir)) {
+            logIconFailure(QStringLiteral("no support directory ") + dir);
+            return;
+        }
+        const QString file = QDir(dir).filePath(QString::number(QTime::currentTime().msec()) + QStringLiteral(".png"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+            logIconFailure(QStringLiteral("cannot write ") + file);
+            return;
+        }
+        out.close();
+        show(file);
+    });
+    icon->start();
 }
 
 } // namespace

@@ -115,7 +115,7 @@ void BoundedFetch::visit(const QUrl &url)
             return;
         m_lookup = -1;
         if (!allowed) {
-            fail(RefusedAddress, QStringLiteral("%1 is not a public address").arg(m_url.host()));
+            fail(RefusedAddress, QStringLiteral("%1 is neither public nor trusted").arg(AddressFilter::originOf(m_url)));
             return;
         }
         send();
