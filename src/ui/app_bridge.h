@@ -177,6 +177,10 @@ public:
     // The first http(s) address of a text, and the text without it.
     Q_INVOKABLE static QString webAddress(const QString &text);
     Q_INVOKABLE static QString textWithoutAddress(const QString &text, const QString &address);
+    // A message longer than it shows: its beginning, and the whole in pages (ChatContent).
+    Q_INVOKABLE static bool isLongText(const QString &text);
+    Q_INVOKABLE static QString textExcerpt(const QString &text);
+    Q_INVOKABLE static QStringList textPages(const QString &text);
     // A message's time under its bubble, "HH:mm".
     Q_INVOKABLE static QString messageTime(Message *message);
     // The position of the message with that id in the open conversation's own list; -1 when it

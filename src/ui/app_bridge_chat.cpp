@@ -59,6 +59,21 @@ QString UiApp::textWithoutAddress(const QString &text, const QString &address)
     return ChatContent::withoutAddress(text, address);
 }
 
+bool UiApp::isLongText(const QString &text)
+{
+    return ChatContent::isLongText(text);
+}
+
+QString UiApp::textExcerpt(const QString &text)
+{
+    return ChatContent::excerpt(text);
+}
+
+QStringList UiApp::textPages(const QString &text)
+{
+    return ChatContent::pages(text);
+}
+
 QString UiApp::messageTime(Message *message)
 {
     return message ? Helpers::getMessageDate(*message) : QString();

@@ -3,6 +3,8 @@
 #include "utils/helpers.h"
 #include "utils/vcard.h"
 
+#include <algorithm>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -216,8 +218,74 @@ QVariantMap quoteView(const QString &type, const QString &content)
             text = textOf(object, "url", QString());
     }
     QVariantMap v = view("text");
-    v.insert(QStringLiteral("text"), Helpers::removeHtmlTags(text));
+    // A quote shows three lines at most: its beginning is all it needs.
+    v.insert(QStringLiteral("text"), Helpers::removeHtmlTags(excerpt(text, kShownCharacters / 4)));
     return v;
+}
+
+namespace {
+// Where the line after the bubble's last one starts, if the text has more lines than it shows.
+qsizetype lineCut(const QString &text)
+{
+    qsizetype at = -1;
+    for (int line = 0; line < kShownLines; ++line) {
+        at = text.indexOf(QLatin1Char('\n'), at + 1);
+        if (at < 0 || at >= kShownCharacters)
+            return -1;
+    }
+    return at + 1 < text.size() ? at + 1 : -1;
+}
+} // namespace
+
+bool isLongText(const QString &text)
+{
+    return text.size() > kShownCharacters || lineCut(text) >= 0;
+}
+
+namespace {
+// Where a piece of text starting at from ends, at most limit characters on.
+qsizetype pieceEnd(const QString &text, qsizetype from, int limit)
+{
+    qsizetype end = from + std::max(limit, 2);
+    if (end >= text.size())
+        return text.size();
+    // Cut at a word's end when one is near, so the last word shown is whole.
+    const qsizetype floor = end - std::min<qsizetype>(200, (end - from) / 2);
+    for (qsizetype i = end - 1; i > floor; --i) {
+        if (text.at(i).isSpace()) {
+            end = i + 1;
+            break;
+        }
+    }
+    // A tag cut in two would show as text, or hide what follows it (a tag is short: an older
+    // "<" is just a character).
+    const qsizetype open = text.lastIndexOf(QLatin1Char('<'), end - 1);
+    if (open > from && open > end - 200) {
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open);
+        if (close < 0 || close >= end)
+            end = open;
+    }
+    if (end > from && text.at(end - 1).isHighSurrogate())
+        --end;
+    return end > from ? end : std::min<qsizetype>(from + limit, text.size());
+}
+} // namespace
+
+QString excerpt(const QString &text, int limit)
+{
+    const qsizetype lines = lineCut(text);
+    return text.left(lines >= 0 && lines < limit ? lines : pieceEnd(text, 0, limit));
+}
+
+QStringList pages(const QString &text, int pageSize)
+{
+    QStringList out;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype end = pieceEnd(text, at, pageSize);
+        out << text.mid(at, end - at);
+        at = end;
+    }
+    return out;
 }
 
 QString firstWebAddress(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 // How the conversation reads a message's content for its view, by kind. Pure: the screens get
@@ -22,7 +23,8 @@ QVariantMap messageView(const QString &type, const QString &content);
 
 // The quote of a message inside a reply: {"view": one of "text", "audio", "image", "sticker",
 // "video", "document", "location", "vcard", "error", plus}:
-//   text      text (every tag turned into "*", so a bold name reads *name*); for a link, its
+//   text      text (every tag turned into "*", so a bold name reads *name*; only the beginning of a
+//             long text, cut like excerpt at a quarter of kShownCharacters); for a link, its
 //             "message", or its "url" when the message is empty (the content itself when it is
 //             not a JSON object)
 //   audio, sticker  url
@@ -44,6 +46,24 @@ QString withoutAddress(const QString &text, const QString &address);
 // draw: the two styled spans become <i> and <s>, <em> becomes <i>, a bare <span> is dropped.
 // Relies on the sanitiser's guarantees: every "<" starts one of its canonical tags and tags nest.
 QString toStyledText(const QString &sanitized);
+
+// A message is shown whole up to this many characters; a longer one shows its beginning and
+// opens the rest on request, since laying out one text of a megabyte (a customer can send one)
+// takes the interface thread for minutes.
+constexpr int kShownCharacters = 4000;
+constexpr int kShownLines = 60;
+// The pages a long text is read in.
+constexpr int kPageCharacters = 2000;
+
+// Whether the text is longer than a message shows, in characters or in lines.
+bool isLongText(const QString &text);
+// The text's beginning, at most limit characters and kShownLines lines: cut after the last
+// white space of its final stretch when there is one, never inside a surrogate pair nor inside
+// a tag.
+QString excerpt(const QString &text, int limit = kShownCharacters);
+// The whole text in consecutive pieces of at most pageSize characters, each cut like excerpt;
+// together they are the text.
+QStringList pages(const QString &text, int pageSize = kPageCharacters);
 
 // A day as the list's separators show it: day, month and year without leading zeros (5/3/2024).
 QString dayLabel(int year, int month, int day);

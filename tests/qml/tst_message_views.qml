@@ -29,6 +29,7 @@ Item {
     Component { id: deletedComponent; DeletedMessageWidget {} }
     Component { id: editedComponent; EditedMessageWidget {} }
     Component { id: linkComponent; LinkWidget { maxWidth: 500 } }
+    Component { id: textComponent; TextMessageWidget { maxWidth: 480 } }
     Component { id: replyComponent; ReplyPreviewWidget {} }
     Component {
         id: emojiComponent
@@ -690,6 +691,59 @@ Item {
             verify(html.indexOf("&lt;img") >= 0, html)
             compare(edited.color, Qt.color("#831843"))
             compare(edited.textFormat, Text.StyledText)
+        }
+
+        // ---- a text longer than a bubble shows
+
+        function repeated(piece, length) {
+            let t = piece
+            while (t.length < length)
+                t += t
+            return t.substring(0, length)
+        }
+
+        function test_longText_data() {
+            const MiB = 1048576
+            return [
+                { tag: "a megabyte of words", text: repeated("Olá *mundo* com _formatação_ e ~riscos~ ", MiB), long: true },
+                { tag: "a megabyte in one word", text: repeated("a", MiB), long: true },
+                { tag: "thousands of lines", text: repeated("linha\n", 30000), long: true },
+                { tag: "emoji across the cut", text: repeated("😀", 9000), long: true },
+                { tag: "a tag cut at the end", text: repeated("b", 3990) + "<img src=\"http://127.0.0.1:1/x.png\"> fim" + repeated(" c", 100), long: true },
+                { tag: "short", text: "Bom dia *Maria*", long: false },
+                { tag: "sixty lines", text: repeated("l\n", 120), long: false },
+            ]
+        }
+
+        // Only the beginning is laid out, whatever its shape; "Ler mais" opens the whole, page
+        // by page, and the pages together are the text.
+        function test_longText(data) {
+            const view = make(textComponent, { message: message("text", data.text) })
+            const shown = findChild(view, "messageText")
+            const more = findChild(view, "readMore")
+            compare(more.visible, data.long)
+            if (!data.long) {
+                verify(shown.text.indexOf("Maria") >= 0 || shown.text.indexOf("l") >= 0)
+                return
+            }
+            verify(view.shown.length <= 4000, view.shown.length)
+            verify(view.height < 2000, view.height)
+            const last = view.shown.charCodeAt(view.shown.length - 1)
+            verify(last < 0xD800 || last > 0xDBFF, "half an emoji at the cut")
+            verify(shown.text.indexOf("<img") < 0, "a tag cut in two")
+            const pages = App.textPages(data.text)
+            compare(pages.join(""), data.text)
+            verify(pages.every(function(p) { return p.length <= 2000 }))
+
+            view.y = Math.min(0, root.height - view.height - 10) // "Ler mais" in the window, as the list would scroll it
+            mouseClick(more)
+            let list = null
+            tryVerify(function() {
+                list = findChild(root.Overlay.overlay, "longTextPages")
+                return list !== null && list.visible && list.count === pages.length
+            })
+            keyClick(Qt.Key_Escape)
+            tryCompare(list, "visible", false)
         }
     }
 }

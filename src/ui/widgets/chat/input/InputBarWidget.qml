@@ -203,7 +203,7 @@ Rectangle {
                                 return ""
                             if (m.status === "5")
                                 return "Mensagem apagada"
-                            return m.type === "text" ? App.editMessage.initialText(m) : (parent.parent.kinds[m.type] || "")
+                            return m.type === "text" ? App.textExcerpt(App.editMessage.initialText(m)) : (parent.parent.kinds[m.type] || "")
                         }
                         font.pixelSize: 13
                         color: Theme.muted

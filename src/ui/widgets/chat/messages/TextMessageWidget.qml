@@ -17,16 +17,21 @@ Item {
     // The widest the view may grow (the bubble's free width).
     property real maxWidth: 480
 
+    // Only the beginning of a very long text is formatted and laid out here ("Ler mais" opens
+    // the whole): a customer's megabyte would hold the interface thread for minutes.
+    readonly property bool isLong: App.isLongText(text)
+    readonly property string shown: isLong ? App.textExcerpt(text) : text
+
     readonly property bool deleted: message !== null && message.status === "5"
     readonly property bool edited: message !== null && message.isEdited
-    readonly property string address: deleted || edited ? "" : App.webAddress(text)
+    readonly property string address: deleted || edited ? "" : App.webAddress(shown)
     readonly property string form: deleted ? (message.from === "user" ? "deletedOwn" : "deleted")
                                            : edited ? "edited" : address !== "" ? "link" : "text"
 
     // The views size themselves (some by width and height, some implicitly); the loader takes
     // their size either way.
-    implicitWidth: body.item ? body.width : 0
-    implicitHeight: body.item ? body.height : 0
+    implicitWidth: body.item ? Math.max(body.width, more.visible ? more.implicitWidth : 0) : 0
+    implicitHeight: body.item ? body.height + (more.visible ? more.implicitHeight + 4 : 0) : 0
     width: implicitWidth
     height: implicitHeight
 
@@ -43,6 +48,37 @@ Item {
         }
     }
 
+    Label {
+        id: more
+        objectName: "readMore"
+        visible: textMessage.isLong && !textMessage.deleted
+        y: body.height + 4
+        text: "Ler mais"
+        textFormat: Text.PlainText
+        font.pixelSize: 14
+        font.bold: true
+        font.underline: hovered.hovered
+        color: Theme.navy
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: textMessage.openWhole()
+        HoverHandler { id: hovered; cursorShape: Qt.PointingHandCursor }
+        TapHandler { onTapped: textMessage.openWhole() }
+    }
+
+    function openWhole() {
+        if (!reader.item)
+            reader.active = true
+        reader.item.text = textMessage.text
+        reader.item.open()
+    }
+
+    Loader {
+        id: reader
+        active: false
+        sourceComponent: LongTextView {}
+    }
+
     Component {
         id: formattedText
         // Laid out once, at the widest it may be; the box takes the width of its longest line.
@@ -53,14 +89,14 @@ Item {
             Text {
                 id: messageText
                 objectName: "messageText"
-                text: App.styledMessage(textMessage.text)
+                text: App.styledMessage(textMessage.shown) + (textMessage.isLong ? "…" : "")
                 textFormat: Text.StyledText
                 color: textMessage.textColor
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
                 width: textMessage.maxWidth
                 Accessible.role: Accessible.StaticText
-                Accessible.name: App.removeHtmlTagsToCopy(textMessage.text)
+                Accessible.name: App.removeHtmlTagsToCopy(textMessage.shown)
             }
         }
     }
@@ -69,7 +105,7 @@ Item {
         id: deletedOwnText
         Text {
             objectName: "deletedOwnText"
-            text: App.removeHtmlTagsToCopy(textMessage.text)
+            text: App.removeHtmlTagsToCopy(textMessage.shown)
             textFormat: Text.PlainText
             color: textMessage.deletedTextColor
             font.pixelSize: 14
@@ -91,7 +127,7 @@ Item {
     Component {
         id: editedText
         EditedMessageWidget {
-            formattedText: App.whatsAppParser(textMessage.text)
+            formattedText: App.whatsAppParser(textMessage.shown)
             textColor: textMessage.textColor
             font.pixelSize: 14
             width: Math.min(Math.ceil(implicitWidth), textMessage.maxWidth)
@@ -101,7 +137,7 @@ Item {
     Component {
         id: linkView
         LinkWidget {
-            text: textMessage.text
+            text: textMessage.shown
             color: textMessage.textColor
             maxWidth: textMessage.maxWidth
         }
