@@ -387,13 +387,11 @@ void TestHoldingSessions::secondOperatorLosesTheRace()
     QCOMPARE(beatriz.active->findSession(204), hers);
     QVERIFY(beatriz.queued(204).isNull());
 
-    // The server saw both takes, each with its own operator's token.
-    QStringList authorizations;
+    // The server saw both takes, each with its own operator's token (Beatriz is 8).
+    QList<int> operators;
     for (const QJsonObject &r : requestsTo(kInitPath))
-        for (const QJsonValue &h : r.value(QStringLiteral("headers")).toArray())
-            if (h.toArray().at(0).toString() == QLatin1String("authorization"))
-                authorizations << h.toArray().at(1).toString();
-    QCOMPARE(authorizations, (QStringList{QStringLiteral("Bearer ") + beatrizToken, QStringLiteral("Bearer ") + m_token}));
+        operators << r.value(QStringLiteral("operator_id")).toInt();
+    QCOMPARE(operators, (QList<int>{8, 7}));
 }
 
 void TestHoldingSessions::dialogTake_data()

@@ -209,8 +209,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!user->isLoading(), 10000);
         LoginAttempt attempt(registry);
         const qsizetype before = sandbox.requests().size();
-        testsupport::await(attempt.login(QStringLiteral("operador@zarvi.dev"), QStringLiteral(" zarvi-demo"),
-                                         QStringLiteral("Estação 1")));
+        const LoginAttempt::Result result = testsupport::await(attempt.login(
+            QStringLiteral("operador@zarvi.dev"), QStringLiteral(" zarvi-demo"), QStringLiteral("Estação 1")));
         QJsonObject request;
         const QJsonArray log = sandbox.requests();
         for (qsizetype i = before; i < log.size(); ++i)
@@ -223,8 +223,11 @@ private Q_SLOTS:
         QCOMPARE(header(request, QStringLiteral("authorization")), QStringLiteral("<absent>"));
         const QJsonObject body = QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
         QCOMPARE(body, (QJsonObject{{QStringLiteral("email"), QStringLiteral("operador@zarvi.dev")},
-                                    {QStringLiteral("password"), QStringLiteral(" zarvi-demo")},
+                                    {QStringLiteral("password"), QStringLiteral("[redacted]")},
                                     {QStringLiteral("device_name"), QStringLiteral("Estação 1")}}));
+        // The log keeps no password; the sandbox compares it exactly, so a refusal shows the
+        // leading space was sent as typed.
+        QCOMPARE(result.outcome, LoginAttempt::Outcome::WrongCredentials);
     }
 
     void requiredFields()

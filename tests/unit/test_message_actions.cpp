@@ -266,8 +266,9 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object(), expected);
         const QString ct = QStringLiteral("content-type=application/json");
         const QString ac = QStringLiteral("accept=application/json");
-        const QString au = QStringLiteral("authorization=Bearer ") + token;
+        const QString au = QStringLiteral("authorization=Bearer [redacted]");
         QCOMPARE(jsonHeaders(request), acceptFirst ? (QStringList{ac, ct, au}) : (QStringList{ct, ac, au}));
+        QCOMPARE(request.value(QStringLiteral("operator_id")).toInt(), 7); // whose token it was
     }
 
     // ---- reactions

@@ -321,7 +321,8 @@ void TestPusherClient::subscribesWithTheChannelAuthorisationAndReceivesEvents()
     for (const QJsonValue &h : auths[0].value(QStringLiteral("headers")).toArray())
         headers.insert(h.toArray().at(0).toString(), h.toArray().at(1).toString());
     QCOMPARE(headers.value(QStringLiteral("Accept")), QStringLiteral("application/json"));
-    QCOMPARE(headers.value(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + m_token);
+    QCOMPARE(headers.value(QStringLiteral("Authorization")), QStringLiteral("Bearer [redacted]"));
+    QCOMPARE(auths[0].value(QStringLiteral("operator_id")).toInt(), 7); // the log keeps no token, only whose it was
     QVERIFY(!headers.contains(QStringLiteral("authorization"))); // the capitalised names, as sent
     QCOMPARE(auths[0].value(QStringLiteral("body")).toString(),
              QStringLiteral("channel_name=private-user.7&socket_id=") + client->socketId());

@@ -124,7 +124,8 @@ private:
         QCOMPARE(QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object(), body);
         QCOMPARE(jsonHeaders(request), (QStringList{QStringLiteral("content-type=application/json"),
                                                     QStringLiteral("accept=application/json"),
-                                                    QStringLiteral("authorization=Bearer ") + token}));
+                                                    QStringLiteral("authorization=Bearer [redacted]")}));
+        QCOMPARE(request.value(QStringLiteral("operator_id")).toInt(), 7); // whose token it was
     }
 
 private Q_SLOTS:

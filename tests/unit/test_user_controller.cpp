@@ -102,7 +102,8 @@ private Q_SLOTS:
         QCOMPARE(request.value(QStringLiteral("body")).toString(), body);
         QCOMPARE(header(request, QStringLiteral("content-type")), QStringLiteral("application/json"));
         QCOMPARE(header(request, QStringLiteral("accept")), QStringLiteral("application/json"));
-        QCOMPARE(header(request, QStringLiteral("authorization")), QStringLiteral("Bearer ") + token);
+        QCOMPARE(header(request, QStringLiteral("authorization")), QStringLiteral("Bearer [redacted]"));
+        QCOMPARE(request.value(QStringLiteral("operator_id")).toInt(), 7); // whose token it was
     }
 
     void onInitLoadsOnlyWhenNeeded()
