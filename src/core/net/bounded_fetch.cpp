@@ -61,10 +61,17 @@ void BoundedFetch::start()
     m_started = true;
     if (m_nam) {
         // Direct: the answer to a challenge is read as soon as the handlers return.
-        // A proxy's challenge names no request, so it is not cut here: Qt ends the request met
-        // by it, sending nothing, as AuthenticationReuseAttribute is Manual (see send()).
-        connect(m_nam, &QNetworkAccessManager::authenticationRequired, this, &BoundedFetch::onAuthentication,
-                Qt::DirectConnection);
+        connect(m_nam, &QNetworkAccessManager::authenticationRequired, this,
+                [this](QNetworkReply *reply, QAuthenticator *) {
+                    if (reply && reply == m_reply)
+                        endOnChallenge(QStringLiteral("the server asked for credentials"));
+                }, Qt::DirectConnection);
+        // A proxy's challenge names no request: every request of ours still waiting for its
+        // answer through that manager ends, as none of them would be let through.
+        connect(m_nam, &QNetworkAccessManager::proxyAuthenticationRequired, this, [this] {
+            if (m_reply && m_status == 0)
+                endOnChallenge(QStringLiteral("the proxy asked for credentials"));
+        }, Qt::DirectConnection);
     }
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
@@ -243,19 +250,17 @@ bool BoundedFetch::followRedirect()
     return true;
 }
 
-void BoundedFetch::onAuthentication(QNetworkReply *reply, QAuthenticator *)
+void BoundedFetch::endOnChallenge(const QString &why)
 {
-    if (!reply || reply != m_reply)
-        return;
     // Nothing is filled in, and the request ends (queued: the HTTP thread waits for this call).
     // The reply is deleted rather than aborted: Qt's own failure of it is already on its way,
     // and an aborted reply would be given that error a second time.
     const quint64 hop = m_hop;
-    QMetaObject::invokeMethod(this, [this, hop] {
+    QMetaObject::invokeMethod(this, [this, hop, why] {
         if (hop != m_hop || m_finished)
             return;
         dropReply(false);
-        fail(AuthenticationAsked, QStringLiteral("the server asked for credentials"));
+        fail(AuthenticationAsked, why);
     }, Qt::QueuedConnection);
 }
 

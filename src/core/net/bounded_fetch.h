@@ -12,7 +12,6 @@
 
 #include <utility>
 
-class QAuthenticator;
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -109,7 +108,8 @@ private:
     void onFinished();
     // Follows the current answer's redirect if it is one; true when it was.
     bool followRedirect();
-    void onAuthentication(QNetworkReply *reply, QAuthenticator *authenticator);
+    // A server or proxy asked for credentials: none are given and the fetch ends.
+    void endOnChallenge(const QString &why);
     void dropReply(bool abortNow = true);
     void fail(Failure failure, const QString &why);
     void complete();
