@@ -520,6 +520,25 @@ Item {
             tryCompare(video, "fullScreen", false)
         }
 
+        // A player streams by itself: it is handed only addresses on the public internet or
+        // the server's own, never a file, another scheme or a machine of the operator's network.
+        function test_videoAddressRefused_data() {
+            return [
+                { tag: "local file", url: "file:///etc/hostname" },
+                { tag: "streaming scheme", url: "rtsp://127.0.0.1/live" },
+                { tag: "private network", url: "http://10.0.0.1/v.mp4" },
+                { tag: "this machine, not the server", url: "http://127.0.0.1:9/v.mp4" },
+                { tag: "a name for this machine", url: "http://localhost:9/v.mp4" },
+            ]
+        }
+
+        function test_videoAddressRefused(data) {
+            const video = make(videoComponent, { url: data.url, playerDelayMs: 0 })
+            tryVerify(function() { return video.player !== null })
+            wait(300) // a name's lookup answers in this time
+            compare(String(video.player.source), "")
+        }
+
         // ---- document
 
         function test_documentTitle_data() {

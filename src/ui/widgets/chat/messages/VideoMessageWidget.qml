@@ -28,9 +28,12 @@ Rectangle {
     function load() {
         if (!player || makePlayer.running) // loaded once the wait is over
             return
-        // Only web addresses: a message naming a local file or device gets an empty player.
-        if (!App.isWebLink(url)) {
-            console.debug("Erro ao carregar o vídeo: endereço inválido: " + url)
+        // Only web addresses on the public internet or the server's own: a message naming a
+        // local file, a device or a machine of the operator's network gets an empty player.
+        if (address.status === AddressCheck.Checking)
+            return // loaded once the answer comes
+        if (address.status !== AddressCheck.Allowed) {
+            console.debug("Erro ao carregar o vídeo: endereço não permitido: " + url)
             player.source = ""
             return
         }
@@ -56,6 +59,12 @@ Rectangle {
             player.pause()
         else
             player.play()
+    }
+
+    AddressCheck {
+        id: address
+        url: video.url
+        onStatusChanged: if (status !== AddressCheck.Checking && video.completed) video.load()
     }
 
     property bool completed: false
