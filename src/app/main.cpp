@@ -1,6 +1,6 @@
 #include "app/logging.h"
 #include "app/navigator.h"
-#include "app/push_messaging.h"
+#include "controllers/push_messaging.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
 #include "asset_images.h"

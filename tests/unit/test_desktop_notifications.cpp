@@ -2,7 +2,7 @@
 // and the push-messaging layer that subscribes to nothing.
 
 #include "app/desktop_notifier.h"
-#include "app/push_messaging.h"
+#include "controllers/push_messaging.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
 #include "controllers/notification_controller.h"

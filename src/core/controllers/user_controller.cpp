@@ -5,6 +5,7 @@
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
 #include "controllers/controllers_setup.h"
+#include "controllers/pusher_controller.h"
 #include "models/session.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
@@ -75,7 +76,7 @@ UserController::UserController(ServiceRegistry &registry, QObject *parent)
     , m_registry(registry)
     , m_api(registry.find<ApiClient>())
     , m_store(registry.find<SecureStore>())
-    , m_provider(*m_api, &registry)
+    , m_provider(*m_api)
     , m_user(User::placeholder())
 {
     m_debounceTimer.setSingleShot(true);
@@ -141,6 +142,11 @@ QCoro::Task<void> UserController::logout(bool closeAfter)
 {
     LoadingScope busy([this](bool on) { setLoading(on); });
     const ApiResponse answer = co_await m_provider.logout();
+    // Whatever the server answered, realtime stops and the token goes: the server may already
+    // have revoked it. The realtime controller belongs to the main page, so it may be absent.
+    if (m_registry.has<PusherController>())
+        m_registry.find<PusherController>()->disconnectIfConnected();
+    co_await m_api->store()->remove(QStringLiteral("token"));
     if (answer.status != 200)
         throw ZarviError(QStringLiteral("Erro durante o logout ") + answer.body);
     co_await m_store->clear();

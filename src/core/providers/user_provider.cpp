@@ -1,8 +1,5 @@
 #include "providers/user_provider.h"
 
-#include "app/service_registry.h"
-#include "controllers/pusher_controller.h"
-#include "net/secure_store.h"
 
 #include <QJsonObject>
 
@@ -50,10 +47,5 @@ QCoro::Task<ApiResponse> UserProvider::startConversation(qint64 channelId, const
 
 QCoro::Task<ApiResponse> UserProvider::logout()
 {
-    ApiResponse answer = co_await m_api.postEmpty(QStringLiteral("/app/logout"));
-    // The realtime controller belongs to the main page, so it may not be registered.
-    if (m_registry && m_registry->has<PusherController>())
-        m_registry->find<PusherController>()->disconnectIfConnected();
-    co_await m_api.store()->remove(QStringLiteral("token"));
-    co_return answer;
+    co_return co_await m_api.postEmpty(QStringLiteral("/app/logout"));
 }

@@ -1,4 +1,4 @@
-#include "app/push_messaging.h"
+#include "controllers/push_messaging.h"
 
 #include "app/service_registry.h"
 #include "app/settings.h"
