@@ -12,11 +12,29 @@ void registerControlRoutes(Sandbox &sandbox)
     using A = HttpServer::Access;
     const auto ok = [] { return HttpReply::json(QJsonObject{{QStringLiteral("success"), true}}); };
 
-    http.route("POST", QStringLiteral("/__sandbox/reset"), A::Loopback, [&sandbox, ok](HttpRequest &) {
+    // An empty body or {} gives the demo desk back; {"desk": "hostile"} another of the fixtures.
+    http.route("POST", QStringLiteral("/__sandbox/reset"), A::Loopback, [&sandbox, ok](HttpRequest &req) {
+        QString desk;
+        if (!req.body.trimmed().isEmpty()) {
+            HttpReply refusal;
+            const auto body = api::body(req, &refusal);
+            if (!body)
+                return refusal;
+            const QJsonValue name = body->value(QStringLiteral("desk"));
+            if (!name.isUndefined() && !name.isString())
+                return api::validation(QStringLiteral("desk"), QStringLiteral("The desk is a name."));
+            desk = name.toString();
+        }
         QString error;
-        if (!sandbox.reset(&error))
-            return HttpReply::error(500, error);
+        if (!sandbox.reset(&error, desk))
+            return desk.isEmpty() ? HttpReply::error(500, error) : api::validation(QStringLiteral("desk"), error);
         return ok();
+    });
+
+    http.route("GET", QStringLiteral("/__sandbox/outside"), A::Loopback, [&sandbox](HttpRequest &) {
+        return HttpReply::json(QJsonObject{{QStringLiteral("port"), sandbox.outside().port()},
+                                           {QStringLiteral("hits"), sandbox.outside().hits()},
+                                           {QStringLiteral("streams"), sandbox.http().openStreams()}});
     });
 
     http.route("POST", QStringLiteral("/__sandbox/events"), A::Loopback, [&sandbox](HttpRequest &req) {

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cctype>
 
 Q_LOGGING_CATEGORY(lcHttp, "sandbox.http")
@@ -154,6 +155,61 @@ public:
     QTimer quiet; // after a refusal: the peer has stopped sending, the connection may close
 };
 
+// Writes a streamed body as chunks until its source ends or the peer goes away; a child of
+// the socket, so it goes with the connection. At most kQueuedBytes wait in the socket: a peer
+// that stops reading stops the source, and the sandbox's memory stays where it is.
+class StreamPump : public QObject
+{
+public:
+    static constexpr qint64 kQueuedBytes = 256 * 1024;
+
+    StreamPump(QTcpSocket *socket, HttpReply::Stream stream) : QObject(socket), m_socket(socket), m_stream(std::move(stream))
+    {
+        connect(socket, &QAbstractSocket::errorOccurred, this, &StreamPump::stop);
+        connect(socket, &QAbstractSocket::disconnected, this, &StreamPump::stop);
+        if (m_stream.intervalMs > 0) {
+            connect(&m_timer, &QTimer::timeout, this, &StreamPump::pump);
+            m_timer.start(m_stream.intervalMs);
+        } else {
+            connect(socket, &QTcpSocket::bytesWritten, this, &StreamPump::pump);
+        }
+        pump();
+    }
+
+private:
+    void pump()
+    {
+        while (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() < kQueuedBytes) {
+            const QByteArray piece = m_stream.next(m_sent);
+            if (piece.isEmpty()) {
+                m_socket->write("0\r\n\r\n");
+                m_socket->disconnectFromHost();
+                m_timer.stop();
+                return;
+            }
+            m_socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+            m_sent += piece.size();
+            if (m_stream.intervalMs > 0)
+                return;
+        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            stop();
+    }
+
+    void stop()
+    {
+        m_timer.stop();
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+        deleteLater();
+    }
+
+    QTcpSocket *m_socket;
+    HttpReply::Stream m_stream;
+    QTimer m_timer;
+    qint64 m_sent = 0;
+};
+
 // After a refusal the connection stays open this long at most, reading and dropping what the
 // peer still sends: closing on unread bytes would reset the connection and could destroy the
 // answer before the peer reads it.
@@ -283,6 +339,19 @@ void HttpServer::clearFaults()
     m_held.clear();
 }
 
+int HttpServer::openStreams() const
+{
+    return int(std::count_if(m_streams.cbegin(), m_streams.cend(), [](const QPointer<QObject> &p) { return !p.isNull(); }));
+}
+
+void HttpServer::closeStreams()
+{
+    for (const QPointer<QObject> &stream : std::as_const(m_streams))
+        if (stream)
+            static_cast<QTcpSocket *>(stream->parent())->abort();
+    m_streams.clear();
+}
+
 void HttpServer::record(const HttpRequest &request, const QString &bodyNote)
 {
     const QString token = bearerToken(request);
@@ -373,6 +442,17 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     }
     if (reply.hang) {
         m_held.append(socket);
+        return true;
+    }
+    if (reply.stream.next) {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " OK\r\n";
+        if (!reply.contentType.isEmpty())
+            head += "Content-Type: " + reply.contentType + "\r\n";
+        for (const auto &h : reply.headers)
+            head += h.first + ": " + h.second + "\r\n";
+        socket->write(head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+        m_streams.removeAll(nullptr);
+        m_streams.append(new StreamPump(socket, reply.stream));
         return true;
     }
     if (delayMs > 0) {

@@ -44,6 +44,10 @@ public:
     void clearFault(const QString &path);
     void clearFaults();
 
+    // Answers still streaming (HttpReply::stream), and their end: the peers are dropped.
+    int openStreams() const;
+    void closeStreams();
+
     // The requests since the last clear, control API excluded (see RequestLog).
     QJsonArray requestLog() const { return m_log.entries(); }
     void clearLog() { m_log.clear(); }
@@ -84,4 +88,5 @@ private:
     QHash<QString, Delay> m_delays;
     RequestLog m_log;
     QList<QPointer<QTcpSocket>> m_held;
+    QList<QPointer<QObject>> m_streams;
 };

@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrlQuery>
+#include <functional>
 #include <optional>
 
 // One part of a multipart/form-data body.
@@ -48,6 +49,15 @@ struct HttpReply
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     bool hang = false; // never answer (fault injection)
+    // A body without end (pages that never finish, for the client's limits): after the head,
+    // the pieces stream.next gives for the bytes sent so far are written as chunks, every
+    // stream.intervalMs, or with 0 whenever the peer has taken what was written, until it gives
+    // an empty one or the peer goes away.
+    struct Stream
+    {
+        int intervalMs = 0;
+        std::function<QByteArray(qint64 sent)> next;
+    } stream;
 
     static HttpReply json(const QJsonObject &object, int status = 200);
     static HttpReply json(const QJsonArray &array, int status = 200);

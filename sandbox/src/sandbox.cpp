@@ -2,15 +2,17 @@
 #include "data_dir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcSandbox, "sandbox")
 
 Sandbox::Sandbox(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_http(new HttpServer(this)),
-      m_realtime(new PusherServer(m_options.realtime, this))
+      m_realtime(new PusherServer(m_options.realtime, this)), m_outside(new OutsideServer(this))
 {
     m_http->setAuthenticator([this](const QString &token) { return m_store.operatorForToken(token); });
     registerRoutes();
@@ -29,12 +31,11 @@ void Sandbox::registerRoutes()
     registerScheduleRoutes(*this);
     registerAssistRoutes(*this);
     registerStaticRoutes(*this);
+    registerHostileRoutes(*this);
 }
 
 bool Sandbox::start(QString *error)
 {
-    if (!m_store.load(m_options.fixturesDir, error))
-        return false;
     if (m_options.privateDataDir && !datadir::preparePrivate(m_options.dataDir, error))
         return false;
     if (!m_options.dataDir.isEmpty() && !QDir().mkpath(m_options.dataDir)) {
@@ -54,6 +55,13 @@ bool Sandbox::start(QString *error)
                      .arg(m_options.realtimePort);
         return false;
     }
+    if (!m_outside->listen()) {
+        *error = QStringLiteral("cannot listen for the outside stand-in on loopback");
+        return false;
+    }
+    // Last: the fixtures name the addresses the servers got.
+    if (!m_store.load(m_options.fixturesDir, error, placeholders()))
+        return false;
     if (m_options.simulateSeconds > 0)
         startSimulation(*this);
     return true;
@@ -81,14 +89,40 @@ bool Sandbox::seedDemoMedia(QString *error)
     return true;
 }
 
-bool Sandbox::reset(QString *error)
+QString Sandbox::deskDir(const QString &desk, QString *error) const
 {
+    if (desk.isEmpty() || desk == QLatin1String("demo"))
+        return m_options.fixturesDir;
+    // A bare name, never a path: only the desks beside the demo one.
+    static const QRegularExpression name(QStringLiteral("\\A[a-z][a-z0-9-]{0,31}\\z"));
+    const QString dir = QDir(m_options.fixturesDir).filePath(desk);
+    if (!name.match(desk).hasMatch() || !QFileInfo(dir).isDir()) {
+        *error = QStringLiteral("no desk named %1").arg(desk);
+        return {};
+    }
+    return dir;
+}
+
+QHash<QString, QString> Sandbox::placeholders() const
+{
+    return {{QStringLiteral("SANDBOX"), baseUrl()},
+            {QStringLiteral("OUTSIDE"), m_outside->baseUrl()},
+            {QStringLiteral("OUTSIDE_HOST"), QStringLiteral("127.0.0.1:%1").arg(m_outside->port())}};
+}
+
+bool Sandbox::reset(QString *error, const QString &desk)
+{
+    const QString dir = deskDir(desk, error);
+    if (dir.isEmpty())
+        return false;
     Store fresh;
-    if (!fresh.load(m_options.fixturesDir, error))
+    if (!fresh.load(dir, error, placeholders()))
         return false;
     m_store = fresh;
     m_http->clearFaults();
+    m_http->closeStreams();
     m_http->clearLog();
+    m_outside->resetHits();
     return true;
 }
 

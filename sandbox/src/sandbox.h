@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_server.h"
+#include "outside_server.h"
 #include "pusher_server.h"
 #include "store.h"
 
@@ -18,7 +19,7 @@ public:
         QHostAddress bind = QHostAddress::LocalHost;
         quint16 port = 8000;
         quint16 realtimePort = 6001;
-        QString fixturesDir;
+        QString fixturesDir; // the demo desk; other desks are its subfolders (reset)
         QString dataDir; // uploads land here; served under /media/
         bool privateDataDir = false; // dataDir is the per-user default (datadir::preparePrivate)
         QString demoMediaDir; // copied into <dataDir>/demo/ at start: the files the fixtures point at
@@ -34,12 +35,15 @@ public:
 
     // Loads the fixtures and starts both servers; false with a reason on failure.
     bool start(QString *error);
-    // Back to the fixtures (control API and tests).
-    bool reset(QString *error);
+    // Back to the fixtures (control API and tests): the demo desk, or the named one (a
+    // subfolder of the fixtures folder: "hostile"); also zeroes the outside listener's count
+    // and ends the streaming answers.
+    bool reset(QString *error, const QString &desk = {});
 
     Store &store() { return m_store; }
     HttpServer &http() { return *m_http; }
     PusherServer &realtime() { return *m_realtime; }
+    OutsideServer &outside() { return *m_outside; }
     const Options &options() const { return m_options; }
     quint16 httpPort() const { return m_httpPort; }
     // The base URL clients reach this sandbox at (for the URLs of stored files).
@@ -51,11 +55,15 @@ public:
 private:
     void registerRoutes();
     bool seedDemoMedia(QString *error);
+    // The folder of a desk by name; empty (with the reason) for a name that is not one.
+    QString deskDir(const QString &desk, QString *error) const;
+    QHash<QString, QString> placeholders() const;
 
     Options m_options;
     Store m_store;
     HttpServer *m_http;
     PusherServer *m_realtime;
+    OutsideServer *m_outside;
     quint16 m_httpPort = 0;
 };
 
@@ -71,6 +79,7 @@ void registerDirectoryRoutes(Sandbox &sandbox);    // contacts filter, start con
 void registerScheduleRoutes(Sandbox &sandbox);     // scheduled messages
 void registerAssistRoutes(Sandbox &sandbox);       // suggested replies, latest version
 void registerStaticRoutes(Sandbox &sandbox);       // icon, maps, demo web pages, forgot-password
+void registerHostileRoutes(Sandbox &sandbox);      // the hostile desk's pages: redirects, endless answers
 
 // The simulated desk (--simulate): started by Sandbox::start when simulateSeconds > 0.
 void startSimulation(Sandbox &sandbox);

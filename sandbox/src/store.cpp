@@ -7,15 +7,18 @@
 
 namespace {
 
-std::optional<QJsonDocument> readJson(const QString &path, QString *error)
+std::optional<QJsonDocument> readJson(const QString &path, QString *error, const QHash<QString, QString> &placeholders)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1").arg(path);
         return std::nullopt;
     }
+    QByteArray text = f.readAll();
+    for (auto it = placeholders.cbegin(); it != placeholders.cend(); ++it)
+        text.replace("{{" + it.key().toUtf8() + "}}", it.value().toUtf8());
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         *error = QStringLiteral("%1: %2 at offset %3").arg(path, parseError.errorString()).arg(parseError.offset);
         return std::nullopt;
@@ -36,21 +39,38 @@ std::optional<QJsonObject> findById(const QJsonArray &array, qint64 id)
     return std::nullopt;
 }
 
+// The session with its "repeat" messages written out.
+QJsonObject withRepeats(QJsonObject session)
+{
+    QJsonArray messages = session.value(QStringLiteral("messages")).toArray();
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        QJsonObject m = messages.at(i).toObject();
+        const qint64 length = m.take(QStringLiteral("repeat")).toInteger();
+        const QString unit = m.value(QStringLiteral("message")).toString();
+        if (length <= 0 || unit.isEmpty())
+            continue;
+        m.insert(QStringLiteral("message"), unit.repeated(length / unit.size() + 1).left(length));
+        messages.replace(i, m);
+    }
+    session.insert(QStringLiteral("messages"), messages);
+    return session;
+}
+
 } // namespace
 
-bool Store::load(const QString &fixturesDir, QString *error)
+bool Store::load(const QString &fixturesDir, QString *error, const QHash<QString, QString> &placeholders)
 {
     *this = Store();
     const QDir dir(fixturesDir);
-    const auto desk = readJson(dir.filePath(QStringLiteral("desk.json")), error);
+    const auto desk = readJson(dir.filePath(QStringLiteral("desk.json")), error, placeholders);
     if (!desk)
         return false;
-    const auto sessions = readJson(dir.filePath(QStringLiteral("sessions.json")), error);
+    const auto sessions = readJson(dir.filePath(QStringLiteral("sessions.json")), error, placeholders);
     if (!sessions)
         return false;
     std::optional<QJsonDocument> schedules;
     if (QFile::exists(dir.filePath(QStringLiteral("schedules.json")))) {
-        schedules = readJson(dir.filePath(QStringLiteral("schedules.json")), error);
+        schedules = readJson(dir.filePath(QStringLiteral("schedules.json")), error, placeholders);
         if (!schedules)
             return false;
     }
@@ -72,7 +92,7 @@ bool Store::load(const QString &fixturesDir, QString *error)
         return false;
     }
     for (const QJsonValue &v : sessions->array())
-        insertSession(v.toObject());
+        insertSession(withRepeats(v.toObject()));
     if (schedules)
         m_schedules = schedules->array();
     return true;

@@ -20,12 +20,16 @@
 //                  "created_at", "updated_at", "tags" (tag ids), "messages" (message objects;
 //                  "quoted_id" names the message a reply quotes; reactions inline).
 //   schedules.json [scheduled message]
+// A message with "repeat": N has its "message" written again and again up to N characters (the
+// megabyte texts of the hostile desk). Every "{{NAME}}" of the placeholders given to load() is
+// replaced in the files' text before they are read ({{SANDBOX}}: the sandbox's base URL,
+// {{OUTSIDE}}: the outside listener's, {{OUTSIDE_HOST}}: its host and port).
 // Sessions and messages are kept as the JSON the API sends, plus the internal keys above; the
 // render functions build the answer shapes.
 class Store
 {
 public:
-    bool load(const QString &fixturesDir, QString *error);
+    bool load(const QString &fixturesDir, QString *error, const QHash<QString, QString> &placeholders = {});
 
     // ---- identity
     QString password() const { return m_password; }
