@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(bool, requested);
         QFETCH(bool, settled);
         const JsonDocument doc = JsonDocument::parse(answer);
-        QCOMPARE(FixSessionController::settledValue(doc.object("fixed"), requested), settled);
+        QCOMPARE(FixSessionProvider::settledValue(doc.object("fixed"), requested), settled);
     }
 
     // ---- tags

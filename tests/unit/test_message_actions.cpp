@@ -16,7 +16,6 @@
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 #include "test_support.h"
-#include "utils/json_reader.h"
 #include "utils/message_options.h"
 
 #include <QSignalSpy>
@@ -111,10 +110,7 @@ private:
     // The session as the conversation holds it once opened.
     void openSession101()
     {
-        const ApiResponse answer = testsupport::await(chat->provider().getSession(101));
-        QCOMPARE(answer.status, 200);
-        const JsonDocument doc = JsonDocument::parse(answer.body.toUtf8(), "Session");
-        chat->setSession(Session::fromJson(doc.object("Session")));
+        chat->setSession(testsupport::await(chat->provider().getSession(101)));
     }
     QSharedPointer<Message> inSession(qint64 id) const
     {

@@ -1,8 +1,5 @@
 #include "controllers/active_sessions_controller.h"
 
-#include "app/zarvi_error.h"
-#include "utils/json_reader.h"
-
 #include <QLoggingCategory>
 #include <QPointer>
 #include <algorithm>
@@ -29,14 +26,10 @@ QCoro::Task<SessionList *> ActiveSessionsController::getActiveSessions(bool forc
         Q_EMIT loadStateChanged();
         // Any failure keeps what the panel shows; the panel offers to ask again.
         try {
-            const ApiResponse response = co_await m_provider.getActiveSessions();
+            QList<QSharedPointer<Session>> loaded = co_await m_provider.getActiveSessions();
             if (!self)
                 co_return nullptr;
             if (generation == m_loadGeneration) { // not an earlier operator's answer
-                if (response.status != 200)
-                    throw ZarviError(QStringLiteral("status %1").arg(response.status));
-                const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Session");
-                QList<QSharedPointer<Session>> loaded = readJsonList<Session>(doc.array("Session"));
                 m_sessions->setItems(std::move(loaded));
                 sortSessionsByLastMessageId();
                 setSessionsLoaded(true);

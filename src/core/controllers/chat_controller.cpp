@@ -5,11 +5,8 @@
 #include "controllers/active_sessions_controller.h"
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/user_controller.h"
-#include "utils/iso_date.h"
-#include "utils/json_reader.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -22,61 +19,6 @@ Q_LOGGING_CATEGORY(lcChat, "zarvi.chat")
 const QString ChatController::loadFailedMessage = QStringLiteral("Não foi possível carregar a conversa.");
 
 namespace {
-
-// The answer body as one JSON object; RecordError otherwise.
-QJsonObject answerObject(const ApiResponse &response, const char *record)
-{
-    return parseJsonObject(response.body.toUtf8(), record);
-}
-
-bool successIsTrue(const QJsonObject &object)
-{
-    const QJsonValue v = object.value(QLatin1String("success"));
-    return v.isBool() && v.toBool();
-}
-
-// "success" must be a JSON boolean; anything else is a failed call.
-bool requireSuccess(const QJsonObject &object, const QString &operation)
-{
-    const QJsonValue v = object.value(QLatin1String("success"));
-    if (!v.isBool())
-        throw ZarviError(QStringLiteral("%1: resposta sem \"success\"").arg(operation));
-    return v.toBool();
-}
-
-qint64 requireId(const QJsonObject &object, const char *record)
-{
-    const QJsonValue v = object.value(QLatin1String("id"));
-    const double d = v.toDouble();
-    if (!v.isDouble() || d != static_cast<double>(static_cast<qint64>(d)))
-        throw RecordError(QStringLiteral("%1: \"id\" is not an integer").arg(QLatin1String(record)));
-    return static_cast<qint64>(d);
-}
-
-QString requireText(const QJsonObject &object, const char *key, const char *record)
-{
-    const QJsonValue v = object.value(QLatin1String(key));
-    if (!v.isString())
-        throw RecordError(QStringLiteral("%1: \"%2\" is not a text").arg(QLatin1String(record), QLatin1String(key)));
-    return v.toString();
-}
-
-QDateTime requireLocalTime(const QJsonObject &object, const char *key, const char *record)
-{
-    const std::optional<QDateTime> parsed = parseIsoDateTime(requireText(object, key, record));
-    if (!parsed)
-        throw RecordError(QStringLiteral("%1: \"%2\" is not a date").arg(QLatin1String(record), QLatin1String(key)));
-    return parsed->toLocalTime();
-}
-
-QJsonObject textBody(qint64 sessionId, const QString &text, std::optional<qint64> quoted)
-{
-    QJsonObject body;
-    body.insert(QLatin1String("session"), sessionId);
-    body.insert(QLatin1String("message"), text);
-    body.insert(QLatin1String("quoted"), quoted ? QJsonValue(*quoted) : QJsonValue(QJsonValue::Null));
-    return body;
-}
 
 QString documentContent(const QString &filePath, const QString &url)
 {
@@ -112,27 +54,12 @@ Message::Fields echoFields(qint64 id, qint64 sessionId, const QString &type, boo
                            .humanDate = QStringLiteral("Agora")};
 }
 
-QSharedPointer<Message> placedEcho(const QJsonObject &answer, qint64 sessionId, const QString &type,
-                                   QSharedPointer<Message> replyTo, bool nullAsEmpty)
+// The echo of a place or contact card: the server's record of it.
+QSharedPointer<Message> cardEcho(const SentMessage &sent, qint64 sessionId, const QString &type,
+                                 QSharedPointer<Message> replyTo)
 {
-    const QJsonValue inner = answer.value(QLatin1String("message"));
-    if (!inner.isObject())
-        throw RecordError(QStringLiteral("Message: \"message\" is not an object"));
-    const QJsonObject m = inner.toObject();
-    const QJsonValue content = m.value(QLatin1String("message"));
-    QString text;
-    if (content.isString())
-        text = content.toString();
-    else if (nullAsEmpty && (content.isNull() || content.isUndefined()))
-        text = QString();
-    else if (nullAsEmpty && (content.isDouble() || content.isBool()))
-        text = QString::fromUtf8(QJsonDocument(QJsonArray{content}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    else
-        throw RecordError(QStringLiteral("Message: \"message\" is not a text"));
-    return QSharedPointer<Message>::create(echoFields(requireId(m, "Message"), sessionId, type, false, text,
-                                                      requireLocalTime(m, "created_at", "Message"),
-                                                      requireLocalTime(m, "updated_at", "Message"),
-                                                      std::move(replyTo)));
+    return QSharedPointer<Message>::create(echoFields(sent.id, sessionId, type, false, sent.content, sent.createdAt,
+                                                      sent.updatedAt, std::move(replyTo)));
 }
 
 void logFailure(const char *prefix, const std::exception &error)
@@ -319,9 +246,7 @@ QCoro::Task<QSharedPointer<Session>> ChatController::getChat(qint64 sessionId)
     Q_EMIT fetchingSessionIdChanged();
     QSharedPointer<Session> fetched;
     try {
-        const ApiResponse response = co_await m_provider.getSession(sessionId);
-        const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Session");
-        fetched = Session::fromJson(doc.object("Session"));
+        fetched = co_await m_provider.getSession(sessionId);
     } catch (const std::exception &error) {
         if (generation == m_fetchGeneration) {
             logChatFailure(sessionId, error);
@@ -461,14 +386,11 @@ QCoro::Task<void> ChatController::sendMessage(QString text)
     const QSharedPointer<Session> writtenIn = m_session;
     const qint64 sessionId = writtenIn->id();
     const QSharedPointer<Message> quote = replyClone();
-    const ApiResponse response = co_await m_provider.sendMessage(textBody(sessionId, text, replyId()));
-    const QJsonObject answer = answerObject(response, "Message");
-    if (!successIsTrue(answer))
-        throw ZarviError(QStringLiteral("Erro ao enviar mensagem."));
+    const qint64 id = co_await m_provider.sendMessage(sessionId, text, replyId());
     const QDateTime now = QDateTime::currentDateTime();
     const QString content = QStringLiteral("<b>") + operatorName() + QStringLiteral("</b>: ") + text;
     const auto echo = QSharedPointer<Message>::create(
-        echoFields(requireId(answer, "Message"), sessionId, QStringLiteral("text"), false, content, now, now, quote));
+        echoFields(id, sessionId, QStringLiteral("text"), false, content, now, now, quote));
     if (openId() == sessionId) {
         addMessage(echo);
     } else {
@@ -499,13 +421,11 @@ void ChatController::submitMessage(const QString &text)
     }(this, text, sessionId);
 }
 
-void ChatController::appendAudioEcho(const ApiResponse &response, qint64 sessionId, const QSharedPointer<Message> &quote)
+void ChatController::appendAudioEcho(const SentMessage &sent, qint64 sessionId, const QSharedPointer<Message> &quote)
 {
-    const QJsonObject answer = answerObject(response, "Message");
     const QDateTime now = QDateTime::currentDateTime();
-    addMessage(QSharedPointer<Message>::create(echoFields(requireId(answer, "Message"), sessionId,
-                                                          QStringLiteral("audio"), true,
-                                                          requireText(answer, "message", "Message"), now, now, quote)));
+    addMessage(QSharedPointer<Message>::create(
+        echoFields(sent.id, sessionId, QStringLiteral("audio"), true, sent.content, now, now, quote)));
     setReplyMessage({});
 }
 
@@ -514,8 +434,8 @@ QCoro::Task<void> ChatController::sendAudioMessage(QString filePath, qint64 sess
     if (!QFileInfo::exists(filePath))
         co_return;
     const QSharedPointer<Message> quote = replyClone();
-    const ApiResponse response = co_await m_provider.sendAudio(sessionId, filePath, replyId());
-    appendAudioEcho(response, sessionId, quote);
+    const SentMessage sent = co_await m_provider.sendAudio(sessionId, filePath, replyId());
+    appendAudioEcho(sent, sessionId, quote);
 }
 
 QCoro::Task<void> ChatController::sendRecordedAudioMessage(QString filePath, qint64 sessionId)
@@ -523,45 +443,36 @@ QCoro::Task<void> ChatController::sendRecordedAudioMessage(QString filePath, qin
     if (!QFileInfo::exists(filePath))
         co_return;
     const QSharedPointer<Message> quote = replyClone();
-    const ApiResponse response = co_await m_provider.sendRecordedAudio(sessionId, filePath, replyId());
-    appendAudioEcho(response, sessionId, quote);
+    const SentMessage sent = co_await m_provider.sendRecordedAudio(sessionId, filePath, replyId());
+    appendAudioEcho(sent, sessionId, quote);
 }
 
 QCoro::Task<void> ChatController::sendDocument(QString filePath, qint64 sessionId)
 {
     const QSharedPointer<Message> quote = replyClone();
-    const ApiResponse response = co_await m_provider.sendDocument(sessionId, filePath, replyId());
-    const QJsonObject answer = answerObject(response, "Message");
+    const SentMessage sent = co_await m_provider.sendDocument(sessionId, filePath, replyId());
     const qint64 openId = m_session ? m_session->id() : sessionId;
-    addMessage(QSharedPointer<Message>::create(
-        echoFields(requireId(answer, "Message"), openId, documentType(filePath), true,
-                   documentContent(filePath, requireText(answer, "message", "Message")),
-                   requireLocalTime(answer, "created_at", "Message"), requireLocalTime(answer, "updated_at", "Message"),
-                   quote)));
+    addMessage(QSharedPointer<Message>::create(echoFields(sent.id, openId, documentType(filePath), true,
+                                                          documentContent(filePath, sent.content), sent.createdAt,
+                                                          sent.updatedAt, quote)));
     setReplyMessage({});
 }
 
 QCoro::Task<void> ChatController::sendLocation(qint64 sessionId, qint64 locationId)
 {
     const QSharedPointer<Message> quote = replyClone();
-    const ApiResponse response = co_await m_provider.sendLocation(sessionId, locationId, replyId());
-    const QJsonObject answer = answerObject(response, "Message");
-    if (!successIsTrue(answer))
-        throw ZarviError(QStringLiteral("Falha ao enviar localização."));
+    const SentMessage sent = co_await m_provider.sendLocation(sessionId, locationId, replyId());
     const qint64 openId = m_session ? m_session->id() : sessionId;
-    addMessage(placedEcho(answer, openId, QStringLiteral("location"), quote, false));
+    addMessage(cardEcho(sent, openId, QStringLiteral("location"), quote));
     setReplyMessage({});
 }
 
 QCoro::Task<void> ChatController::sendContact(qint64 sessionId, qint64 contactId)
 {
     const QSharedPointer<Message> quote = replyClone();
-    const ApiResponse response = co_await m_provider.sendContact(sessionId, contactId, replyId());
-    const QJsonObject answer = answerObject(response, "Message");
-    if (!successIsTrue(answer))
-        throw ZarviError(QStringLiteral("Falha ao enviar contato."));
+    const SentMessage sent = co_await m_provider.sendContact(sessionId, contactId, replyId());
     const qint64 openId = m_session ? m_session->id() : sessionId;
-    addMessage(placedEcho(answer, openId, QStringLiteral("contact"), quote, true));
+    addMessage(cardEcho(sent, openId, QStringLiteral("contact"), quote));
     setReplyMessage({});
 }
 
@@ -630,22 +541,12 @@ QCoro::Task<QList<Location>> ChatController::getLocations()
     co_return co_await m_provider.fetchLocations();
 }
 
-namespace {
-QList<QSharedPointer<TemplateMessage>> decodeTemplates(const ApiResponse &response)
-{
-    if (response.status != 200)
-        throw ZarviError(QStringLiteral("Erro ao buscar templates: ") + response.body);
-    const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "TemplateMessage");
-    return readJsonList<TemplateMessage>(doc.array("TemplateMessage"));
-}
-} // namespace
-
 QCoro::Task<void> ChatController::getModelMessages(QString search)
 {
     setIsLoading(true);
     try {
-        const ApiResponse response = co_await m_provider.getMessageTemplates(search);
-        m_templates->setItems(decodeTemplates(response));
+        QList<QSharedPointer<TemplateMessage>> templates = co_await m_provider.getMessageTemplates(search);
+        m_templates->setItems(std::move(templates));
     } catch (...) {
         setIsLoading(false);
         throw;
@@ -666,8 +567,8 @@ void ChatController::afterSessionAction()
 
 QCoro::Task<bool> ChatController::transferChat(qint64 sessionId, qint64 operatorId)
 {
-    const ApiResponse response = co_await m_provider.transferSession(sessionId, operatorId);
-    if (!requireSuccess(answerObject(response, "Session"), QStringLiteral("Erro ao transferir sessão")))
+    const bool settled = co_await m_provider.transferSession(sessionId, operatorId);
+    if (!settled)
         co_return false;
     const qint64 openId = m_session ? m_session->id() : sessionId;
     m_active->removeActiveSession(openId);
@@ -677,8 +578,8 @@ QCoro::Task<bool> ChatController::transferChat(qint64 sessionId, qint64 operator
 
 QCoro::Task<bool> ChatController::putOnHold(qint64 sessionId)
 {
-    const ApiResponse response = co_await m_provider.putOnHoldSession(sessionId);
-    if (!requireSuccess(answerObject(response, "Session"), QStringLiteral("Erro ao colocar sessão em espera")))
+    const bool settled = co_await m_provider.putOnHoldSession(sessionId);
+    if (!settled)
         co_return false;
     if (QSharedPointer<Session> listed = m_active->findSession(sessionId))
         listed->setStatus(QStringLiteral("hold"));
@@ -689,8 +590,8 @@ QCoro::Task<bool> ChatController::putOnHold(qint64 sessionId)
 
 QCoro::Task<bool> ChatController::finishChat(qint64 sessionId)
 {
-    const ApiResponse response = co_await m_provider.endSession(sessionId);
-    if (!requireSuccess(answerObject(response, "Session"), QStringLiteral("Erro ao encerrar sessão")))
+    const bool settled = co_await m_provider.endSession(sessionId);
+    if (!settled)
         co_return false;
     m_active->removeActiveSession(sessionId);
     m_holding->removeHoldingSession(sessionId);
@@ -702,9 +603,5 @@ QCoro::Task<bool> ChatController::finishChat(qint64 sessionId)
 QCoro::Task<void> ChatController::addAsContact(QString additionalData, QString costumerToken, QString name,
                                                QString nickname)
 {
-    const ApiResponse response = co_await m_provider.addAsContact(name, nickname, costumerToken, additionalData);
-    const QJsonObject answer = answerObject(response, "Contact");
-    if (!successIsTrue(answer))
-        throw ZarviError(QStringLiteral("Erro ao adicionar contato: ")
-                         + answer.value(QLatin1String("message")).toString());
+    co_await m_provider.addAsContact(name, nickname, costumerToken, additionalData);
 }

@@ -190,7 +190,7 @@ private:
     // A send from that session succeeded: its reply is done, wherever the operator is now.
     void finishReplyOf(qint64 sessionId);
     // Both audio sends answer alike: the echo of the stored file's address.
-    void appendAudioEcho(const ApiResponse &response, qint64 sessionId, const QSharedPointer<Message> &quote);
+    void appendAudioEcho(const SentMessage &sent, qint64 sessionId, const QSharedPointer<Message> &quote);
 
     ServiceRegistry &m_registry;
     ChatProvider m_provider;

@@ -34,20 +34,12 @@ QSharedPointer<Session> DeleteMessageController::openSession() const
 
 QCoro::Task<void> DeleteMessageController::deleteMessage(Message *message)
 {
-    static const QString prefix = QStringLiteral("Erro ao deletar a mensagem: ");
     if (!message)
-        throw ZarviError(prefix + QStringLiteral("nenhuma mensagem"));
+        throw ZarviError(DeleteMessageProvider::failedPrefix + QStringLiteral("nenhuma mensagem"));
     // Kept by id: the record may be replaced by a reload while the request runs.
     const qint64 id = message->id();
     try {
-        ApiResponse answer;
-        try {
-            answer = co_await m_provider.deleteMessage(id);
-        } catch (const ZarviError &e) {
-            throw ZarviError(prefix + e.message());
-        }
-        if (answer.status != 200)
-            throw ZarviError(prefix + answer.body);
+        co_await m_provider.deleteMessage(id);
         removeMessageLocally(id);
     } catch (const ZarviError &e) {
         logFailure(QStringLiteral("Erro ao deletar mensagem: ") + e.message());

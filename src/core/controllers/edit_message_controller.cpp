@@ -37,20 +37,12 @@ QSharedPointer<Session> EditMessageController::openSession() const
 
 QCoro::Task<void> EditMessageController::editMessage(Message *message, QString text)
 {
-    static const QString prefix = QStringLiteral("Erro ao editar a mensagem: ");
     if (!message)
-        throw ZarviError(prefix + QStringLiteral("nenhuma mensagem"));
+        throw ZarviError(EditMessageProvider::failedPrefix + QStringLiteral("nenhuma mensagem"));
     // Kept by id: the record may be replaced by a reload while the request runs.
     const qint64 id = message->id();
     try {
-        ApiResponse answer;
-        try {
-            answer = co_await m_provider.editMessage(id, text);
-        } catch (const ZarviError &e) {
-            throw ZarviError(prefix + e.message());
-        }
-        if (answer.status != 200)
-            throw ZarviError(prefix + answer.body);
+        co_await m_provider.editMessage(id, text);
         updateMessageLocally(id, text);
     } catch (const ZarviError &e) {
         logFailure(QStringLiteral("Erro ao editar mensagem: ") + e.message());

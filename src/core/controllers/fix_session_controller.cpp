@@ -4,7 +4,6 @@
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
 #include "models/session.h"
-#include "utils/json_reader.h"
 
 #include <QLoggingCategory>
 
@@ -38,11 +37,7 @@ QCoro::Task<void> FixSessionController::togglePinnedSession(qint64 sessionId)
 
     bool settled = newValue;
     try {
-        const ApiResponse answer = co_await m_provider.setFixed(newValue, sessionId);
-        if (answer.status != 200)
-            throw ZarviError(QStringLiteral("Falha HTTP %1: ").arg(answer.status) + answer.body);
-        const JsonDocument doc = JsonDocument::parse(answer.rawBody, "fixed");
-        settled = settledValue(doc.object("fixed"), newValue);
+        settled = co_await m_provider.setFixed(newValue, sessionId);
     } catch (...) {
         apply(session, oldValue);
         throw;
@@ -59,21 +54,6 @@ void FixSessionController::togglePinned(qint64 sessionId)
             logUndone(e.message());
         }
     }(this, sessionId);
-}
-
-bool FixSessionController::settledValue(const JsonObjectView &answer, bool requested)
-{
-    const JsonReader reader(answer, "fixed");
-    const JsonValueView value = reader.value("is_fixed");
-    if (value.isBool())
-        return value.toBool();
-    if (value.isNumber())
-        return value.isNumberOne();
-    if (value.isString()) {
-        const QString text = value.toString();
-        return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    }
-    return requested;
 }
 
 void FixSessionController::apply(const QSharedPointer<Session> &session, bool fixed)

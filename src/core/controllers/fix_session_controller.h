@@ -9,7 +9,6 @@
 
 class ActiveSessionsController;
 class ChatController;
-class JsonObjectView;
 class Session;
 
 // Pins and unpins active sessions. The change shows at once (flag and list order) and is
@@ -28,10 +27,6 @@ public:
     QCoro::Task<void> togglePinnedSession(qint64 sessionId);
     // The header menu's form: failures are already undone and are not reported.
     Q_INVOKABLE void togglePinned(qint64 sessionId);
-
-    // What the server settled on: a boolean as it is, a number when it is 1, a text "1" or
-    // "true" (any case); anything else, an absent key included, leaves the requested value.
-    static bool settledValue(const JsonObjectView &answer, bool requested);
 
 private:
     void apply(const QSharedPointer<Session> &session, bool fixed);

@@ -1,14 +1,12 @@
 #include "controllers/holding_sessions_controller.h"
 
 #include "app/navigator.h"
+#include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
 #include "utils/iso_date.h"
-#include "utils/json_reader.h"
 
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -58,13 +56,18 @@ QCoro::Task<DepartmentList *> HoldingSessionsController::getHoldingSessions(bool
     try {
         if (m_departments->isEmpty() || force) {
             const quint64 generation = m_loadGeneration;
-            const ApiResponse response = co_await m_provider.getHoldingSessions();
-            if (generation != m_loadGeneration) { // an earlier operator's answer
+            QList<QSharedPointer<Department>> loaded;
+            try {
+                loaded = co_await m_provider.getHoldingSessions();
+            } catch (...) {
+                if (generation == m_loadGeneration)
+                    throw;
+            }
+            if (generation != m_loadGeneration) { // an earlier operator's answer, good or bad
                 setIsLoading(false);
                 co_return m_departments;
             }
-            const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Department");
-            m_departments->setItems(readJsonList<Department>(doc.array("Department")));
+            m_departments->setItems(std::move(loaded));
             for (const QSharedPointer<Department> &department : *m_departments)
                 sortOldestFirst(*department); // the sort notifies the department's readers
         }
@@ -120,15 +123,8 @@ QCoro::Task<bool> HoldingSessionsController::initSession(QSharedPointer<Session>
     if (!session)
         throw ZarviError(QStringLiteral("Erro ao iniciar atendimento: nenhuma sessão"));
     const qint64 id = session->id();
-    const ApiResponse response = co_await m_provider.initSession(id);
-
-    const QJsonDocument doc = QJsonDocument::fromJson(response.body.toUtf8());
-    const QJsonValue success = doc.isObject() ? doc.object().value(QStringLiteral("success")) : QJsonValue();
-    if (!success.isBool())
-        throw ZarviError(QStringLiteral("Erro ao iniciar atendimento: resposta sem \"success\" (status %1)")
-                             .arg(response.status));
-
-    if (success.toBool()) {
+    const HoldingSessionsProvider::Take answer = co_await m_provider.initSession(id);
+    if (answer == HoldingSessionsProvider::Take::Taken) {
         auto *active = m_registry.find<ActiveSessionsController>();
         if (!active->findSession(id))
             active->addSession(session);
@@ -146,7 +142,7 @@ QCoro::Task<bool> HoldingSessionsController::initSession(QSharedPointer<Session>
         Q_EMIT sessionTaken(session);
         co_return true;
     }
-    if (response.status == 403) {
+    if (answer == HoldingSessionsProvider::Take::TakenByOther) {
         removeHoldingSession(id);
         Q_EMIT takenByOther(id, takenByOtherMessage);
     }

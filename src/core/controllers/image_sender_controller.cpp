@@ -2,8 +2,6 @@
 
 #include "app/zarvi_error.h"
 #include "controllers/chat_controller.h"
-#include "utils/iso_date.h"
-#include "utils/json_reader.h"
 #include "utils/ordered_json.h"
 
 #include <QCoro/QCoroSignal>
@@ -50,27 +48,23 @@ QSharedPointer<Message> temporaryMessage(const QString &token, qint64 sessionId,
                                                           .humanDate = QStringLiteral("Agora")});
 }
 
-// The sent message from the upload's answer; RecordError when a field is missing or of the
-// wrong kind.
-QSharedPointer<Message> confirmedMessage(const ApiResponse &response, qint64 sessionId, const QString &path,
+// The sent message as the upload's answer describes it, with the file it came from.
+QSharedPointer<Message> confirmedMessage(const SentMessage &sent, qint64 sessionId, const QString &path,
                                          QSharedPointer<Message> replyTo)
 {
-    const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Message");
-    const JsonReader r(doc.object("Message"), "Message");
-    const QString url = r.text("message");
     const QString content = QString::fromUtf8(
-        OrderedJsonWriter().add(QStringLiteral("url"), url).add(QStringLiteral("localPath"), path).toJson());
-    return QSharedPointer<Message>::create(Message::Fields{.id = r.integer("id"),
+        OrderedJsonWriter().add(QStringLiteral("url"), sent.content).add(QStringLiteral("localPath"), path).toJson());
+    return QSharedPointer<Message>::create(Message::Fields{.id = sent.id,
                                                           .chatSessionId = sessionId,
-                                                          .token = r.text("token", QString()),
+                                                          .token = sent.token,
                                                           .from = QStringLiteral("user"),
                                                           .type = QStringLiteral("image"),
                                                           .hasMedia = true,
                                                           .replyTo = std::move(replyTo),
                                                           .message = content,
                                                           .status = QStringLiteral("1"),
-                                                          .createdAt = r.dateTime("created_at"),
-                                                          .updatedAt = r.dateTime("updated_at"),
+                                                          .createdAt = sent.createdAt,
+                                                          .updatedAt = sent.updatedAt,
                                                           .humanDate = QStringLiteral("Agora")});
 }
 
@@ -202,12 +196,12 @@ QCoro::Task<void> ImageSenderController::sendImageOptimistic(QString filePath, q
     QSharedPointer<Message> confirmed;
     QString error;
     try {
-        const ApiResponse response = co_await m_provider.sendImage(sessionId, filePath, quotedId);
+        const SentMessage sent = co_await m_provider.sendImage(sessionId, filePath, quotedId);
         if (!self)
             co_return;
         ChatController *c = chat();
         const qint64 openId = c->session() ? c->session()->id() : sessionId;
-        confirmed = confirmedMessage(response, openId, filePath, replyRef);
+        confirmed = confirmedMessage(sent, openId, filePath, replyRef);
     } catch (const std::exception &e) {
         error = errorText(e);
     }

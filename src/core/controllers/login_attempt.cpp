@@ -10,8 +10,6 @@
 #include "net/api_client.h"
 #include "net/secure_store.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSysInfo>
 #include <optional>
@@ -34,46 +32,28 @@ void logWarning(const QString &line)
     qCWarning(lcLogin).noquote() << line;
 }
 
-// Built outside the coroutine: gcc 12 miscompiles initializer lists in a coroutine frame.
-QJsonObject loginBody(const QString &email, const QString &password, const QString &device)
-{
-    return QJsonObject{{QStringLiteral("email"), email},
-                       {QStringLiteral("password"), password},
-                       {QStringLiteral("device_name"), device}};
-}
-
 void logRefused(int status)
 {
     logWarning(QStringLiteral("Erro ao entrar: a resposta não é um token (código %1)").arg(status));
 }
 
-// A refusal is a JSON object with "errors"; a token is plain text. Anything else (an error
-// page, an object without a token) must not be stored as if it were a token.
-std::optional<LoginAttempt::Result> judge(const ApiResponse &answer)
+// Nothing to show for a token; a refusal's outcome and text otherwise.
+std::optional<LoginAttempt::Result> judge(const LoginProvider::Answer &answer)
 {
     using Outcome = LoginAttempt::Outcome;
-    const QJsonDocument json = QJsonDocument::fromJson(answer.rawBody);
-    if (json.isObject()) {
-        const QJsonValue errors = json.object().value(QStringLiteral("errors"));
-        if (errors.isObject()) {
-            const QJsonObject e = errors.toObject();
-            const auto present = [&e](const QString &key) {
-                const QJsonValue v = e.value(key);
-                return !v.isUndefined() && !v.isNull();
-            };
-            if (present(QStringLiteral("email")))
-                return LoginAttempt::Result{Outcome::WrongCredentials, LoginAttempt::kWrongCredentials};
-            if (present(QStringLiteral("no_permission")))
-                return LoginAttempt::Result{Outcome::NoPermission, LoginAttempt::kNoPermission};
-        }
-        logRefused(answer.status);
-        return LoginAttempt::Result{Outcome::BadAnswer, kBadAnswer.arg(answer.status)};
+    using Kind = LoginProvider::Answer::Kind;
+    switch (answer.kind) {
+    case Kind::Token:
+        return std::nullopt;
+    case Kind::WrongCredentials:
+        return LoginAttempt::Result{Outcome::WrongCredentials, LoginAttempt::kWrongCredentials};
+    case Kind::NoPermission:
+        return LoginAttempt::Result{Outcome::NoPermission, LoginAttempt::kNoPermission};
+    case Kind::BadAnswer:
+        break;
     }
-    if (!answer.isSuccess() || answer.body.trimmed().isEmpty()) {
-        logRefused(answer.status);
-        return LoginAttempt::Result{Outcome::BadAnswer, kBadAnswer.arg(answer.status)};
-    }
-    return std::nullopt;
+    logRefused(answer.status);
+    return LoginAttempt::Result{Outcome::BadAnswer, kBadAnswer.arg(answer.status)};
 }
 
 QCoro::Task<void> startAccountReload(UserController *user)
@@ -90,7 +70,7 @@ QCoro::Task<void> startAccountReload(UserController *user)
 LoginAttempt::LoginAttempt(ServiceRegistry &registry, QObject *parent)
     : QObject(parent)
     , m_registry(registry)
-    , m_api(registry.find<ApiClient>())
+    , m_provider(*registry.find<ApiClient>())
     , m_store(registry.find<SecureStore>())
     , m_user(registry.find<UserController>())
 {
@@ -144,22 +124,19 @@ void LoginAttempt::start(const QString &email, const QString &password)
 
 QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString password, QString device)
 {
-    ApiResponse answer;
+    LoginProvider::Answer answer;
     try {
-        answer = co_await m_api->login(QStringLiteral("/app/sanctum/token"), loginBody(email, password, device));
+        answer = co_await m_provider.login(email, password, device);
     } catch (const ZarviError &e) {
         logWarning(QStringLiteral("Erro ao entrar: ") + e.message());
         co_return Result{Outcome::Unreachable, kUnreachable};
     }
-
-    // A refusal is a JSON object with "errors"; a token is plain text. Anything else (an
-    // error page, an object without a token) must not be stored as if it were a token.
     if (auto refusal = judge(answer))
         co_return *refusal;
 
-    Logging::addSecret(answer.body);
+    Logging::addSecret(answer.token);
     try {
-        co_await m_store->write(QStringLiteral("token"), answer.body);
+        co_await m_store->write(QStringLiteral("token"), answer.token);
     } catch (const ZarviError &e) {
         logWarning(QStringLiteral("Erro ao salvar o token: ") + e.message());
         co_return Result{Outcome::StoreFailed, e.message()};

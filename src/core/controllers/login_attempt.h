@@ -1,11 +1,12 @@
 #pragma once
 
+#include "providers/login_provider.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <functional>
 
-class ApiClient;
 class Navigator;
 class SecureStore;
 class ServiceRegistry;
@@ -74,7 +75,7 @@ private:
     void setMessage(const QString &message);
 
     ServiceRegistry &m_registry;
-    ApiClient *m_api;
+    LoginProvider m_provider;
     SecureStore *m_store;
     UserController *m_user;
     Loader m_loadActive;

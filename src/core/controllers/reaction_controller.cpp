@@ -53,33 +53,27 @@ QSharedPointer<User> ReactionController::currentUser() const
 
 QCoro::Task<void> ReactionController::sendReaction(Message *message, QString emoji)
 {
-    co_await react(message, std::move(emoji), QStringLiteral("Erro ao reagir: "));
+    if (!message)
+        throw ZarviError(ReactionProvider::reactFailed + QStringLiteral("nenhuma mensagem"));
+    const QPointer<Message> guard(message);
+    co_await m_provider.sendReaction(message->id(), emoji);
+    if (!guard)
+        co_return;
+    // The server reads the marker as a removal, whichever call sent it.
+    if (emoji == ReactionProvider::removeMarker)
+        removeReactionLocally(*guard);
+    else
+        addReaction(*guard, emoji);
 }
 
 QCoro::Task<void> ReactionController::removeReaction(Message *message)
 {
-    co_await react(message, ReactionProvider::removeMarker, QStringLiteral("Erro ao remover reação: "));
-}
-
-QCoro::Task<void> ReactionController::react(Message *message, QString reaction, QString failurePrefix)
-{
     if (!message)
-        throw ZarviError(failurePrefix + QStringLiteral("nenhuma mensagem"));
+        throw ZarviError(ReactionProvider::removeFailed + QStringLiteral("nenhuma mensagem"));
     const QPointer<Message> guard(message);
-    ApiResponse answer;
-    try {
-        answer = co_await m_provider.sendReaction(ReactionProvider::reactionBody(message->id(), reaction));
-    } catch (const ZarviError &e) {
-        throw ZarviError(failurePrefix + e.message());
-    }
-    if (answer.status != 200)
-        throw ZarviError(failurePrefix + answer.body);
-    if (!guard)
-        co_return;
-    if (reaction == ReactionProvider::removeMarker)
+    co_await m_provider.removeReaction(message->id());
+    if (guard)
         removeReactionLocally(*guard);
-    else
-        addReaction(*guard, reaction);
 }
 
 void ReactionController::addReaction(Message &message, const QString &emoji)

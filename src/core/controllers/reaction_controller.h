@@ -49,7 +49,6 @@ public:
     ReactionProvider &provider() { return m_provider; }
 
 private:
-    QCoro::Task<void> react(Message *message, QString reaction, QString failurePrefix);
     QSharedPointer<User> currentUser() const;
 
     ServiceRegistry &m_registry;

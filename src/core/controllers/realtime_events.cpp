@@ -242,10 +242,10 @@ QCoro::Task<bool> RealtimeEvents::fillCostumer(QSharedPointer<Session> session, 
     if (session->costumer()->id() != 0)
         co_return true;
     QPointer<RealtimeEvents> self(this);
-    const ApiResponse answer = co_await m_costumers.getCostumer(costumerId);
+    QSharedPointer<Costumer> costumer = co_await m_costumers.getCostumer(costumerId);
     if (!self)
         co_return false;
-    session->setCostumer(Costumer::fromJson(parseJsonObject(answer.body.toUtf8(), "Costumer")));
+    session->setCostumer(std::move(costumer));
     co_return true;
 }
 

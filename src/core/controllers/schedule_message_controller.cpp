@@ -148,9 +148,7 @@ QCoro::Task<void> ScheduleMessageController::deleteScheduledMessage(qint64 id)
 {
     BusyScope busy([this](bool on) { setLoading(on); });
     try {
-        const ApiResponse answer = co_await m_provider.deleteScheduledMessage(id);
-        if (answer.status != 200)
-            throw ZarviError(QStringLiteral("Erro ao deletar a mensagem: ") + answer.body);
+        co_await m_provider.deleteScheduledMessage(id);
         removeMessageLocally(id);
     } catch (const ZarviError &e) {
         logFailure(QStringLiteral("Erro ao deletar mensagem agendada: "), e);

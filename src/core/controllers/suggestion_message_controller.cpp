@@ -2,7 +2,6 @@
 
 #include "app/zarvi_error.h"
 
-#include <QJsonObject>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcSuggestions, "zarvi.suggestions")
@@ -15,18 +14,6 @@ namespace {
 void logFailure(const QString &line)
 {
     qCWarning(lcSuggestions).noquote() << line;
-}
-
-// The suggested text, or errorMarker when the answer carries none; a "message" of another
-// kind is a failure.
-QString outcomeOf(const QJsonObject &answer)
-{
-    const QJsonValue message = answer.value(QLatin1String("message"));
-    if (message.isUndefined() || message.isNull())
-        return SuggestionMessageController::errorMarker;
-    if (!message.isString())
-        throw ZarviError(QStringLiteral("Resposta inválida do servidor: \"message\" não é um texto"));
-    return message.toString();
 }
 
 } // namespace
@@ -43,8 +30,8 @@ QCoro::Task<void> SuggestionMessageController::getSuggestionMessage(QString cont
     setSuggestionContext(context);
     QString outcome;
     try {
-        const QJsonObject answer = co_await m_provider.sendSuggestionMessage(message, context);
-        outcome = outcomeOf(answer);
+        const std::optional<QString> suggested = co_await m_provider.sendSuggestionMessage(message, context);
+        outcome = suggested.value_or(errorMarker);
     } catch (const ZarviError &e) {
         logFailure(QStringLiteral("Erro ao enviar mensagem: ") + e.message());
         outcome = apiErrorMarker;

@@ -2,7 +2,6 @@
 
 #include "app/zarvi_error.h"
 #include "models/session.h"
-#include "utils/json_reader.h"
 
 #include <QLoggingCategory>
 
@@ -20,18 +19,6 @@ QString noticeText(const Tag &tag, bool added)
     return QStringLiteral("Tag ") + tag.text + (added ? QStringLiteral(" adicionada!") : QStringLiteral(" removida!"));
 }
 
-// Only a JSON object whose "success" is the value true.
-bool acceptedToggle(const QByteArray &body)
-{
-    try {
-        const JsonDocument doc = JsonDocument::parse(body, "toggle");
-        const JsonValueView root = doc.root();
-        return root.isObject() && JsonReader(root.toObject(), "toggle").value("success").toBool();
-    } catch (const ZarviError &) {
-        return false;
-    }
-}
-
 } // namespace
 
 TagsController::TagsController(ServiceRegistry &registry, QObject *parent)
@@ -44,9 +31,8 @@ QCoro::Task<TagList *> TagsController::getTags()
     if (m_tags->isEmpty()) {
         setLoading(true);
         try {
-            const ApiResponse answer = co_await m_provider.getCompanyTags();
-            const JsonDocument doc = JsonDocument::parse(answer.body.toUtf8(), "Tag");
-            m_tags->setItems(readJsonList<Tag>(doc.array("Tag")));
+            QList<Tag> tags = co_await m_provider.getCompanyTags();
+            m_tags->setItems(std::move(tags));
         } catch (const ZarviError &e) {
             logWarning(QStringLiteral("Erro ao carregar tags: ") + e.message());
         }
@@ -62,9 +48,7 @@ void TagsController::loadTags()
 
 QCoro::Task<void> TagsController::toggle(qint64 sessionId, qint64 tagId)
 {
-    const ApiResponse answer = co_await m_provider.tagToggle(sessionId, tagId);
-    if (!acceptedToggle(answer.rawBody))
-        throw ZarviError(QStringLiteral("Falha ao selecionar Tag."));
+    co_await m_provider.tagToggle(sessionId, tagId);
     Q_EMIT updated();
 }
 

@@ -9,7 +9,6 @@
 #include "models/session.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
-#include "utils/json_reader.h"
 #include "utils/phone_numbers.h"
 
 #include <QCoro/QCoroSignal>
@@ -105,15 +104,19 @@ QCoro::Task<void> UserController::onInit(bool force)
 QCoro::Task<void> UserController::refreshUser()
 {
     const quint64 signOuts = m_signOuts;
-    const ApiResponse answer = co_await m_provider.getUser();
+    QSharedPointer<User> user;
+    try {
+        user = co_await m_provider.getUser();
+    } catch (...) {
+        if (signOuts == m_signOuts)
+            throw;
+    }
     if (signOuts != m_signOuts)
-        co_return; // the account of an operator who signed out since
-    if (answer.status == 401 || answer.status == 403) {
+        co_return; // the account of an operator who signed out since, good or bad
+    if (!user) { // the token was refused
         m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/login"));
         co_return;
     }
-    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "User");
-    QSharedPointer<User> user = User::fromJson(doc.object("User"));
     m_user = std::move(user);
     Q_EMIT userChanged();
     detached(fetchChannels(), QStringLiteral("Erro ao buscar canais: "));
@@ -123,32 +126,22 @@ QCoro::Task<void> UserController::refreshUser()
 QCoro::Task<void> UserController::fetchChannels()
 {
     LoadingScope busy([this](bool on) { setLoading(on); });
-    const ApiResponse answer = co_await m_provider.canStartConversation();
-    if (answer.status != 200)
-        throw ZarviError(QStringLiteral("Erro ao buscar canais: ") + answer.body);
-    // Everything is read before anything is replaced, so a bad answer keeps the old values.
-    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "can-start");
-    const JsonReader reader(doc.object("can-start"), "can-start");
-    const bool canStart = reader.boolean("can_start", false);
-    const auto channelArray = reader.optArray("channels");
-    if (!channelArray)
-        reader.fail("channels", "is missing");
-    QList<Channel> channels = readJsonList<Channel>(*channelArray);
-    m_user->setCanStart(canStart);
-    m_channels.setItems(std::move(channels));
+    UserProvider::StartPermission permission = co_await m_provider.canStartConversation();
+    m_user->setCanStart(permission.canStart);
+    m_channels.setItems(std::move(permission.channels));
 }
 
 QCoro::Task<void> UserController::logout(bool closeAfter)
 {
     LoadingScope busy([this](bool on) { setLoading(on); });
-    const ApiResponse answer = co_await m_provider.logout();
+    const QString failure = co_await m_provider.logout();
     // Whatever the server answered, realtime stops and the token goes: the server may already
     // have revoked it. The realtime controller belongs to the main page, so it may be absent.
     if (m_registry.has<PusherController>())
         m_registry.find<PusherController>()->disconnectIfConnected();
     co_await m_api->store()->remove(QStringLiteral("token"));
-    if (answer.status != 200)
-        throw ZarviError(QStringLiteral("Erro durante o logout ") + answer.body);
+    if (!failure.isEmpty())
+        throw ZarviError(failure);
     co_await m_store->clear();
     clearOperatorState(m_registry);
     Q_EMIT signedOut();
@@ -175,31 +168,23 @@ void UserController::clearForSignOut()
 QCoro::Task<void> UserController::filterContacts(const QString &search)
 {
     LoadingScope busy([this](bool on) { setLoading(on); });
-    const ApiResponse answer = co_await m_provider.filterContacts(search);
-    if (answer.status != 200)
-        throw ZarviError(QStringLiteral("Erro ao buscar contatos: ") + answer.body);
-    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "contacts");
-    const JsonReader reader(doc.object("contacts"), "contacts");
-    const auto data = reader.optArray("data");
-    if (!data)
-        reader.fail("data", "is missing");
-    m_contacts.setItems(readJsonList<Contact>(*data));
+    QList<Contact> contacts = co_await m_provider.filterContacts(search);
+    m_contacts.setItems(std::move(contacts));
 }
 
 QCoro::Task<QSharedPointer<Session>> UserController::startConversation(qint64 channelId, const QString &phone)
 {
     LoadingScope busy([this](bool on) { setLoading(on); });
-    const ApiResponse answer = co_await m_provider.startConversation(channelId, phone);
-    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "Session");
-    QSharedPointer<Session> session = Session::fromJson(doc.object("Session"));
+    const UserProvider::StartedConversation started = co_await m_provider.startConversation(channelId, phone);
+    QSharedPointer<Session> session = started.session;
     auto *active = m_registry.find<ActiveSessionsController>();
     // A session already listed stays the one object both the list and the conversation show.
     if (QSharedPointer<Session> listed = active->findSession(session->id()))
         session = listed;
     else
         active->addSession(session);
-    if (answer.status != 200)
-        throw ZarviError(QStringLiteral("Erro ao iniciar conversa: ") + answer.body);
+    if (!started.failure.isEmpty())
+        throw ZarviError(started.failure);
 
     ChatController *chat = m_registry.has<ChatController>() ? m_registry.find<ChatController>() : nullptr;
     if (chat)

@@ -2,20 +2,12 @@
 
 #include <QPointer>
 
-#include "app/zarvi_error.h"
 #include "utils/app_build.h"
-#include "utils/json_reader.h"
 
 const QString VersionsController::unknownVersionName = QStringLiteral("v?.?.?");
 const QString VersionsController::openLinkFailedMessage = QStringLiteral("Não foi possível abrir o link.");
 
 namespace {
-
-VersionModel decodeVersion(const QByteArray &body)
-{
-    const JsonDocument doc = JsonDocument::parse(body, "VersionModel");
-    return VersionModel::fromJson(doc.object("VersionModel"));
-}
 
 bool sameRecord(const VersionModel &a, const VersionModel &b)
 {
@@ -35,10 +27,10 @@ QCoro::Task<void> VersionsController::checkForUpdate()
     // The controller leaves with the main page, possibly while the request runs.
     QPointer<VersionsController> self(this);
     try {
-        const ApiResponse answer = co_await m_provider.getLatestVersion();
-        if (!self || answer.status != 200)
+        const std::optional<VersionModel> published = co_await m_provider.getLatestVersion();
+        if (!self || !published)
             co_return;
-        apply(decodeVersion(answer.body.toUtf8()));
+        apply(*published);
     } catch (const std::exception &) {
         // The check is silent: the menu keeps the unknown version name.
     }

@@ -1,6 +1,22 @@
 #include "providers/active_sessions_provider.h"
 
-QCoro::Task<ApiResponse> ActiveSessionsProvider::getActiveSessions()
+#include "app/zarvi_error.h"
+#include "utils/json_reader.h"
+
+namespace {
+
+QList<QSharedPointer<Session>> decodeSessions(const ApiResponse &response)
 {
-    co_return co_await m_api.get(QLatin1String("/app/operator/active-sessions"));
+    if (response.status != 200)
+        throw ZarviError(QStringLiteral("status %1").arg(response.status));
+    const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Session");
+    return readJsonList<Session>(doc.array("Session"));
+}
+
+} // namespace
+
+QCoro::Task<QList<QSharedPointer<Session>>> ActiveSessionsProvider::getActiveSessions()
+{
+    const ApiResponse answer = co_await m_api.get(QLatin1String("/app/operator/active-sessions"));
+    co_return decodeSessions(answer);
 }

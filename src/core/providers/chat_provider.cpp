@@ -1,7 +1,12 @@
 #include "providers/chat_provider.h"
 
+#include "app/zarvi_error.h"
+#include "providers/action_answer.h"
+#include "utils/iso_date.h"
 #include "utils/json_reader.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -12,6 +17,15 @@ QJsonObject idBody(const char *key, qint64 id)
 {
     QJsonObject body;
     body.insert(QLatin1String(key), id);
+    return body;
+}
+
+QJsonObject textBody(qint64 sessionId, const QString &text, std::optional<qint64> quoted)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("session"), sessionId);
+    body.insert(QLatin1String("message"), text);
+    body.insert(QLatin1String("quoted"), quoted ? QJsonValue(*quoted) : QJsonValue(QJsonValue::Null));
     return body;
 }
 
@@ -63,6 +77,143 @@ QStringList onePath(const QString &path)
     return QStringList{path};
 }
 
+// ---- reading the answers
+
+// The answer as one JSON object; RecordError naming the record otherwise.
+JsonDocument objectAnswer(const ApiResponse &response, const char *record)
+{
+    JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), record);
+    doc.object(record);
+    return doc;
+}
+
+// Any JSON number without a fraction.
+qint64 requireId(const JsonReader &object, const char *record)
+{
+    const JsonValueView v = object.value("id");
+    const double d = v.toDouble();
+    if (!v.isNumber() || d != static_cast<double>(static_cast<qint64>(d)))
+        throw RecordError(QStringLiteral("%1: \"id\" is not an integer").arg(QLatin1String(record)));
+    return static_cast<qint64>(d);
+}
+
+QString requireText(const JsonReader &object, const char *key, const char *record)
+{
+    const JsonValueView v = object.value(key);
+    if (!v.isString())
+        throw RecordError(QStringLiteral("%1: \"%2\" is not a text").arg(QLatin1String(record), QLatin1String(key)));
+    return v.toString();
+}
+
+QDateTime requireLocalTime(const JsonReader &object, const char *key, const char *record)
+{
+    const std::optional<QDateTime> parsed = parseIsoDateTime(requireText(object, key, record));
+    if (!parsed)
+        throw RecordError(QStringLiteral("%1: \"%2\" is not a date").arg(QLatin1String(record), QLatin1String(key)));
+    return parsed->toLocalTime();
+}
+
+// A number or boolean written as JSON writes it.
+QString scalarText(const JsonValueView &v)
+{
+    const QJsonValue value = v.isBool()      ? QJsonValue(v.toBool())
+                             : v.isInteger() ? QJsonValue(v.toInteger())
+                                             : QJsonValue(v.toDouble());
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+qint64 sentTextId(const ApiResponse &response)
+{
+    const JsonDocument doc = objectAnswer(response, "Message");
+    if (!ActionAnswer::settled(doc.root(), ActionAnswer::WithoutSuccess::Refused))
+        throw ZarviError(QStringLiteral("Erro ao enviar mensagem."));
+    return requireId(JsonReader(doc.object("Message"), "Message"), "Message");
+}
+
+// An uploaded file's id and address, and its times when the echo takes the server's.
+SentMessage sentFile(const ApiResponse &response, bool withTimes)
+{
+    const JsonDocument doc = objectAnswer(response, "Message");
+    const JsonReader answer(doc.object("Message"), "Message");
+    SentMessage sent;
+    sent.id = requireId(answer, "Message");
+    sent.content = requireText(answer, "message", "Message");
+    if (withTimes) {
+        sent.createdAt = requireLocalTime(answer, "created_at", "Message");
+        sent.updatedAt = requireLocalTime(answer, "updated_at", "Message");
+    }
+    return sent;
+}
+
+SentMessage sentImage(const ApiResponse &response)
+{
+    const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Message");
+    const JsonReader r(doc.object("Message"), "Message");
+    SentMessage sent;
+    sent.content = r.text("message");
+    sent.id = r.integer("id");
+    sent.token = r.text("token", QString());
+    sent.createdAt = r.dateTime("created_at");
+    sent.updatedAt = r.dateTime("updated_at");
+    return sent;
+}
+
+// A place or contact card: the record under "message". A contact's text may be absent, null,
+// a number or a boolean (written as its JSON); a place's must be a text.
+SentMessage sentCard(const ApiResponse &response, const QString &refused, bool anyScalar)
+{
+    const JsonDocument doc = objectAnswer(response, "Message");
+    if (!ActionAnswer::settled(doc.root(), ActionAnswer::WithoutSuccess::Refused))
+        throw ZarviError(refused);
+    const JsonValueView inner = JsonReader(doc.object("Message"), "Message").value("message");
+    if (!inner.isObject())
+        throw RecordError(QStringLiteral("Message: \"message\" is not an object"));
+    const JsonReader m(inner.toObject(), "Message");
+    const JsonValueView content = m.value("message");
+    SentMessage sent;
+    if (content.isString())
+        sent.content = content.toString();
+    else if (anyScalar && (content.isNull() || content.isUndefined()))
+        sent.content = QString();
+    else if (anyScalar && (content.isNumber() || content.isBool()))
+        sent.content = scalarText(content);
+    else
+        throw RecordError(QStringLiteral("Message: \"message\" is not a text"));
+    sent.id = requireId(m, "Message");
+    sent.createdAt = requireLocalTime(m, "created_at", "Message");
+    sent.updatedAt = requireLocalTime(m, "updated_at", "Message");
+    return sent;
+}
+
+bool actionSettled(const ApiResponse &response, const QString &operation)
+{
+    const JsonDocument doc = objectAnswer(response, "Session");
+    return ActionAnswer::settled(doc.root(), ActionAnswer::WithoutSuccess::Throws,
+                                 QStringLiteral("%1: resposta sem \"success\"").arg(operation));
+}
+
+void contactAdded(const ApiResponse &response)
+{
+    const JsonDocument doc = objectAnswer(response, "Contact");
+    if (!ActionAnswer::settled(doc.root(), ActionAnswer::WithoutSuccess::Refused))
+        throw ZarviError(QStringLiteral("Erro ao adicionar contato: ")
+                         + JsonReader(doc.object("Contact"), "Contact").value("message").toString());
+}
+
+QSharedPointer<Session> decodeSession(const ApiResponse &response)
+{
+    const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Session");
+    return Session::fromJson(doc.object("Session"));
+}
+
+QList<QSharedPointer<TemplateMessage>> decodeTemplates(const ApiResponse &response)
+{
+    if (response.status != 200)
+        throw ZarviError(QStringLiteral("Erro ao buscar templates: ") + response.body);
+    const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "TemplateMessage");
+    return readJsonList<TemplateMessage>(doc.array("TemplateMessage"));
+}
+
 QList<Location> decodeLocations(const QByteArray &body)
 {
     const JsonDocument doc = JsonDocument::parse(body, "Location");
@@ -77,16 +228,19 @@ QList<Operator> decodeOperators(const QByteArray &body)
 
 } // namespace
 
-QCoro::Task<ApiResponse> ChatProvider::getSession(qint64 sessionId)
+QCoro::Task<QSharedPointer<Session>> ChatProvider::getSession(qint64 sessionId)
 {
-    co_return co_await m_api.postJson(QLatin1String("/app/operator/session"), idBody("id", sessionId),
-                                      ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/operator/session"), idBody("id", sessionId),
+                                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    co_return decodeSession(response);
 }
 
-QCoro::Task<ApiResponse> ChatProvider::sendMessage(const QJsonObject &body)
+QCoro::Task<qint64> ChatProvider::sendMessage(qint64 sessionId, QString text, std::optional<qint64> quotedId)
 {
-    co_return co_await m_api.postJson(QLatin1String("/app/message/text"), body,
-                                      ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/message/text"),
+                                                         textBody(sessionId, text, quotedId),
+                                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    co_return sentTextId(response);
 }
 
 QCoro::Task<ApiResponse> ChatProvider::upload(const QString &path, qint64 sessionId, const QString &filePath,
@@ -95,40 +249,46 @@ QCoro::Task<ApiResponse> ChatProvider::upload(const QString &path, qint64 sessio
     co_return co_await m_api.postMultipart(path, uploadFields(sessionId, quotedId), onePath(filePath));
 }
 
-QCoro::Task<ApiResponse> ChatProvider::sendAudio(qint64 sessionId, const QString &filePath, std::optional<qint64> quotedId)
+QCoro::Task<SentMessage> ChatProvider::sendAudio(qint64 sessionId, const QString &filePath, std::optional<qint64> quotedId)
 {
-    co_return co_await upload(QLatin1String("/app/attach/audio"), sessionId, filePath, quotedId);
+    const ApiResponse answer = co_await upload(QLatin1String("/app/attach/audio"), sessionId, filePath, quotedId);
+    co_return sentFile(answer, false);
 }
 
-QCoro::Task<ApiResponse> ChatProvider::sendRecordedAudio(qint64 sessionId, const QString &filePath,
+QCoro::Task<SentMessage> ChatProvider::sendRecordedAudio(qint64 sessionId, const QString &filePath,
                                                          std::optional<qint64> quotedId)
 {
-    co_return co_await upload(QLatin1String("/app/attach/audio"), sessionId, filePath, quotedId);
+    const ApiResponse answer = co_await upload(QLatin1String("/app/attach/audio"), sessionId, filePath, quotedId);
+    co_return sentFile(answer, false);
 }
 
-QCoro::Task<ApiResponse> ChatProvider::sendImage(qint64 sessionId, const QString &filePath, std::optional<qint64> quotedId)
+QCoro::Task<SentMessage> ChatProvider::sendImage(qint64 sessionId, const QString &filePath, std::optional<qint64> quotedId)
 {
-    co_return co_await upload(QLatin1String("/app/attach/image"), sessionId, filePath, quotedId);
+    const ApiResponse answer = co_await upload(QLatin1String("/app/attach/image"), sessionId, filePath, quotedId);
+    co_return sentImage(answer);
 }
 
-QCoro::Task<ApiResponse> ChatProvider::sendDocument(qint64 sessionId, const QString &filePath,
+QCoro::Task<SentMessage> ChatProvider::sendDocument(qint64 sessionId, const QString &filePath,
                                                     std::optional<qint64> quotedId)
 {
-    co_return co_await upload(QLatin1String("/app/attach/document"), sessionId, filePath, quotedId);
+    const ApiResponse answer = co_await upload(QLatin1String("/app/attach/document"), sessionId, filePath, quotedId);
+    co_return sentFile(answer, true);
 }
 
-QCoro::Task<ApiResponse> ChatProvider::sendLocation(qint64 sessionId, qint64 locationId, std::optional<qint64> quotedId)
+QCoro::Task<SentMessage> ChatProvider::sendLocation(qint64 sessionId, qint64 locationId, std::optional<qint64> quotedId)
 {
-    co_return co_await m_api.postJson(QLatin1String("/app/attach/location"),
-                                      attachBody(sessionId, "location", locationId, quotedId),
-                                      ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/attach/location"),
+                                                         attachBody(sessionId, "location", locationId, quotedId),
+                                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    co_return sentCard(response, QStringLiteral("Falha ao enviar localização."), false);
 }
 
-QCoro::Task<ApiResponse> ChatProvider::sendContact(qint64 sessionId, qint64 contactId, std::optional<qint64> quotedId)
+QCoro::Task<SentMessage> ChatProvider::sendContact(qint64 sessionId, qint64 contactId, std::optional<qint64> quotedId)
 {
-    co_return co_await m_api.postJson(QLatin1String("/app/attach/contact"),
-                                      attachBody(sessionId, "contact", contactId, quotedId),
-                                      ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/attach/contact"),
+                                                         attachBody(sessionId, "contact", contactId, quotedId),
+                                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    co_return sentCard(response, QStringLiteral("Falha ao enviar contato."), true);
 }
 
 QCoro::Task<QList<Location>> ChatProvider::fetchLocations()
@@ -154,34 +314,41 @@ QCoro::Task<QList<Operator>> ChatProvider::fetchOperatorsManager()
     co_return co_await operators(QLatin1String("/app/operator/get-operators-manager"));
 }
 
-QCoro::Task<ApiResponse> ChatProvider::transferSession(qint64 sessionId, qint64 operatorId)
+QCoro::Task<bool> ChatProvider::sessionAction(QString path, QJsonObject body, QString operation)
 {
-    co_return co_await m_api.postJson(QLatin1String("/app/operator/transfer-session"),
-                                      transferBody(sessionId, operatorId), ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response = co_await m_api.postJson(path, body, ApiClient::HeaderSet::JsonCallAcceptFirst);
+    co_return actionSettled(response, operation);
 }
 
-QCoro::Task<ApiResponse> ChatProvider::putOnHoldSession(qint64 sessionId)
+QCoro::Task<bool> ChatProvider::transferSession(qint64 sessionId, qint64 operatorId)
 {
-    co_return co_await m_api.postJson(QLatin1String("/app/operator/put-on-hold"), idBody("session", sessionId),
-                                      ApiClient::HeaderSet::JsonCallAcceptFirst);
+    co_return co_await sessionAction(QLatin1String("/app/operator/transfer-session"), transferBody(sessionId, operatorId),
+                                     QStringLiteral("Erro ao transferir sessão"));
 }
 
-QCoro::Task<ApiResponse> ChatProvider::endSession(qint64 sessionId)
+QCoro::Task<bool> ChatProvider::putOnHoldSession(qint64 sessionId)
 {
-    co_return co_await m_api.postJson(QLatin1String("/app/operator/end-session"), idBody("session", sessionId),
-                                      ApiClient::HeaderSet::JsonCallAcceptFirst);
+    co_return co_await sessionAction(QLatin1String("/app/operator/put-on-hold"), idBody("session", sessionId),
+                                     QStringLiteral("Erro ao colocar sessão em espera"));
 }
 
-QCoro::Task<ApiResponse> ChatProvider::addAsContact(const QString &name, const QString &nickname, const QString &token,
-                                                    const QString &additionalData)
+QCoro::Task<bool> ChatProvider::endSession(qint64 sessionId)
 {
-    co_return co_await m_api.postJson(QLatin1String("/app/operator/add-contact"),
-                                      contactBody(name, nickname, token, additionalData),
-                                      ApiClient::HeaderSet::JsonCallAcceptFirst);
+    co_return co_await sessionAction(QLatin1String("/app/operator/end-session"), idBody("session", sessionId),
+                                     QStringLiteral("Erro ao encerrar sessão"));
 }
 
-QCoro::Task<ApiResponse> ChatProvider::getMessageTemplates(const QString &search)
+QCoro::Task<void> ChatProvider::addAsContact(QString name, QString nickname, QString token, QString additionalData)
 {
-    co_return co_await m_api.postJson(QLatin1String("/app/operator/message-templates"), searchBody(search),
-                                      ApiClient::HeaderSet::JsonCall);
+    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/operator/add-contact"),
+                                                         contactBody(name, nickname, token, additionalData),
+                                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    contactAdded(response);
+}
+
+QCoro::Task<QList<QSharedPointer<TemplateMessage>>> ChatProvider::getMessageTemplates(const QString &search)
+{
+    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/operator/message-templates"),
+                                                         searchBody(search), ApiClient::HeaderSet::JsonCall);
+    co_return decodeTemplates(response);
 }

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "models/costumer.h"
 #include "net/api_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
+#include <QSharedPointer>
 
-// Fetches one customer; the caller decodes the answer. The id is sent exactly as the caller
-// got it from an event (a JSON number, normally).
+// Fetches one customer. The id is sent exactly as the caller got it from an event (a JSON
+// number, normally).
 class CostumerProvider
 {
 public:
     explicit CostumerProvider(ApiClient &api) : m_api(api) {}
 
-    QCoro::Task<ApiResponse> getCostumer(const QJsonValue &id);
+    // The customer of the answer; a body that is not one throws RecordError.
+    QCoro::Task<QSharedPointer<Costumer>> getCostumer(const QJsonValue &id);
 
 private:
     ApiClient &m_api;

@@ -1,6 +1,10 @@
 #include "providers/delete_message_provider.h"
 
+#include "app/zarvi_error.h"
+
 #include <QJsonObject>
+
+const QString DeleteMessageProvider::failedPrefix = QStringLiteral("Erro ao deletar a mensagem: ");
 
 namespace {
 
@@ -11,10 +15,22 @@ QJsonObject deleteBody(qint64 messageId)
     return body;
 }
 
+void requireDeleted(const ApiResponse &answer)
+{
+    if (answer.status != 200)
+        throw ZarviError(DeleteMessageProvider::failedPrefix + answer.body);
+}
+
 } // namespace
 
-QCoro::Task<ApiResponse> DeleteMessageProvider::deleteMessage(qint64 messageId)
+QCoro::Task<void> DeleteMessageProvider::deleteMessage(qint64 messageId)
 {
-    co_return co_await m_api.postJson(QStringLiteral("/app/message/delete"), deleteBody(messageId),
-                                      ApiClient::HeaderSet::JsonCallAcceptFirst);
+    ApiResponse answer;
+    try {
+        answer = co_await m_api.postJson(QStringLiteral("/app/message/delete"), deleteBody(messageId),
+                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    } catch (const ZarviError &e) {
+        throw ZarviError(failedPrefix + e.message());
+    }
+    requireDeleted(answer);
 }

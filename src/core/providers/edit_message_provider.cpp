@@ -1,6 +1,10 @@
 #include "providers/edit_message_provider.h"
 
+#include "app/zarvi_error.h"
+
 #include <QJsonObject>
+
+const QString EditMessageProvider::failedPrefix = QStringLiteral("Erro ao editar a mensagem: ");
 
 namespace {
 
@@ -13,10 +17,22 @@ QJsonObject editBody(qint64 messageId, const QString &text)
     return body;
 }
 
+void requireEdited(const ApiResponse &answer)
+{
+    if (answer.status != 200)
+        throw ZarviError(EditMessageProvider::failedPrefix + answer.body);
+}
+
 } // namespace
 
-QCoro::Task<ApiResponse> EditMessageProvider::editMessage(qint64 messageId, const QString &text)
+QCoro::Task<void> EditMessageProvider::editMessage(qint64 messageId, const QString &text)
 {
-    co_return co_await m_api.postJson(QStringLiteral("/app/message/edit"), editBody(messageId, text),
-                                      ApiClient::HeaderSet::JsonCallAcceptFirst);
+    ApiResponse answer;
+    try {
+        answer = co_await m_api.postJson(QStringLiteral("/app/message/edit"), editBody(messageId, text),
+                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    } catch (const ZarviError &e) {
+        throw ZarviError(failedPrefix + e.message());
+    }
+    requireEdited(answer);
 }

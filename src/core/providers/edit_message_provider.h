@@ -4,15 +4,17 @@
 
 #include <QCoro/QCoroTask>
 
-// Server call that replaces the text of one of the operator's messages. Returns the raw
-// answer; the controller judges the status.
+// Server call that replaces the text of one of the operator's messages.
 class EditMessageProvider
 {
 public:
+    static const QString failedPrefix; // "Erro ao editar a mensagem: "
+
     explicit EditMessageProvider(ApiClient &api) : m_api(api) {}
 
-    // POST /app/message/edit {"message": id, "text": text}, accept header first.
-    QCoro::Task<ApiResponse> editMessage(qint64 messageId, const QString &text);
+    // POST /app/message/edit {"message": id, "text": text}, accept header first. A status other
+    // than 200 throws failedPrefix + the answer's body, a failed request failedPrefix + the failure.
+    QCoro::Task<void> editMessage(qint64 messageId, const QString &text);
 
 private:
     ApiClient &m_api;

@@ -1,16 +1,46 @@
 #include "providers/holding_sessions_provider.h"
 
+#include "providers/action_answer.h"
+#include "utils/json_reader.h"
+
 #include <QJsonObject>
 
-QCoro::Task<ApiResponse> HoldingSessionsProvider::getHoldingSessions()
-{
-    co_return co_await m_api.get(QLatin1String("/app/operator/holding-sessions"));
-}
+namespace {
 
-QCoro::Task<ApiResponse> HoldingSessionsProvider::initSession(qint64 sessionId)
+QJsonObject takeBody(qint64 sessionId)
 {
-    // QStringLiteral inside a coroutine body trips GCC 12 ("array used as initializer").
     QJsonObject body;
     body.insert(QLatin1String("session"), sessionId);
-    co_return co_await m_api.postJson(QLatin1String("/app/operator/init-session"), body);
+    return body;
+}
+
+QList<QSharedPointer<Department>> decodeDepartments(const ApiResponse &response)
+{
+    const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Department");
+    return readJsonList<Department>(doc.array("Department"));
+}
+
+HoldingSessionsProvider::Take decodeTake(const ApiResponse &response)
+{
+    using Take = HoldingSessionsProvider::Take;
+    const bool taken = ActionAnswer::settled(
+        response.body.toUtf8(), ActionAnswer::WithoutSuccess::Throws,
+        QStringLiteral("Erro ao iniciar atendimento: resposta sem \"success\" (status %1)").arg(response.status));
+    if (taken)
+        return Take::Taken;
+    return response.status == 403 ? Take::TakenByOther : Take::Refused;
+}
+
+} // namespace
+
+QCoro::Task<QList<QSharedPointer<Department>>> HoldingSessionsProvider::getHoldingSessions()
+{
+    const ApiResponse answer = co_await m_api.get(QLatin1String("/app/operator/holding-sessions"));
+    co_return decodeDepartments(answer);
+}
+
+QCoro::Task<HoldingSessionsProvider::Take> HoldingSessionsProvider::initSession(qint64 sessionId)
+{
+    const ApiResponse answer = co_await m_api.postJson(QLatin1String("/app/operator/init-session"), takeBody(sessionId));
+    co_return decodeTake(answer);
 }

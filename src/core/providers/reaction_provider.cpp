@@ -1,8 +1,16 @@
 #include "providers/reaction_provider.h"
 
-const QString ReactionProvider::removeMarker = QStringLiteral("remove");
+#include "app/zarvi_error.h"
 
-QJsonObject ReactionProvider::reactionBody(qint64 messageId, const QString &reaction)
+#include <QJsonObject>
+
+const QString ReactionProvider::removeMarker = QStringLiteral("remove");
+const QString ReactionProvider::reactFailed = QStringLiteral("Erro ao reagir: ");
+const QString ReactionProvider::removeFailed = QStringLiteral("Erro ao remover reação: ");
+
+namespace {
+
+QJsonObject reactionBody(qint64 messageId, const QString &reaction)
 {
     QJsonObject body;
     body.insert(QLatin1String("messageId"), messageId);
@@ -10,7 +18,32 @@ QJsonObject ReactionProvider::reactionBody(qint64 messageId, const QString &reac
     return body;
 }
 
-QCoro::Task<ApiResponse> ReactionProvider::sendReaction(const QJsonObject &body)
+void requireReacted(const ApiResponse &answer, const QString &failurePrefix)
 {
-    co_return co_await m_api.postJson(QStringLiteral("/app/message/react"), body, ApiClient::HeaderSet::JsonCall);
+    if (answer.status != 200)
+        throw ZarviError(failurePrefix + answer.body);
+}
+
+} // namespace
+
+QCoro::Task<void> ReactionProvider::sendReaction(qint64 messageId, QString emoji)
+{
+    co_await post(messageId, std::move(emoji), reactFailed);
+}
+
+QCoro::Task<void> ReactionProvider::removeReaction(qint64 messageId)
+{
+    co_await post(messageId, removeMarker, removeFailed);
+}
+
+QCoro::Task<void> ReactionProvider::post(qint64 messageId, QString reaction, QString failurePrefix)
+{
+    ApiResponse answer;
+    try {
+        answer = co_await m_api.postJson(QStringLiteral("/app/message/react"), reactionBody(messageId, reaction),
+                                         ApiClient::HeaderSet::JsonCall);
+    } catch (const ZarviError &e) {
+        throw ZarviError(failurePrefix + e.message());
+    }
+    requireReacted(answer, failurePrefix);
 }

@@ -19,6 +19,12 @@ QueryItems tokenQuery(const QString &costumerToken)
     return query;
 }
 
+void requireStatus(const ApiResponse &answer, int expected, const QString &failure)
+{
+    if (answer.status != expected)
+        throw ZarviError(failure);
+}
+
 // The records under "data"; a body without a "data" array is refused like a bad status.
 QList<ScheduleMessage> dataRecords(const QByteArray &body, const QString &failure)
 {
@@ -46,17 +52,10 @@ QCoro::Task<QList<ScheduleMessage>> ScheduleMessageProvider::getScheduledMessage
                                 QStringLiteral("Falha ao carregar mensagens agendadas para o cliente"));
 }
 
-QCoro::Task<void> ScheduleMessageProvider::createScheduledMessage(const QJsonObject &body)
-{
-    co_await post(QStringLiteral("/app/schedule-messages/create"), body, 201,
-                  QStringLiteral("Falha ao agendar mensagem"));
-}
-
 QCoro::Task<void> ScheduleMessageProvider::createScheduledMessage(QByteArray body)
 {
     const ApiResponse answer = co_await m_api.postJsonBytes(QStringLiteral("/app/schedule-messages/create"), body);
-    if (answer.status != 201)
-        throw ZarviError(QStringLiteral("Falha ao agendar mensagem"));
+    requireStatus(answer, 201, QStringLiteral("Falha ao agendar mensagem"));
 }
 
 QCoro::Task<void> ScheduleMessageProvider::updateScheduledMessage(qint64 id, const QJsonObject &body)
@@ -71,9 +70,11 @@ QCoro::Task<void> ScheduleMessageProvider::apiUpdateScheduledMessage(qint64 id, 
                   QStringLiteral("Falha ao atualizar mensagem"));
 }
 
-QCoro::Task<ApiResponse> ScheduleMessageProvider::deleteScheduledMessage(qint64 id)
+QCoro::Task<void> ScheduleMessageProvider::deleteScheduledMessage(qint64 id)
 {
-    co_return co_await m_api.deleteJson(QStringLiteral("/app/schedule-messages/delete/%1").arg(id), idBody(id));
+    const ApiResponse answer =
+        co_await m_api.deleteJson(QStringLiteral("/app/schedule-messages/delete/%1").arg(id), idBody(id));
+    requireStatus(answer, 200, QStringLiteral("Erro ao deletar a mensagem: ") + answer.body);
 }
 
 QCoro::Task<QList<ScheduleMessage>> ScheduleMessageProvider::readList(QString path, QueryItems query, QString failure)
@@ -87,6 +88,5 @@ QCoro::Task<QList<ScheduleMessage>> ScheduleMessageProvider::readList(QString pa
 QCoro::Task<void> ScheduleMessageProvider::post(QString path, QJsonObject body, int expected, QString failure)
 {
     const ApiResponse answer = co_await m_api.postJson(path, body);
-    if (answer.status != expected)
-        throw ZarviError(failure);
+    requireStatus(answer, expected, failure);
 }

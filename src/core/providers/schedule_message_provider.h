@@ -7,8 +7,8 @@
 #include <QJsonObject>
 #include <QList>
 
-// Server client of scheduled messages. Unlike most providers it judges the answers itself:
-// the lists come back as records and a refused call throws the operation's message.
+// Server client of scheduled messages: the lists come back as records and a refused call
+// throws the operation's message.
 class ScheduleMessageProvider
 {
 public:
@@ -21,15 +21,15 @@ public:
     // percent-encoded, so a "+" or "&" in it stays part of the value. Throws
     // "Falha ao carregar mensagens agendadas para o cliente".
     QCoro::Task<QList<ScheduleMessage>> getScheduledMessagesByCostumer(const QString &costumerToken);
-    // POST /app/schedule-messages/create; only 201 counts. Throws "Falha ao agendar mensagem".
-    QCoro::Task<void> createScheduledMessage(const QJsonObject &body);
-    // The record's own encoding, keys in their documented order.
+    // POST /app/schedule-messages/create with the record's own encoding (keys in their
+    // documented order); only 201 counts. Throws "Falha ao agendar mensagem".
     QCoro::Task<void> createScheduledMessage(QByteArray body);
     // POST /app/schedule-messages/edit/<id> and edit-api/<id>; 200. Throw "Falha ao atualizar mensagem".
     QCoro::Task<void> updateScheduledMessage(qint64 id, const QJsonObject &body);
     QCoro::Task<void> apiUpdateScheduledMessage(qint64 id, const QJsonObject &body);
-    // DELETE /app/schedule-messages/delete/<id> with {"id": id}; the answer unexamined.
-    QCoro::Task<ApiResponse> deleteScheduledMessage(qint64 id);
+    // DELETE /app/schedule-messages/delete/<id> with {"id": id}; a status other than 200
+    // throws "Erro ao deletar a mensagem: " + the answer's body.
+    QCoro::Task<void> deleteScheduledMessage(qint64 id);
 
 private:
     QCoro::Task<QList<ScheduleMessage>> readList(QString path, QueryItems query, QString failure);

@@ -3,6 +3,7 @@
 #include "app/zarvi_error.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 const QString SuggestionMessageProvider::failedMessage = QStringLiteral("Falha ao enviar mensagem para a API");
 
@@ -16,21 +17,28 @@ QJsonObject suggestionBody(const QString &message, const QString &context)
     return body;
 }
 
-QJsonObject decodeObject(const ApiResponse &answer)
+// Read through ApiResponse::json(), whose refusal of a body that is not JSON names Qt's reason.
+std::optional<QString> decodeSuggestion(const ApiResponse &answer)
 {
+    if (answer.status != 200)
+        throw ZarviError(SuggestionMessageProvider::failedMessage);
     const QJsonDocument doc = answer.json();
     if (!doc.isObject())
         throw ZarviError(QStringLiteral("Resposta inválida do servidor: a sugestão não é um objeto JSON"));
-    return doc.object();
+    const QJsonValue message = doc.object().value(QLatin1String("message"));
+    if (message.isUndefined() || message.isNull())
+        return std::nullopt;
+    if (!message.isString())
+        throw ZarviError(QStringLiteral("Resposta inválida do servidor: \"message\" não é um texto"));
+    return message.toString();
 }
 
 } // namespace
 
-QCoro::Task<QJsonObject> SuggestionMessageProvider::sendSuggestionMessage(const QString &message, const QString &context)
+QCoro::Task<std::optional<QString>> SuggestionMessageProvider::sendSuggestionMessage(const QString &message,
+                                                                                     const QString &context)
 {
     const ApiResponse answer =
         co_await m_api.postJson(QStringLiteral("/app/suggestion-message"), suggestionBody(message, context));
-    if (answer.status != 200)
-        throw ZarviError(failedMessage);
-    co_return decodeObject(answer);
+    co_return decodeSuggestion(answer);
 }

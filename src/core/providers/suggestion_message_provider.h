@@ -3,7 +3,7 @@
 #include "net/api_client.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
+#include <optional>
 
 // Server call that rewrites the operator's draft: corrected, friendlier or more formal.
 class SuggestionMessageProvider
@@ -13,10 +13,11 @@ public:
 
     explicit SuggestionMessageProvider(ApiClient &api) : m_api(api) {}
 
-    // POST /app/suggestion-message {"message": text, "context": kind}. Returns the answer's
-    // object on status 200; any other status throws failedMessage, and a 200 whose body is not
-    // a JSON object throws too. Transport failures are passed on.
-    QCoro::Task<QJsonObject> sendSuggestionMessage(const QString &message, const QString &context);
+    // POST /app/suggestion-message {"message": text, "context": kind}. The suggested text, or
+    // nullopt when the answer carries none ("message" absent or null). Any status but 200
+    // throws failedMessage; a body that is not a JSON object, or a "message" that is not a
+    // text, throws "Resposta inválida do servidor: …". Transport failures are passed on.
+    QCoro::Task<std::optional<QString>> sendSuggestionMessage(const QString &message, const QString &context);
 
 private:
     ApiClient &m_api;

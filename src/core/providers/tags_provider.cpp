@@ -1,5 +1,9 @@
 #include "providers/tags_provider.h"
 
+#include "app/zarvi_error.h"
+#include "providers/action_answer.h"
+#include "utils/json_reader.h"
+
 #include <QJsonObject>
 
 namespace {
@@ -12,14 +16,28 @@ QJsonObject toggleBody(qint64 sessionId, qint64 tagId)
     return body;
 }
 
-} // namespace
-
-QCoro::Task<ApiResponse> TagProvider::getCompanyTags()
+QList<Tag> decodeTags(const ApiResponse &response)
 {
-    co_return co_await m_api.get(QStringLiteral("/app/tags"));
+    const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "Tag");
+    return readJsonList<Tag>(doc.array("Tag"));
 }
 
-QCoro::Task<ApiResponse> TagProvider::tagToggle(qint64 sessionId, qint64 tagId)
+void requireToggled(const ApiResponse &response)
 {
-    co_return co_await m_api.postJson(QStringLiteral("/app/tags/toggle"), toggleBody(sessionId, tagId));
+    if (!ActionAnswer::settled(response.rawBody, ActionAnswer::WithoutSuccess::Refused))
+        throw ZarviError(QStringLiteral("Falha ao selecionar Tag."));
+}
+
+} // namespace
+
+QCoro::Task<QList<Tag>> TagProvider::getCompanyTags()
+{
+    const ApiResponse answer = co_await m_api.get(QStringLiteral("/app/tags"));
+    co_return decodeTags(answer);
+}
+
+QCoro::Task<void> TagProvider::tagToggle(qint64 sessionId, qint64 tagId)
+{
+    const ApiResponse answer = co_await m_api.postJson(QStringLiteral("/app/tags/toggle"), toggleBody(sessionId, tagId));
+    requireToggled(answer);
 }

@@ -1,5 +1,7 @@
 #include "providers/user_provider.h"
 
+#include "app/zarvi_error.h"
+#include "utils/json_reader.h"
 
 #include <QJsonObject>
 
@@ -21,31 +23,86 @@ QJsonObject startBody(qint64 channelId, const QString &phone)
     return body;
 }
 
+QSharedPointer<User> decodeUser(const ApiResponse &answer)
+{
+    if (answer.status == 401 || answer.status == 403)
+        return {};
+    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "User");
+    return User::fromJson(doc.object("User"));
+}
+
+// Everything is read before anything is returned, so a bad answer changes nothing.
+UserProvider::StartPermission decodePermission(const ApiResponse &answer)
+{
+    if (answer.status != 200)
+        throw ZarviError(QStringLiteral("Erro ao buscar canais: ") + answer.body);
+    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "can-start");
+    const JsonReader reader(doc.object("can-start"), "can-start");
+    UserProvider::StartPermission permission;
+    permission.canStart = reader.boolean("can_start", false);
+    const auto channels = reader.optArray("channels");
+    if (!channels)
+        reader.fail("channels", "is missing");
+    permission.channels = readJsonList<Channel>(*channels);
+    return permission;
+}
+
+QList<Contact> decodeContacts(const ApiResponse &answer)
+{
+    if (answer.status != 200)
+        throw ZarviError(QStringLiteral("Erro ao buscar contatos: ") + answer.body);
+    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "contacts");
+    const JsonReader reader(doc.object("contacts"), "contacts");
+    const auto data = reader.optArray("data");
+    if (!data)
+        reader.fail("data", "is missing");
+    return readJsonList<Contact>(*data);
+}
+
+UserProvider::StartedConversation decodeStarted(const ApiResponse &answer)
+{
+    const JsonDocument doc = JsonDocument::parse(answer.rawBody, "Session");
+    UserProvider::StartedConversation started;
+    started.session = Session::fromJson(doc.object("Session"));
+    if (answer.status != 200)
+        started.failure = QStringLiteral("Erro ao iniciar conversa: ") + answer.body;
+    return started;
+}
+
+QString logoutFailure(const ApiResponse &answer)
+{
+    return answer.status == 200 ? QString() : QStringLiteral("Erro durante o logout ") + answer.body;
+}
+
 } // namespace
 
-QCoro::Task<ApiResponse> UserProvider::getUser()
+QCoro::Task<QSharedPointer<User>> UserProvider::getUser()
 {
-    co_return co_await m_api.get(QStringLiteral("/app/user"));
+    const ApiResponse answer = co_await m_api.get(QStringLiteral("/app/user"));
+    co_return decodeUser(answer);
 }
 
-QCoro::Task<ApiResponse> UserProvider::canStartConversation()
+QCoro::Task<UserProvider::StartPermission> UserProvider::canStartConversation()
 {
-    co_return co_await m_api.get(QStringLiteral("/app/start-conversation/can-start"));
+    const ApiResponse answer = co_await m_api.get(QStringLiteral("/app/start-conversation/can-start"));
+    co_return decodePermission(answer);
 }
 
-QCoro::Task<ApiResponse> UserProvider::filterContacts(const QString &search)
+QCoro::Task<QList<Contact>> UserProvider::filterContacts(const QString &search)
 {
-    co_return co_await m_api.postJson(QStringLiteral("/app/start-conversation/contact/filter"),
-                                      searchBody(search));
+    const ApiResponse answer =
+        co_await m_api.postJson(QStringLiteral("/app/start-conversation/contact/filter"), searchBody(search));
+    co_return decodeContacts(answer);
 }
 
-QCoro::Task<ApiResponse> UserProvider::startConversation(qint64 channelId, const QString &phone)
+QCoro::Task<UserProvider::StartedConversation> UserProvider::startConversation(qint64 channelId, const QString &phone)
 {
-    co_return co_await m_api.postJson(QStringLiteral("/app/start-conversation"),
-                                      startBody(channelId, phone));
+    const ApiResponse answer = co_await m_api.postJson(QStringLiteral("/app/start-conversation"), startBody(channelId, phone));
+    co_return decodeStarted(answer);
 }
 
-QCoro::Task<ApiResponse> UserProvider::logout()
+QCoro::Task<QString> UserProvider::logout()
 {
-    co_return co_await m_api.postEmpty(QStringLiteral("/app/logout"));
+    const ApiResponse answer = co_await m_api.postEmpty(QStringLiteral("/app/logout"));
+    co_return logoutFailure(answer);
 }

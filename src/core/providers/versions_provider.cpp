@@ -1,6 +1,7 @@
 #include "providers/versions_provider.h"
 
 #include "utils/app_build.h"
+#include "utils/json_reader.h"
 
 #include <QJsonObject>
 
@@ -13,9 +14,19 @@ QJsonObject platformBody(const QString &platform)
     return body;
 }
 
+std::optional<VersionModel> decodeVersion(const ApiResponse &answer)
+{
+    if (answer.status != 200)
+        return std::nullopt;
+    const JsonDocument doc = JsonDocument::parse(answer.body.toUtf8(), "VersionModel");
+    return VersionModel::fromJson(doc.object("VersionModel"));
+}
+
 } // namespace
 
-QCoro::Task<ApiResponse> VersionsProvider::getLatestVersion()
+QCoro::Task<std::optional<VersionModel>> VersionsProvider::getLatestVersion()
 {
-    co_return co_await m_api.postJson(QStringLiteral("/app/latest-version"), platformBody(AppBuild::platform()));
+    const ApiResponse answer =
+        co_await m_api.postJson(QStringLiteral("/app/latest-version"), platformBody(AppBuild::platform()));
+    co_return decodeVersion(answer);
 }
