@@ -1,13 +1,12 @@
 #include "controllers/active_sessions_controller.h"
 
-#include <QLoggingCategory>
+#include "app/log_categories.h"
+
 #include <QPointer>
 #include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcActiveSessions, "zarvi.active_sessions")
 
 ActiveSessionsController::ActiveSessionsController(ServiceRegistry &registry, QObject *parent)
     : QObject(parent), m_provider(*registry.find<ApiClient>()), m_sessions(new SessionList(this))
@@ -37,7 +36,7 @@ QCoro::Task<SessionList *> ActiveSessionsController::getActiveSessions(bool forc
         } catch (const std::exception &error) {
             if (!self)
                 co_return nullptr;
-            qCDebug(lcActiveSessions) << "active sessions not loaded:" << error.what();
+            logFailure(lcActiveSessions(), QStringLiteral("active sessions not loaded: "), error, QtDebugMsg);
             if (generation == m_loadGeneration)
                 setLoadError(loadFailedMessage);
         }

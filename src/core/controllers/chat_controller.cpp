@@ -1,5 +1,6 @@
 #include "controllers/chat_controller.h"
 
+#include "app/log_categories.h"
 #include "app/navigator.h"
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
@@ -9,12 +10,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <exception>
-
-Q_LOGGING_CATEGORY(lcChat, "zarvi.chat")
 
 const QString ChatController::loadFailedMessage = QStringLiteral("Não foi possível carregar a conversa.");
 
@@ -60,16 +58,6 @@ QSharedPointer<Message> cardEcho(const SentMessage &sent, qint64 sessionId, cons
 {
     return QSharedPointer<Message>::create(echoFields(sent.id, sessionId, type, false, sent.content, sent.createdAt,
                                                       sent.updatedAt, std::move(replyTo)));
-}
-
-void logFailure(const char *prefix, const std::exception &error)
-{
-    qCWarning(lcChat).noquote() << prefix << error.what();
-}
-
-void logChatFailure(qint64 sessionId, const std::exception &error)
-{
-    qCWarning(lcChat).noquote() << "Erro ao carregar a sessão" << sessionId << ":" << error.what();
 }
 
 } // namespace
@@ -249,7 +237,7 @@ QCoro::Task<QSharedPointer<Session>> ChatController::getChat(qint64 sessionId)
         fetched = co_await m_provider.getSession(sessionId);
     } catch (const std::exception &error) {
         if (generation == m_fetchGeneration) {
-            logChatFailure(sessionId, error);
+            logFailure(lcChat(), QStringLiteral("Erro ao carregar a sessão %1 : ").arg(sessionId), error);
             setIsLoading(false);
             setLoadError(loadFailedMessage);
         }
@@ -408,7 +396,7 @@ void ChatController::submitMessage(const QString &text)
         try {
             co_await self->sendMessage(written);
         } catch (const std::exception &error) {
-            logFailure("Erro ao enviar mensagem:", error);
+            logFailure(lcChat(), QStringLiteral("Erro ao enviar mensagem: "), error);
             if (self) {
                 // Only the operation's own texts are for the operator; a malformed answer or a
                 // transport failure shows the generic one.

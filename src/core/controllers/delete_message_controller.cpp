@@ -1,22 +1,14 @@
 #include "controllers/delete_message_controller.h"
 
+#include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "controllers/chat_controller.h"
 #include "models/message.h"
 #include "models/session.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcDeleteMessage, "zarvi.delete_message")
-
 namespace {
 
 const QString kDeleted = QStringLiteral("5");
-
-void logFailure(const QString &line)
-{
-    qCWarning(lcDeleteMessage).noquote() << line;
-}
 
 } // namespace
 
@@ -42,7 +34,7 @@ QCoro::Task<void> DeleteMessageController::deleteMessage(Message *message)
         co_await m_provider.deleteMessage(id);
         removeMessageLocally(id);
     } catch (const ZarviError &e) {
-        logFailure(QStringLiteral("Erro ao deletar mensagem: ") + e.message());
+        logFailure(lcDeleteMessage(), QStringLiteral("Erro ao deletar mensagem: "), e);
         throw;
     }
 }

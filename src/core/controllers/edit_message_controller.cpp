@@ -1,5 +1,6 @@
 #include "controllers/edit_message_controller.h"
 
+#include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "controllers/chat_controller.h"
 #include "models/message.h"
@@ -7,21 +8,9 @@
 #include "utils/helpers.h"
 #include "utils/message_options.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcEditMessage, "zarvi.edit_message")
-
 const QString EditMessageController::emptyTextMessage = QStringLiteral("Mensagem não pode ser vazia");
-
-namespace {
-
-void logFailure(const QString &line)
-{
-    qCWarning(lcEditMessage).noquote() << line;
-}
-
-} // namespace
 
 EditMessageController::EditMessageController(ServiceRegistry &registry, QObject *parent)
     : QObject(parent), m_registry(registry), m_provider(*registry.find<ApiClient>())
@@ -45,7 +34,7 @@ QCoro::Task<void> EditMessageController::editMessage(Message *message, QString t
         co_await m_provider.editMessage(id, text);
         updateMessageLocally(id, text);
     } catch (const ZarviError &e) {
-        logFailure(QStringLiteral("Erro ao editar mensagem: ") + e.message());
+        logFailure(lcEditMessage(), QStringLiteral("Erro ao editar mensagem: "), e);
         throw;
     }
 }

@@ -1,22 +1,10 @@
 #include "controllers/fix_session_controller.h"
 
+#include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
 #include "models/session.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcFixSession, "zarvi.fix_session")
-
-namespace {
-
-void logUndone(const QString &text)
-{
-    qCWarning(lcFixSession).noquote() << "Erro ao fixar conversa: " + text;
-}
-
-} // namespace
 
 FixSessionController::FixSessionController(ServiceRegistry &registry, QObject *parent)
     : QObject(parent)
@@ -51,7 +39,7 @@ void FixSessionController::togglePinned(qint64 sessionId)
         try {
             co_await self->togglePinnedSession(id);
         } catch (const ZarviError &e) {
-            logUndone(e.message());
+            logFailure(lcFixSession(), QStringLiteral("Erro ao fixar conversa: "), e);
         }
     }(this, sessionId);
 }

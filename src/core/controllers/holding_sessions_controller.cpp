@@ -1,5 +1,6 @@
 #include "controllers/holding_sessions_controller.h"
 
+#include "app/log_categories.h"
 #include "app/navigator.h"
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
@@ -7,10 +8,7 @@
 #include "utils/iso_date.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcHoldingSessions, "zarvi.holding_sessions")
 
 const QString HoldingSessionsController::otherDepartmentName = QStringLiteral("Transf. de outro departamento");
 const QString HoldingSessionsController::takenMessage = QStringLiteral("Atendimento iniciado com sucesso!");
@@ -86,7 +84,7 @@ void HoldingSessionsController::loadHoldingSessions(bool force)
         try {
             co_await self->getHoldingSessions(forced);
         } catch (const std::exception &error) {
-            qCWarning(lcHoldingSessions).noquote() << "Erro ao carregar sessões em espera:" << error.what();
+            logFailure(lcHoldingSessions(), QStringLiteral("Erro ao carregar sessões em espera: "), error);
         }
     }(this, force);
 }
@@ -149,13 +147,6 @@ QCoro::Task<bool> HoldingSessionsController::initSession(QSharedPointer<Session>
     co_return false;
 }
 
-namespace {
-void logTakeFailure(qint64 sessionId, const std::exception &error)
-{
-    qCWarning(lcHoldingSessions).noquote() << "Erro ao iniciar atendimento da sessão" << sessionId << ":" << error.what();
-}
-} // namespace
-
 QCoro::Task<HoldingSessionsController::TakeOutcome> HoldingSessionsController::confirmTake(QSharedPointer<Session> session,
                                                                                          int dialogId)
 {
@@ -165,7 +156,8 @@ QCoro::Task<HoldingSessionsController::TakeOutcome> HoldingSessionsController::c
     try {
         taken = co_await initSession(session);
     } catch (const std::exception &error) {
-        logTakeFailure(session->id(), error);
+        logFailure(lcHoldingSessions(), QStringLiteral("Erro ao iniciar atendimento da sessão %1 : ").arg(session->id()),
+                   error);
         co_return TakeOutcome::Failed;
     }
     Navigator *navigator = m_registry.has<Navigator>() ? m_registry.find<Navigator>() : nullptr;

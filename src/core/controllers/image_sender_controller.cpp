@@ -1,5 +1,6 @@
 #include "controllers/image_sender_controller.h"
 
+#include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "controllers/chat_controller.h"
 #include "utils/ordered_json.h"
@@ -7,13 +8,10 @@
 #include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QUuid>
 #include <exception>
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcImages, "zarvi.images")
 
 namespace {
 
@@ -73,11 +71,6 @@ QString errorText(const std::exception &error)
     if (const auto *z = dynamic_cast<const ZarviError *>(&error))
         return z->message();
     return QString::fromUtf8(error.what());
-}
-
-void logUploadFailure(const QString &path, const QString &error)
-{
-    qCWarning(lcImages).noquote() << "Falha ao enviar imagem" << path << ":" << error;
 }
 
 // One batch: the queue of paths not started yet and the uploads running.
@@ -219,7 +212,7 @@ QCoro::Task<void> ImageSenderController::sendImageOptimistic(QString filePath, q
             open->setLastMessage(confirmed);
         }
     } else {
-        logUploadFailure(filePath, error);
+        logLine(lcImages(), QStringLiteral("Falha ao enviar imagem ") + filePath + QStringLiteral(" : ") + error);
         if (row >= 0) {
             const QSharedPointer<Message> failed = open->messages()->at(row);
             failed->setStatus(QStringLiteral("error"));

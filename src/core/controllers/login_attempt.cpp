@@ -1,5 +1,6 @@
 #include "controllers/login_attempt.h"
 
+#include "app/log_categories.h"
 #include "app/logging.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
@@ -10,11 +11,8 @@
 #include "net/api_client.h"
 #include "net/secure_store.h"
 
-#include <QLoggingCategory>
 #include <QSysInfo>
 #include <optional>
-
-Q_LOGGING_CATEGORY(lcLogin, "zarvi.login")
 
 const QString LoginAttempt::kWrongCredentials = QStringLiteral("Usuário ou senha incorretos.");
 const QString LoginAttempt::kNoPermission = QStringLiteral("Você não possui permissão para usar o app.");
@@ -24,18 +22,6 @@ namespace {
 
 const QString kBadAnswer = QStringLiteral("Não foi possível entrar: resposta inesperada do servidor (código %1).");
 const QString kUnreachable = QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão.");
-
-// Log lines are written from plain functions: gcc 12 rejects the function-name array that
-// qCWarning records when it appears inside a coroutine.
-void logWarning(const QString &line)
-{
-    qCWarning(lcLogin).noquote() << line;
-}
-
-void logRefused(int status)
-{
-    logWarning(QStringLiteral("Erro ao entrar: a resposta não é um token (código %1)").arg(status));
-}
 
 // Nothing to show for a token; a refusal's outcome and text otherwise.
 std::optional<LoginAttempt::Result> judge(const LoginProvider::Answer &answer)
@@ -52,7 +38,7 @@ std::optional<LoginAttempt::Result> judge(const LoginProvider::Answer &answer)
     case Kind::BadAnswer:
         break;
     }
-    logRefused(answer.status);
+    logLine(lcLogin(), QStringLiteral("Erro ao entrar: a resposta não é um token (código %1)").arg(answer.status));
     return LoginAttempt::Result{Outcome::BadAnswer, kBadAnswer.arg(answer.status)};
 }
 
@@ -61,7 +47,7 @@ QCoro::Task<void> startAccountReload(UserController *user)
     try {
         co_await user->onInit(true);
     } catch (const ZarviError &e) {
-        logWarning(QStringLiteral("Erro ao carregar a conta: ") + e.message());
+        logFailure(lcLogin(), QStringLiteral("Erro ao carregar a conta: "), e);
     }
 }
 
@@ -106,7 +92,7 @@ QCoro::Task<LoginAttempt::Result> LoginAttempt::login(QString email, QString pas
         result = co_await run(std::move(email), std::move(password), std::move(device));
     } catch (const std::exception &e) {
         // Nothing below is expected to throw past run(); if it does, the flag still drops.
-        logWarning(QStringLiteral("Erro ao entrar: ") + QString::fromUtf8(e.what()));
+        logFailure(lcLogin(), QStringLiteral("Erro ao entrar: "), e);
         result = {Outcome::BadAnswer, kUnreachable};
     }
     if (!result.message.isEmpty())
@@ -128,7 +114,7 @@ QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString passw
     try {
         answer = co_await m_provider.login(email, password, device);
     } catch (const ZarviError &e) {
-        logWarning(QStringLiteral("Erro ao entrar: ") + e.message());
+        logFailure(lcLogin(), QStringLiteral("Erro ao entrar: "), e);
         co_return Result{Outcome::Unreachable, kUnreachable};
     }
     if (auto refusal = judge(answer))
@@ -138,7 +124,7 @@ QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString passw
     try {
         co_await m_store->write(QStringLiteral("token"), answer.token);
     } catch (const ZarviError &e) {
-        logWarning(QStringLiteral("Erro ao salvar o token: ") + e.message());
+        logFailure(lcLogin(), QStringLiteral("Erro ao salvar o token: "), e);
         co_return Result{Outcome::StoreFailed, e.message()};
     }
 
@@ -154,7 +140,7 @@ QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString passw
             co_await m_registry.find<HoldingSessionsController>()->getHoldingSessions(true);
     } catch (const ZarviError &e) {
         // The token stays: the next start of the client opens the main page with it.
-        logWarning(QStringLiteral("Erro ao carregar atendimentos: ") + e.message());
+        logFailure(lcLogin(), QStringLiteral("Erro ao carregar atendimentos: "), e);
         co_return Result{Outcome::LoadFailed, {}};
     }
     m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/"));

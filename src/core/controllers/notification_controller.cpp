@@ -1,17 +1,15 @@
 #include "controllers/notification_controller.h"
 
+#include "app/log_categories.h"
 #include "app/settings.h"
 #include "net/bounded_fetch.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTime>
-
-Q_LOGGING_CATEGORY(lcNotifications, "zarvi.notifications")
 
 const QString NotificationController::iconPath = QStringLiteral("/app/assets/zarvi_notification_icon.png");
 
@@ -64,11 +62,6 @@ constexpr qint64 kIconBytes = 1024 * 1024;
 constexpr int kIconDeadlineMs = 15000;
 constexpr int kIconStallMs = 10000;
 
-void logIconFailure(const QString &what)
-{
-    qCDebug(lcNotifications).noquote() << "notification dropped:" << what;
-}
-
 // The icon is the deployment's own, but its download is bounded like any other: a server
 // that never ends its answer must not hold the notification or fill the memory.
 void fetchIconAndShow(QPointer<NotificationController> self, QNetworkAccessManager *nam, const QUrl &url,
@@ -80,20 +73,20 @@ void fetchIconAndShow(QPointer<NotificationController> self, QNetworkAccessManag
         icon->deleteLater();
         // The answer itself is not judged: whatever body came is written as the icon.
         if (!icon->answered()) {
-            logIconFailure(icon->errorString());
+            logLine(lcNotifications(), QStringLiteral("notification dropped: ") + icon->errorString(), QtDebugMsg);
             return;
         }
         const QByteArray bytes = icon->takeBody();
         if (!self)
             return;
         if (!QDir().mkpath(dir)) {
-            logIconFailure(QStringLiteral("no support directory ") + dir);
+            logLine(lcNotifications(), QStringLiteral("notification dropped: no support directory ") + dir, QtDebugMsg);
             return;
         }
         const QString file = QDir(dir).filePath(QString::number(QTime::currentTime().msec()) + QStringLiteral(".png"));
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
-            logIconFailure(QStringLiteral("cannot write ") + file);
+            logLine(lcNotifications(), QStringLiteral("notification dropped: cannot write ") + file, QtDebugMsg);
             return;
         }
         out.close();

@@ -1,5 +1,6 @@
 #include "controllers/pusher_controller.h"
 
+#include "app/log_categories.h"
 #include "app/settings.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
@@ -8,17 +9,7 @@
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
 
-#include <QLoggingCategory>
 #include <exception>
-
-Q_LOGGING_CATEGORY(lcRealtime, "zarvi.realtime")
-
-namespace {
-void logFailure(const char *what, const std::exception &error)
-{
-    qCWarning(lcRealtime).noquote() << what << error.what();
-}
-} // namespace
 
 PusherController::PusherController(ServiceRegistry &registry, std::optional<PusherClient::Options> options,
                                    QObject *parent)
@@ -115,7 +106,7 @@ void PusherController::start()
         try {
             co_await self->initialize();
         } catch (const std::exception &error) {
-            logFailure("Erro ao conectar ao tempo real:", error);
+            logFailure(lcRealtime(), QStringLiteral("Erro ao conectar ao tempo real: "), error);
         }
     }(this);
 }
@@ -211,7 +202,7 @@ void PusherController::startHoldingSessionsEvents()
         try {
             co_await self->holdingSessionsEvents();
         } catch (const std::exception &error) {
-            logFailure("Erro ao acompanhar as filas:", error);
+            logFailure(lcRealtime(), QStringLiteral("Erro ao acompanhar as filas: "), error);
         }
     }(this);
 }

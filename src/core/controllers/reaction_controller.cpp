@@ -1,30 +1,22 @@
 #include "controllers/reaction_controller.h"
 
+#include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "controllers/user_controller.h"
 #include "models/message.h"
 #include "models/reaction.h"
 #include "models/user.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcReactions, "zarvi.reactions")
-
 namespace {
-
-// Outside the coroutines: gcc 12 rejects the function-name array qCWarning records there.
-void logFailure(const QString &line)
-{
-    qCWarning(lcReactions).noquote() << line;
-}
 
 QCoro::Task<void> logOnFailure(QCoro::Task<void> task)
 {
     try {
         co_await std::move(task);
     } catch (const ZarviError &e) {
-        logFailure(e.message());
+        logFailure(lcReactions(), QString(), e);
     }
 }
 

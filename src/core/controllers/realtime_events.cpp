@@ -1,5 +1,6 @@
 #include "controllers/realtime_events.h"
 
+#include "app/log_categories.h"
 #include "app/navigator.h"
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
@@ -12,12 +13,9 @@
 #include "utils/helpers.h"
 #include "utils/json_reader.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <exception>
 #include <initializer_list>
-
-Q_LOGGING_CATEGORY(lcEvents, "zarvi.events")
 
 const QString RealtimeEvents::transferredText = QStringLiteral("Um novo atendimento foi transferido para você.");
 const QString RealtimeEvents::newHoldingText = QStringLiteral("Novo atendimento em espera!");
@@ -179,9 +177,10 @@ QSharedPointer<Department> listedDepartment(const HoldingSessionsController &hol
     return {};
 }
 
+// An event's handling ended early: a debug line naming the event.
 void logStopped(const char *event, const std::exception &error)
 {
-    qCDebug(lcEvents).noquote() << event << "stopped:" << error.what();
+    logFailure(lcEvents(), QLatin1String(event) + QLatin1String(" stopped: "), error, QtDebugMsg);
 }
 
 // Runs one handler; whatever it throws ends that event only.
@@ -264,13 +263,6 @@ QCoro::Task<void> RealtimeEvents::transferSession(QJsonValue data)
     co_return;
 }
 
-namespace {
-void logEventFailure(const char *event, const std::exception &error)
-{
-    logStopped(event, error);
-}
-} // namespace
-
 QCoro::Task<void> RealtimeEvents::newActiveMessage(QJsonValue data)
 {
     return newActiveMessage(PusherEventData(data));
@@ -308,7 +300,7 @@ QSharedPointer<Message> RealtimeEvents::activeMessageFrom(const std::shared_ptr<
     try {
         return messageFrom(doc);
     } catch (const std::exception &error) {
-        logEventFailure("NewActiveMessageEvent", error);
+        logStopped("NewActiveMessageEvent", error);
         return {};
     }
 }
@@ -403,7 +395,7 @@ QCoro::Task<void> RealtimeEvents::newActiveSession(QJsonValue data)
     try {
         session = sessionFrom(data);
     } catch (const std::exception &error) {
-        logEventFailure("NewActiveSession", error);
+        logStopped("NewActiveSession", error);
         co_return;
     }
     m_holding->removeHoldingSession(session->id());
@@ -412,7 +404,7 @@ QCoro::Task<void> RealtimeEvents::newActiveSession(QJsonValue data)
         if (!co_await fillCostumer(session, costumerIdValue(data)))
             co_return;
     } catch (const std::exception &error) {
-        logEventFailure("NewActiveSession", error);
+        logStopped("NewActiveSession", error);
         co_return;
     }
     if (!self)
@@ -531,7 +523,7 @@ QCoro::Task<void> RealtimeEvents::newHoldingSession(qint64 departmentId, QJsonVa
     try {
         session = sessionFrom(data);
     } catch (const std::exception &error) {
-        logEventFailure("NewHoldingSessionEvent", error);
+        logStopped("NewHoldingSessionEvent", error);
         co_return;
     }
     m_active->removeActiveSession(session->id());
@@ -542,7 +534,7 @@ QCoro::Task<void> RealtimeEvents::newHoldingSession(qint64 departmentId, QJsonVa
         if (!co_await fillCostumer(session, costumerIdValue(data)))
             co_return;
     } catch (const std::exception &error) {
-        logEventFailure("NewHoldingSessionEvent", error);
+        logStopped("NewHoldingSessionEvent", error);
         co_return;
     }
     if (!self)

@@ -1,22 +1,15 @@
 #include "controllers/schedule_message_controller.h"
 
+#include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "controllers/chat_controller.h"
 #include "controllers/user_controller.h"
 #include "models/session.h"
 #include "utils/phone_numbers.h"
 
-#include <QLoggingCategory>
 #include <functional>
 
-Q_LOGGING_CATEGORY(lcSchedule, "zarvi.schedule")
-
 namespace {
-
-void logFailure(const QString &prefix, const ZarviError &error)
-{
-    qCWarning(lcSchedule).noquote() << prefix + error.message();
-}
 
 // Holds the busy flag for the life of one operation, however it ends.
 class BusyScope
@@ -73,7 +66,7 @@ void ScheduleMessageController::onInit()
         try {
             co_await self->getOperators();
         } catch (const ZarviError &e) {
-            logFailure(QStringLiteral("Erro ao buscar operadores: "), e);
+            logFailure(lcSchedule(), QStringLiteral("Erro ao buscar operadores: "), e);
         }
     }(this);
 }
@@ -94,7 +87,7 @@ QCoro::Task<void> ScheduleMessageController::fetchScheduledMessages()
     try {
         replaceList(co_await m_provider.getScheduledMessages());
     } catch (const ZarviError &e) {
-        logFailure(QStringLiteral("Erro ao buscar mensagens agendadas: "), e);
+        logFailure(lcSchedule(), QStringLiteral("Erro ao buscar mensagens agendadas: "), e);
         throw;
     }
 }
@@ -105,7 +98,7 @@ QCoro::Task<void> ScheduleMessageController::fetchScheduledMessagesByCostumer(co
     try {
         replaceList(co_await m_provider.getScheduledMessagesByCostumer(costumerToken));
     } catch (const ZarviError &e) {
-        logFailure(QStringLiteral("Erro ao buscar mensagens agendadas para o costumer: "), e);
+        logFailure(lcSchedule(), QStringLiteral("Erro ao buscar mensagens agendadas para o costumer: "), e);
         throw;
     }
 }
@@ -117,7 +110,7 @@ QCoro::Task<void> ScheduleMessageController::createScheduledMessage(const QJsonO
         const ScheduleMessage record = recordFromForm(form);
         co_await m_provider.createScheduledMessage(record.toJson());
     } catch (const ZarviError &e) {
-        logFailure(QStringLiteral("Erro ao criar mensagem agendada: "), e);
+        logFailure(lcSchedule(), QStringLiteral("Erro ao criar mensagem agendada: "), e);
         throw;
     }
 }
@@ -128,7 +121,7 @@ QCoro::Task<void> ScheduleMessageController::updateScheduledMessage(qint64 id, c
     try {
         co_await m_provider.updateScheduledMessage(id, form);
     } catch (const ZarviError &e) {
-        logFailure(QStringLiteral("Erro ao atualizar mensagem agendada: "), e);
+        logFailure(lcSchedule(), QStringLiteral("Erro ao atualizar mensagem agendada: "), e);
         throw;
     }
 }
@@ -139,7 +132,7 @@ QCoro::Task<void> ScheduleMessageController::apiUpdateScheduledMessage(qint64 id
     try {
         co_await m_provider.apiUpdateScheduledMessage(id, form);
     } catch (const ZarviError &e) {
-        logFailure(QStringLiteral("Erro ao atualizar mensagem agendada na sessão do costumer: "), e);
+        logFailure(lcSchedule(), QStringLiteral("Erro ao atualizar mensagem agendada na sessão do costumer: "), e);
         throw;
     }
 }
@@ -151,7 +144,7 @@ QCoro::Task<void> ScheduleMessageController::deleteScheduledMessage(qint64 id)
         co_await m_provider.deleteScheduledMessage(id);
         removeMessageLocally(id);
     } catch (const ZarviError &e) {
-        logFailure(QStringLiteral("Erro ao deletar mensagem agendada: "), e);
+        logFailure(lcSchedule(), QStringLiteral("Erro ao deletar mensagem agendada: "), e);
         throw;
     }
 }

@@ -1,22 +1,10 @@
 #include "controllers/suggestion_message_controller.h"
 
+#include "app/log_categories.h"
 #include "app/zarvi_error.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcSuggestions, "zarvi.suggestions")
 
 const QString SuggestionMessageController::errorMarker = QStringLiteral("error");
 const QString SuggestionMessageController::apiErrorMarker = QStringLiteral("error_api");
-
-namespace {
-
-void logFailure(const QString &line)
-{
-    qCWarning(lcSuggestions).noquote() << line;
-}
-
-} // namespace
 
 SuggestionMessageController::SuggestionMessageController(ServiceRegistry &registry, QObject *parent)
     : QObject(parent), m_provider(*registry.find<ApiClient>())
@@ -33,7 +21,7 @@ QCoro::Task<void> SuggestionMessageController::getSuggestionMessage(QString cont
         const std::optional<QString> suggested = co_await m_provider.sendSuggestionMessage(message, context);
         outcome = suggested.value_or(errorMarker);
     } catch (const ZarviError &e) {
-        logFailure(QStringLiteral("Erro ao enviar mensagem: ") + e.message());
+        logFailure(lcSuggestions(), QStringLiteral("Erro ao enviar mensagem: "), e);
         outcome = apiErrorMarker;
     }
     setSuggestion(outcome);

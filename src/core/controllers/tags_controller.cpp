@@ -1,18 +1,10 @@
 #include "controllers/tags_controller.h"
 
+#include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "models/session.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcTags, "zarvi.tags")
-
 namespace {
-
-void logWarning(const QString &line)
-{
-    qCWarning(lcTags).noquote() << line;
-}
 
 QString noticeText(const Tag &tag, bool added)
 {
@@ -34,7 +26,7 @@ QCoro::Task<TagList *> TagsController::getTags()
             QList<Tag> tags = co_await m_provider.getCompanyTags();
             m_tags->setItems(std::move(tags));
         } catch (const ZarviError &e) {
-            logWarning(QStringLiteral("Erro ao carregar tags: ") + e.message());
+            logFailure(lcTags(), QStringLiteral("Erro ao carregar tags: "), e);
         }
         setLoading(false);
     }
@@ -65,7 +57,7 @@ QCoro::Task<void> TagsController::tapTag(Session *session, Tag tag)
     try {
         co_await toggle(sessionId, tag.id);
     } catch (const ZarviError &e) {
-        logWarning(QStringLiteral("Erro ao selecionar tag: ") + e.message());
+        logFailure(lcTags(), QStringLiteral("Erro ao selecionar tag: "), e);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "controllers/user_controller.h"
 
+#include "app/log_categories.h"
 #include "app/navigator.h"
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
@@ -12,18 +13,9 @@
 #include "utils/phone_numbers.h"
 
 #include <QCoro/QCoroSignal>
-#include <QLoggingCategory>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcAccount, "zarvi.account")
-
 namespace {
-
-// Outside the coroutines: gcc 12 rejects the function-name array qCWarning records there.
-void logWarning(const QString &line)
-{
-    qCWarning(lcAccount).noquote() << line;
-}
 
 // Clears the shared busy flag however the operation ends.
 class LoadingScope
@@ -37,11 +29,6 @@ public:
 private:
     std::function<void(bool)> m_set;
 };
-
-void logCloseFailure(const std::exception &error)
-{
-    qCWarning(lcAccount).noquote() << "Erro ao encerrar a sessão:" << error.what();
-}
 
 void closeTopDialog(Navigator &navigator)
 {
@@ -290,7 +277,7 @@ void UserController::confirmClose()
         try {
             co_await self->logout(true);
         } catch (const std::exception &error) {
-            logCloseFailure(error);
+            logFailure(lcAccount(), QStringLiteral("Erro ao encerrar a sessão: "), error);
             if (self) {
                 self->setClosing(false);
                 Q_EMIT self->closeFailed(closeFailedMessage);
@@ -309,6 +296,6 @@ QCoro::Task<void> UserController::detached(QCoro::Task<void> task, QString prefi
     try {
         co_await std::move(task);
     } catch (const ZarviError &e) {
-        logWarning(prefix + e.message());
+        logFailure(lcAccount(), prefix, e);
     }
 }

@@ -1,5 +1,6 @@
 #include "net/api_client.h"
 
+#include "app/log_categories.h"
 #include "app/logging.h"
 #include "app/zarvi_error.h"
 #include "net/secure_store.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QJsonParseError>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -18,8 +18,6 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcApi, "zarvi.api")
 
 namespace {
 

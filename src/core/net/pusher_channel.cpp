@@ -1,15 +1,13 @@
 #include "net/pusher_channel.h"
 
+#include "app/log_categories.h"
 #include "net/pusher_client.h"
 #include "utils/json_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QPointer>
-
-Q_DECLARE_LOGGING_CATEGORY(lcPusher)
 
 PusherEventData::PusherEventData(QByteArray raw, bool isText, std::shared_ptr<JsonParserPool> parsers)
     : m_raw(std::move(raw)), m_parsers(std::move(parsers)), m_present(true), m_isText(isText)
@@ -123,7 +121,7 @@ void PusherChannel::dispatch(const QString &event, const PusherEventData &data)
             else
                 listener.json(data.json());
         } catch (const std::exception &e) {
-            qCWarning(lcPusher) << "a listener of" << event << "on" << m_name << "failed:" << e.what();
+            qCWarning(lcRealtime) << "a listener of" << event << "on" << m_name << "failed:" << e.what();
         }
         if (!alive)
             return;

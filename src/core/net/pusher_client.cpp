@@ -1,5 +1,6 @@
 #include "net/pusher_client.h"
 
+#include "app/log_categories.h"
 #include "app/logging.h"
 #include "app/settings.h"
 #include "net/api_client.h"
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QStringEncoder>
 #include <QTimer>
 #include <QUrlQuery>
@@ -18,8 +18,6 @@
 
 #include <cstring>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcPusher, "zarvi.realtime")
 
 namespace {
 
@@ -168,7 +166,7 @@ QueryItems authFields(const QString &channelName, const QString &socketId)
 
 void logAuthTransportFailure(const QString &channel, const char *what)
 {
-    qCWarning(lcPusher) << "channel authorisation of" << channel << "failed:" << what;
+    qCWarning(lcRealtime) << "channel authorisation of" << channel << "failed:" << what;
 }
 
 } // namespace
@@ -261,7 +259,7 @@ void PusherClient::disconnect()
             socket->deleteLater();
         }
     }
-    qCInfo(lcPusher) << "disconnected by the client";
+    qCInfo(lcRealtime) << "disconnected by the client";
     forgetConnection();
     m_attempts = 0;
     setState(State::Idle);
@@ -306,12 +304,12 @@ void PusherClient::openSocket()
     QObject::connect(socket, &QWebSocket::connected, this, &PusherClient::onSocketOpen);
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, &PusherClient::onText);
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
-                     [](const QByteArray &) { qCWarning(lcPusher) << "dropped a binary frame"; });
+                     [](const QByteArray &) { qCWarning(lcRealtime) << "dropped a binary frame"; });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                      [this, socket] { onSocketError(socket); });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { onSocketClosed(socket); });
     setState(State::Connecting);
-    qCInfo(lcPusher) << "connecting to" << url().host() << url().port() << "attempt" << m_attempts;
+    qCInfo(lcRealtime) << "connecting to" << url().host() << url().port() << "attempt" << m_attempts;
     socket->open(url());
 }
 
@@ -357,7 +355,7 @@ void PusherClient::onSocketClosed(QWebSocket *socket)
     const bool abnormal = !m_lastError.isEmpty() && socket->closeCode() == QWebSocketProtocol::CloseCodeNormal;
     const int code = abnormal ? int(QWebSocketProtocol::CloseCodeAbnormalDisconnection) : int(socket->closeCode());
     const QString reason = abnormal ? m_lastError : socket->closeReason();
-    qCInfo(lcPusher) << "connection closed with" << code << reason;
+    qCInfo(lcRealtime) << "connection closed with" << code << reason;
     dropSocket();
     connectionLost(code, reason, Retry::Gap);
 }
@@ -368,7 +366,7 @@ void PusherClient::reportConnectionError(const QString &message)
     if (!m_lastError.isEmpty())
         return;
     m_lastError = message.isEmpty() ? QStringLiteral("Connection failed") : message;
-    qCWarning(lcPusher) << "connection error:" << m_lastError;
+    qCWarning(lcRealtime) << "connection error:" << m_lastError;
     emitEvent(QStringLiteral("connection_error"), eventData("type", QStringLiteral("WebSocketError"), "message", m_lastError));
 }
 
@@ -407,7 +405,7 @@ void PusherClient::connectionLost(int code, const QString &reason, Retry retry)
     if (retry != Retry::Never && m_attempts >= m_options.maxReconnectAttempts) {
         retry = Retry::Never;
         why = QLatin1String(kMaxAttemptsReached);
-        qCWarning(lcPusher) << kMaxAttemptsReached;
+        qCWarning(lcRealtime) << kMaxAttemptsReached;
     }
     if (retry == Retry::Never) {
         setState(State::Idle);
@@ -442,13 +440,13 @@ void PusherClient::onText(const QString &message)
     const std::optional<Frame> frame = fast ? std::move(*fast) : readQt(utf8(bytes));
     m_reader->releaseLargeBuffer();
     if (!frame) {
-        qCWarning(lcPusher) << "dropped a malformed frame of" << message.size() << "characters";
+        qCWarning(lcRealtime) << "dropped a malformed frame of" << message.size() << "characters";
         return;
     }
     const QString &event = frame->event;
     const QString &channelName = frame->channel;
     const PusherEventData &data = frame->data;
-    qCDebug(lcPusher) << "received" << event << channelName;
+    qCDebug(lcRealtime) << "received" << event << channelName;
 
     if (event == QLatin1String("pusher:connection_established")) {
         onEstablished(data.json());
@@ -459,7 +457,7 @@ void PusherClient::onText(const QString &message)
     } else if (!channelName.isEmpty()) {
         PusherChannel *channel = m_channels.value(channelName);
         if (!channel) {
-            qCDebug(lcPusher) << "no channel" << channelName << "for" << event;
+            qCDebug(lcRealtime) << "no channel" << channelName << "for" << event;
         } else if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
             channel->setSubscribed(true);
             channel->dispatch(QStringLiteral("pusher:subscription_succeeded"), data);
@@ -470,7 +468,7 @@ void PusherClient::onText(const QString &message)
         if (event == QLatin1String("pusher:error")) {
             // The server may quote what we sent, a channel signature included.
             const QJsonObject serverError = data.json().toObject();
-            qCWarning(lcPusher) << "server error" << serverError.value(QLatin1String("code")).toInt()
+            qCWarning(lcRealtime) << "server error" << serverError.value(QLatin1String("code")).toInt()
                                 << Logging::redact(serverError.value(QLatin1String("message")).toString());
         }
         emitEvent(event, data.json());
@@ -482,7 +480,7 @@ void PusherClient::onEstablished(const QJsonValue &data)
     const QJsonObject object = data.toObject();
     const QString socketId = object.value(QLatin1String("socket_id")).toString();
     if (socketId.isEmpty() || m_state != State::Open) {
-        qCWarning(lcPusher) << "dropped a connection_established without a socket id or out of turn";
+        qCWarning(lcRealtime) << "dropped a connection_established without a socket id or out of turn";
         return;
     }
     m_socketId = socketId;
@@ -491,7 +489,7 @@ void PusherClient::onEstablished(const QJsonValue &data)
     if (serverSeconds > 0)
         m_activityTimeout = std::min(m_activityTimeout, std::chrono::milliseconds(qint64(serverSeconds) * 1000));
     m_attempts = 0;
-    qCInfo(lcPusher) << "connection established";
+    qCInfo(lcRealtime) << "connection established";
     setState(State::Connected);
     restartActivityTimer();
     // Before the listeners run, so a channel they subscribe is not asked for twice.
@@ -537,7 +535,7 @@ void PusherClient::onPongTimeout()
 {
     if (m_state != State::Connected)
         return;
-    qCWarning(lcPusher) << kActivityTimeout;
+    qCWarning(lcRealtime) << kActivityTimeout;
     emitEvent(QStringLiteral("pusher:error"), eventData("code", QJsonValue(), "message", QLatin1String(kActivityTimeout)));
     if (m_state != State::Connected) // a listener called disconnect()
         return;
@@ -553,7 +551,7 @@ void PusherClient::send(const QString &event, const QJsonValue &data)
     frame.insert(QStringLiteral("event"), event);
     frame.insert(QStringLiteral("data"), data);
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-    qCDebug(lcPusher) << "sent" << event;
+    qCDebug(lcRealtime) << "sent" << event;
 }
 
 void PusherClient::emitEvent(const QString &event, const QJsonValue &data)
@@ -564,7 +562,7 @@ void PusherClient::emitEvent(const QString &event, const QJsonValue &data)
         try {
             listener(data);
         } catch (const std::exception &e) {
-            qCWarning(lcPusher) << "a listener of" << event << "failed:" << e.what();
+            qCWarning(lcRealtime) << "a listener of" << event << "failed:" << e.what();
         }
         if (!alive)
             return;
@@ -623,6 +621,6 @@ void PusherClient::finishAuthorization(PusherChannel *channel, const QString &so
     // A later subscribe() may try again on this connection.
     channel->m_pendingSocketId.clear();
     const QString message = QStringLiteral("Unable to authenticate channel %1, status code: %2").arg(channel->name()).arg(status);
-    qCWarning(lcPusher) << message;
+    qCWarning(lcRealtime) << message;
     channel->fail(message, status);
 }

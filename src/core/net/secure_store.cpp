@@ -1,9 +1,9 @@
 #include "net/secure_store.h"
 
+#include "app/log_categories.h"
 #include "app/zarvi_error.h"
 
 #include <QCoro/QCoroSignal>
-#include <QLoggingCategory>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -15,8 +15,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #endif
-
-Q_LOGGING_CATEGORY(lcStore, "zarvi.store")
 
 namespace {
 
