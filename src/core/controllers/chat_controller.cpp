@@ -5,6 +5,7 @@
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/holding_sessions_controller.h"
+#include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
 
 #include <QFileInfo>
@@ -255,13 +256,8 @@ QCoro::Task<QSharedPointer<Session>> ChatController::getChat(qint64 sessionId)
 
 void ChatController::loadChat(qint64 sessionId)
 {
-    [](ChatController *self, qint64 id) -> QCoro::Task<void> {
-        try {
-            co_await self->getChat(id);
-        } catch (const std::exception &) {
-            // already logged and shown through loadError
-        }
-    }(this, sessionId);
+    // getChat logs its failure and shows it through loadError.
+    runDetached(this, getChat(sessionId), FailureLog::alreadyLogged());
 }
 
 void ChatController::retryChat()
@@ -392,21 +388,15 @@ QCoro::Task<void> ChatController::sendMessage(QString text)
 void ChatController::submitMessage(const QString &text)
 {
     const qint64 sessionId = m_session ? m_session->id() : 0;
-    [](QPointer<ChatController> self, QString written, qint64 writtenIn) -> QCoro::Task<void> {
-        try {
-            co_await self->sendMessage(written);
-        } catch (const std::exception &error) {
-            logFailure(lcChat(), QStringLiteral("Erro ao enviar mensagem: "), error);
-            if (self) {
-                // Only the operation's own texts are for the operator; a malformed answer or a
-                // transport failure shows the generic one.
-                const auto *zarvi = dynamic_cast<const ZarviError *>(&error);
-                const bool own = zarvi && !dynamic_cast<const RecordError *>(&error);
-                Q_EMIT self->sendFailed(written, own ? zarvi->message() : QStringLiteral("Erro ao enviar mensagem."),
-                                        writtenIn);
-            }
-        }
-    }(this, text, sessionId);
+    runDetached(this, sendMessage(text), FailureLog(lcChat(), QStringLiteral("Erro ao enviar mensagem: ")),
+                [this, text, sessionId](const std::exception &error) {
+                    // Only the operation's own texts are for the operator; a malformed answer or a
+                    // transport failure shows the generic one.
+                    const auto *zarvi = dynamic_cast<const ZarviError *>(&error);
+                    const bool own = zarvi && !dynamic_cast<const RecordError *>(&error);
+                    Q_EMIT sendFailed(text, own ? zarvi->message() : QStringLiteral("Erro ao enviar mensagem."),
+                                      sessionId);
+                });
 }
 
 void ChatController::appendAudioEcho(const SentMessage &sent, qint64 sessionId, const QSharedPointer<Message> &quote)

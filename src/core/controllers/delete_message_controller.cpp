@@ -3,6 +3,7 @@
 #include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "controllers/chat_controller.h"
+#include "controllers/run_detached.h"
 #include "models/message.h"
 #include "models/session.h"
 
@@ -62,15 +63,7 @@ void DeleteMessageController::removeMessageLocally(qint64 messageId)
 
 void DeleteMessageController::confirmDelete(Message *message)
 {
+    // deleteMessage logs its failure; the dialog is already gone and shows nothing.
     if (message)
-        deleteQuietly(message);
-}
-
-QCoro::Task<void> DeleteMessageController::deleteQuietly(Message *message)
-{
-    try {
-        co_await deleteMessage(message);
-    } catch (const ZarviError &) {
-        // Logged by deleteMessage; the dialog is already gone and shows nothing.
-    }
+        runDetached(this, deleteMessage(message), FailureLog::alreadyLogged());
 }

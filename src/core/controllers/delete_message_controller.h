@@ -37,7 +37,6 @@ public:
     DeleteMessageProvider &provider() { return m_provider; }
 
 private:
-    QCoro::Task<void> deleteQuietly(Message *message);
     QSharedPointer<Session> openSession() const;
 
     ServiceRegistry &m_registry;

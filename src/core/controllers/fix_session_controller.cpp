@@ -4,6 +4,7 @@
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
+#include "controllers/run_detached.h"
 #include "models/session.h"
 
 FixSessionController::FixSessionController(ServiceRegistry &registry, QObject *parent)
@@ -35,13 +36,8 @@ QCoro::Task<void> FixSessionController::togglePinnedSession(qint64 sessionId)
 
 void FixSessionController::togglePinned(qint64 sessionId)
 {
-    [](FixSessionController *self, qint64 id) -> QCoro::Task<void> {
-        try {
-            co_await self->togglePinnedSession(id);
-        } catch (const ZarviError &e) {
-            logFailure(lcFixSession(), QStringLiteral("Erro ao fixar conversa: "), e);
-        }
-    }(this, sessionId);
+    runDetached(this, togglePinnedSession(sessionId),
+                FailureLog(lcFixSession(), QStringLiteral("Erro ao fixar conversa: ")));
 }
 
 void FixSessionController::apply(const QSharedPointer<Session> &session, bool fixed)

@@ -5,6 +5,7 @@
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
+#include "controllers/run_detached.h"
 #include "utils/iso_date.h"
 
 #include <QHash>
@@ -79,14 +80,8 @@ QCoro::Task<DepartmentList *> HoldingSessionsController::getHoldingSessions(bool
 
 void HoldingSessionsController::loadHoldingSessions(bool force)
 {
-    // Nobody awaits this one, so it logs its own failure.
-    [](HoldingSessionsController *self, bool forced) -> QCoro::Task<void> {
-        try {
-            co_await self->getHoldingSessions(forced);
-        } catch (const std::exception &error) {
-            logFailure(lcHoldingSessions(), QStringLiteral("Erro ao carregar sessões em espera: "), error);
-        }
-    }(this, force);
+    runDetached(this, getHoldingSessions(force),
+                FailureLog(lcHoldingSessions(), QStringLiteral("Erro ao carregar sessões em espera: ")));
 }
 
 QSharedPointer<Department> HoldingSessionsController::getDepartmentById(qint64 id) const
@@ -199,12 +194,12 @@ void HoldingSessionsController::startTake(Session *session, int dialogId)
     const qint64 id = shared->id();
     m_taking.insert(id);
     Q_EMIT isTakingChanged();
-    [](QPointer<HoldingSessionsController> self, QSharedPointer<Session> taken, int dialog) -> QCoro::Task<void> {
-        const qint64 takenId = taken->id();
-        co_await self->confirmTake(taken, dialog); // never throws: a failure is an outcome
-        if (self && self->m_taking.remove(takenId))
-            Q_EMIT self->isTakingChanged();
-    }(this, shared, dialogId);
+    // A failed take is an outcome; the take is over either way.
+    runDetached(this, confirmTake(shared, dialogId),
+                FailureLog(lcHoldingSessions(), QStringLiteral("Erro ao iniciar atendimento: ")), {}, [this, id] {
+                    if (m_taking.remove(id))
+                        Q_EMIT isTakingChanged();
+                });
 }
 
 void HoldingSessionsController::setIsLoading(bool value)

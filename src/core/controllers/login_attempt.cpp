@@ -7,6 +7,7 @@
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/holding_sessions_controller.h"
+#include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
@@ -40,15 +41,6 @@ std::optional<LoginAttempt::Result> judge(const LoginProvider::Answer &answer)
     }
     logLine(lcLogin(), QStringLiteral("Erro ao entrar: a resposta não é um token (código %1)").arg(answer.status));
     return LoginAttempt::Result{Outcome::BadAnswer, kBadAnswer.arg(answer.status)};
-}
-
-QCoro::Task<void> startAccountReload(UserController *user)
-{
-    try {
-        co_await user->onInit(true);
-    } catch (const ZarviError &e) {
-        logFailure(lcLogin(), QStringLiteral("Erro ao carregar a conta: "), e);
-    }
 }
 
 } // namespace
@@ -128,7 +120,7 @@ QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString passw
         co_return Result{Outcome::StoreFailed, e.message()};
     }
 
-    startAccountReload(m_user);
+    runDetached(m_user, m_user->onInit(true), FailureLog(lcLogin(), QStringLiteral("Erro ao carregar a conta: ")));
     try {
         if (m_loadActive)
             co_await m_loadActive();

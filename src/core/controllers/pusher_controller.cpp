@@ -6,6 +6,7 @@
 #include "controllers/chat_controller.h"
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/notification_controller.h"
+#include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
 
@@ -102,13 +103,7 @@ void PusherController::makeClient()
 
 void PusherController::start()
 {
-    [](QPointer<PusherController> self) -> QCoro::Task<void> {
-        try {
-            co_await self->initialize();
-        } catch (const std::exception &error) {
-            logFailure(lcRealtime(), QStringLiteral("Erro ao conectar ao tempo real: "), error);
-        }
-    }(this);
+    runDetached(this, initialize(), FailureLog(lcRealtime(), QStringLiteral("Erro ao conectar ao tempo real: ")));
 }
 
 void PusherController::activeSessionsEvents()
@@ -198,13 +193,7 @@ void PusherController::subscribeDepartments()
 
 void PusherController::startHoldingSessionsEvents()
 {
-    [](QPointer<PusherController> self) -> QCoro::Task<void> {
-        try {
-            co_await self->holdingSessionsEvents();
-        } catch (const std::exception &error) {
-            logFailure(lcRealtime(), QStringLiteral("Erro ao acompanhar as filas: "), error);
-        }
-    }(this);
+    runDetached(this, holdingSessionsEvents(), FailureLog(lcRealtime(), QStringLiteral("Erro ao acompanhar as filas: ")));
 }
 
 void PusherController::holdingSessionEvent()

@@ -2,6 +2,7 @@
 
 #include "app/log_categories.h"
 #include "app/zarvi_error.h"
+#include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
 #include "models/message.h"
 #include "models/reaction.h"
@@ -10,15 +11,6 @@
 #include <QPointer>
 
 namespace {
-
-QCoro::Task<void> logOnFailure(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const ZarviError &e) {
-        logFailure(lcReactions(), QString(), e);
-    }
-}
 
 std::optional<qint64> integerOrNone(const QJsonValue &value)
 {
@@ -131,11 +123,11 @@ void ReactionController::reactionFromEvent(Message &message, const QJsonObject &
 void ReactionController::pickReaction(Message *message, const QString &emoji)
 {
     if (message)
-        logOnFailure(sendReaction(message, emoji));
+        runDetached(this, sendReaction(message, emoji), FailureLog(lcReactions(), QString()));
 }
 
 void ReactionController::tapReaction(Message *message)
 {
     if (message)
-        logOnFailure(removeReaction(message));
+        runDetached(this, removeReaction(message), FailureLog(lcReactions(), QString()));
 }

@@ -3,6 +3,7 @@
 #include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "controllers/chat_controller.h"
+#include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
 #include "models/session.h"
 #include "utils/phone_numbers.h"
@@ -62,13 +63,7 @@ ScheduleMessageController::ScheduleMessageController(ServiceRegistry &registry, 
 void ScheduleMessageController::onInit()
 {
     fetchChannels();
-    [](ScheduleMessageController *self) -> QCoro::Task<void> {
-        try {
-            co_await self->getOperators();
-        } catch (const ZarviError &e) {
-            logFailure(lcSchedule(), QStringLiteral("Erro ao buscar operadores: "), e);
-        }
-    }(this);
+    runDetached(this, getOperators(), FailureLog(lcSchedule(), QStringLiteral("Erro ao buscar operadores: ")));
 }
 
 void ScheduleMessageController::fetchChannels()

@@ -7,6 +7,7 @@
 #include "controllers/chat_controller.h"
 #include "controllers/controllers_setup.h"
 #include "controllers/pusher_controller.h"
+#include "controllers/run_detached.h"
 #include "models/session.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
@@ -79,7 +80,7 @@ UserController::~UserController() = default;
 
 void UserController::onInit()
 {
-    detached(onInit(false), QStringLiteral("Erro ao carregar a conta: "));
+    runDetached(this, onInit(false), FailureLog(lcAccount(), QStringLiteral("Erro ao carregar a conta: ")));
 }
 
 QCoro::Task<void> UserController::onInit(bool force)
@@ -106,7 +107,7 @@ QCoro::Task<void> UserController::refreshUser()
     }
     m_user = std::move(user);
     Q_EMIT userChanged();
-    detached(fetchChannels(), QStringLiteral("Erro ao buscar canais: "));
+    runDetached(this, fetchChannels(), FailureLog(lcAccount(), QStringLiteral("Erro ao buscar canais: ")));
     Q_EMIT updated();
 }
 
@@ -273,29 +274,14 @@ void UserController::confirmClose()
         Q_EMIT closeRequested();
         return;
     }
-    [](QPointer<UserController> self) -> QCoro::Task<void> {
-        try {
-            co_await self->logout(true);
-        } catch (const std::exception &error) {
-            logFailure(lcAccount(), QStringLiteral("Erro ao encerrar a sessão: "), error);
-            if (self) {
-                self->setClosing(false);
-                Q_EMIT self->closeFailed(closeFailedMessage);
-            }
-        }
-    }(this);
+    runDetached(this, logout(true), FailureLog(lcAccount(), QStringLiteral("Erro ao encerrar a sessão: ")),
+                [this](const std::exception &) {
+                    setClosing(false);
+                    Q_EMIT closeFailed(closeFailedMessage);
+                });
 }
 
 void UserController::startRefresh()
 {
-    detached(refreshUser(), QStringLiteral("Erro ao carregar a conta: "));
-}
-
-QCoro::Task<void> UserController::detached(QCoro::Task<void> task, QString prefix)
-{
-    try {
-        co_await std::move(task);
-    } catch (const ZarviError &e) {
-        logFailure(lcAccount(), prefix, e);
-    }
+    runDetached(this, refreshUser(), FailureLog(lcAccount(), QStringLiteral("Erro ao carregar a conta: ")));
 }

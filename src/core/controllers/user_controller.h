@@ -129,8 +129,6 @@ Q_SIGNALS:
 
 private:
     void setLoading(bool loading);
-    // Runs a load nobody waits for, logging its failure under the given prefix.
-    QCoro::Task<void> detached(QCoro::Task<void> task, QString prefix);
 
     ServiceRegistry &m_registry;
     ApiClient *m_api;

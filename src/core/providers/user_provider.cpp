@@ -97,7 +97,8 @@ QCoro::Task<QList<Contact>> UserProvider::filterContacts(const QString &search)
 
 QCoro::Task<UserProvider::StartedConversation> UserProvider::startConversation(qint64 channelId, const QString &phone)
 {
-    const ApiResponse answer = co_await m_api.postJson(QStringLiteral("/app/start-conversation"), startBody(channelId, phone));
+    const ApiResponse answer =
+        co_await m_api.postJson(QStringLiteral("/app/start-conversation"), startBody(channelId, phone));
     co_return decodeStarted(answer);
 }
 
