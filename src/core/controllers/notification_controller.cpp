@@ -3,6 +3,7 @@
 #include "app/log_categories.h"
 #include "app/settings.h"
 #include "net/bounded_fetch.h"
+#include "net/routes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,7 @@
 #include <QStandardPaths>
 #include <QTime>
 
-const QString NotificationController::iconPath = QStringLiteral("/app/assets/zarvi_notification_icon.png");
+const QString NotificationController::iconPath = Routes::notificationIcon;
 
 NotificationController::NotificationController(ServiceRegistry &, QObject *parent)
     : QObject(parent), m_unseen(new ObservableMap(this)), m_unseenHolding(new ObservableMap(this)),

@@ -21,7 +21,7 @@ class NotificationController : public QObject, public Service
                    sessionsWithUnseenMessagesCountChanged)
 
 public:
-    static const QString iconPath; // "/app/assets/zarvi_notification_icon.png"
+    static const QString iconPath; // Routes::notificationIcon, on the asset URL
 
     // assetUrl is the static asset server holding the icon (the asset_url setting when empty).
     explicit NotificationController(ServiceRegistry &registry, QObject *parent = nullptr);

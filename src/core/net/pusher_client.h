@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/pusher_channel.h"
+#include "net/routes.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -45,7 +46,7 @@ public:
         QString cluster; // used only to form the default host
         int port = 443;
         bool tls = true;
-        QString authPath = QStringLiteral("/broadcasting/auth"); // on the ApiClient's base URL
+        QString authPath = Routes::channelAuth; // on the ApiClient's base URL
         std::chrono::milliseconds activityTimeout{120000};
         std::chrono::milliseconds pongTimeout{30000};
         int maxReconnectAttempts = 6;

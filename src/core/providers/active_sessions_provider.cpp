@@ -1,6 +1,7 @@
 #include "providers/active_sessions_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 #include "utils/json_reader.h"
 
 namespace {
@@ -17,6 +18,6 @@ QList<QSharedPointer<Session>> decodeSessions(const ApiResponse &response)
 
 QCoro::Task<QList<QSharedPointer<Session>>> ActiveSessionsProvider::getActiveSessions()
 {
-    const ApiResponse answer = co_await m_api.get(QLatin1String("/app/operator/active-sessions"));
+    const ApiResponse answer = co_await m_api.get(Routes::activeSessions);
     co_return decodeSessions(answer);
 }

@@ -1,6 +1,7 @@
 #include "providers/chat_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 #include "providers/action_answer.h"
 #include "utils/iso_date.h"
 #include "utils/json_reader.h"
@@ -230,14 +231,14 @@ QList<Operator> decodeOperators(const QByteArray &body)
 
 QCoro::Task<QSharedPointer<Session>> ChatProvider::getSession(qint64 sessionId)
 {
-    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/operator/session"), idBody("id", sessionId),
+    const ApiResponse response = co_await m_api.postJson(Routes::session, idBody("id", sessionId),
                                                          ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return decodeSession(response);
 }
 
 QCoro::Task<qint64> ChatProvider::sendMessage(qint64 sessionId, QString text, std::optional<qint64> quotedId)
 {
-    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/message/text"),
+    const ApiResponse response = co_await m_api.postJson(Routes::textMessage,
                                                          textBody(sessionId, text, quotedId),
                                                          ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return sentTextId(response);
@@ -251,33 +252,33 @@ QCoro::Task<ApiResponse> ChatProvider::upload(const QString &path, qint64 sessio
 
 QCoro::Task<SentMessage> ChatProvider::sendAudio(qint64 sessionId, const QString &filePath, std::optional<qint64> quotedId)
 {
-    const ApiResponse answer = co_await upload(QLatin1String("/app/attach/audio"), sessionId, filePath, quotedId);
+    const ApiResponse answer = co_await upload(Routes::attachAudio, sessionId, filePath, quotedId);
     co_return sentFile(answer, false);
 }
 
 QCoro::Task<SentMessage> ChatProvider::sendRecordedAudio(qint64 sessionId, const QString &filePath,
                                                          std::optional<qint64> quotedId)
 {
-    const ApiResponse answer = co_await upload(QLatin1String("/app/attach/audio"), sessionId, filePath, quotedId);
+    const ApiResponse answer = co_await upload(Routes::attachAudio, sessionId, filePath, quotedId);
     co_return sentFile(answer, false);
 }
 
 QCoro::Task<SentMessage> ChatProvider::sendImage(qint64 sessionId, const QString &filePath, std::optional<qint64> quotedId)
 {
-    const ApiResponse answer = co_await upload(QLatin1String("/app/attach/image"), sessionId, filePath, quotedId);
+    const ApiResponse answer = co_await upload(Routes::attachImage, sessionId, filePath, quotedId);
     co_return sentImage(answer);
 }
 
 QCoro::Task<SentMessage> ChatProvider::sendDocument(qint64 sessionId, const QString &filePath,
                                                     std::optional<qint64> quotedId)
 {
-    const ApiResponse answer = co_await upload(QLatin1String("/app/attach/document"), sessionId, filePath, quotedId);
+    const ApiResponse answer = co_await upload(Routes::attachDocument, sessionId, filePath, quotedId);
     co_return sentFile(answer, true);
 }
 
 QCoro::Task<SentMessage> ChatProvider::sendLocation(qint64 sessionId, qint64 locationId, std::optional<qint64> quotedId)
 {
-    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/attach/location"),
+    const ApiResponse response = co_await m_api.postJson(Routes::attachLocation,
                                                          attachBody(sessionId, "location", locationId, quotedId),
                                                          ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return sentCard(response, QStringLiteral("Falha ao enviar localização."), false);
@@ -285,7 +286,7 @@ QCoro::Task<SentMessage> ChatProvider::sendLocation(qint64 sessionId, qint64 loc
 
 QCoro::Task<SentMessage> ChatProvider::sendContact(qint64 sessionId, qint64 contactId, std::optional<qint64> quotedId)
 {
-    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/attach/contact"),
+    const ApiResponse response = co_await m_api.postJson(Routes::attachContact,
                                                          attachBody(sessionId, "contact", contactId, quotedId),
                                                          ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return sentCard(response, QStringLiteral("Falha ao enviar contato."), true);
@@ -293,7 +294,7 @@ QCoro::Task<SentMessage> ChatProvider::sendContact(qint64 sessionId, qint64 cont
 
 QCoro::Task<QList<Location>> ChatProvider::fetchLocations()
 {
-    const ApiResponse response = co_await m_api.get(QLatin1String("/app/operator/get-locations"), {},
+    const ApiResponse response = co_await m_api.get(Routes::locations, {},
                                                     ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return decodeLocations(response.body.toUtf8());
 }
@@ -306,12 +307,12 @@ QCoro::Task<QList<Operator>> ChatProvider::operators(const QString &path)
 
 QCoro::Task<QList<Operator>> ChatProvider::fetchOperators()
 {
-    co_return co_await operators(QLatin1String("/app/operator/get-operators"));
+    co_return co_await operators(Routes::operators);
 }
 
 QCoro::Task<QList<Operator>> ChatProvider::fetchOperatorsManager()
 {
-    co_return co_await operators(QLatin1String("/app/operator/get-operators-manager"));
+    co_return co_await operators(Routes::operatorsManager);
 }
 
 QCoro::Task<bool> ChatProvider::sessionAction(QString path, QJsonObject body, QString operation)
@@ -322,25 +323,25 @@ QCoro::Task<bool> ChatProvider::sessionAction(QString path, QJsonObject body, QS
 
 QCoro::Task<bool> ChatProvider::transferSession(qint64 sessionId, qint64 operatorId)
 {
-    co_return co_await sessionAction(QLatin1String("/app/operator/transfer-session"), transferBody(sessionId, operatorId),
+    co_return co_await sessionAction(Routes::transferSession, transferBody(sessionId, operatorId),
                                      QStringLiteral("Erro ao transferir sessão"));
 }
 
 QCoro::Task<bool> ChatProvider::putOnHoldSession(qint64 sessionId)
 {
-    co_return co_await sessionAction(QLatin1String("/app/operator/put-on-hold"), idBody("session", sessionId),
+    co_return co_await sessionAction(Routes::putOnHold, idBody("session", sessionId),
                                      QStringLiteral("Erro ao colocar sessão em espera"));
 }
 
 QCoro::Task<bool> ChatProvider::endSession(qint64 sessionId)
 {
-    co_return co_await sessionAction(QLatin1String("/app/operator/end-session"), idBody("session", sessionId),
+    co_return co_await sessionAction(Routes::endSession, idBody("session", sessionId),
                                      QStringLiteral("Erro ao encerrar sessão"));
 }
 
 QCoro::Task<void> ChatProvider::addAsContact(QString name, QString nickname, QString token, QString additionalData)
 {
-    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/operator/add-contact"),
+    const ApiResponse response = co_await m_api.postJson(Routes::addContact,
                                                          contactBody(name, nickname, token, additionalData),
                                                          ApiClient::HeaderSet::JsonCallAcceptFirst);
     contactAdded(response);
@@ -348,7 +349,7 @@ QCoro::Task<void> ChatProvider::addAsContact(QString name, QString nickname, QSt
 
 QCoro::Task<QList<QSharedPointer<TemplateMessage>>> ChatProvider::getMessageTemplates(const QString &search)
 {
-    const ApiResponse response = co_await m_api.postJson(QLatin1String("/app/operator/message-templates"),
+    const ApiResponse response = co_await m_api.postJson(Routes::messageTemplates,
                                                          searchBody(search), ApiClient::HeaderSet::JsonCall);
     co_return decodeTemplates(response);
 }

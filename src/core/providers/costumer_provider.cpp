@@ -1,5 +1,6 @@
 #include "providers/costumer_provider.h"
 
+#include "net/routes.h"
 #include "utils/json_reader.h"
 
 #include <QJsonObject>
@@ -23,6 +24,6 @@ QSharedPointer<Costumer> decodeCostumer(const ApiResponse &answer)
 
 QCoro::Task<QSharedPointer<Costumer>> CostumerProvider::getCostumer(const QJsonValue &id)
 {
-    const ApiResponse answer = co_await m_api.postJson(QLatin1String("/app/costumer"), idBody(id));
+    const ApiResponse answer = co_await m_api.postJson(Routes::costumer, idBody(id));
     co_return decodeCostumer(answer);
 }

@@ -1,6 +1,7 @@
 #include "providers/delete_message_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 
 #include <QJsonObject>
 
@@ -27,7 +28,7 @@ QCoro::Task<void> DeleteMessageProvider::deleteMessage(qint64 messageId)
 {
     ApiResponse answer;
     try {
-        answer = co_await m_api.postJson(QStringLiteral("/app/message/delete"), deleteBody(messageId),
+        answer = co_await m_api.postJson(Routes::deleteMessage, deleteBody(messageId),
                                          ApiClient::HeaderSet::JsonCallAcceptFirst);
     } catch (const ZarviError &e) {
         throw ZarviError(failedPrefix + e.message());

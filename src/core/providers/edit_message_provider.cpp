@@ -1,6 +1,7 @@
 #include "providers/edit_message_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 
 #include <QJsonObject>
 
@@ -29,7 +30,7 @@ QCoro::Task<void> EditMessageProvider::editMessage(qint64 messageId, const QStri
 {
     ApiResponse answer;
     try {
-        answer = co_await m_api.postJson(QStringLiteral("/app/message/edit"), editBody(messageId, text),
+        answer = co_await m_api.postJson(Routes::editMessage, editBody(messageId, text),
                                          ApiClient::HeaderSet::JsonCallAcceptFirst);
     } catch (const ZarviError &e) {
         throw ZarviError(failedPrefix + e.message());

@@ -1,6 +1,7 @@
 #include "providers/fix_session_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 #include "utils/json_reader.h"
 
 #include <QJsonObject>
@@ -26,7 +27,7 @@ bool decodeFixed(const ApiResponse &answer, bool requested)
 
 QCoro::Task<bool> FixSessionProvider::setFixed(bool fixed, qint64 sessionId)
 {
-    const QString path = QStringLiteral("/app/operator/session/%1/fixed").arg(sessionId);
+    const QString path = Routes::fixedSession(sessionId);
     const ApiResponse answer = co_await m_api.postJson(path, fixedBody(fixed));
     co_return decodeFixed(answer, fixed);
 }

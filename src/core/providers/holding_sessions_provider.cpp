@@ -1,5 +1,6 @@
 #include "providers/holding_sessions_provider.h"
 
+#include "net/routes.h"
 #include "providers/action_answer.h"
 #include "utils/json_reader.h"
 
@@ -35,12 +36,12 @@ HoldingSessionsProvider::Take decodeTake(const ApiResponse &response)
 
 QCoro::Task<QList<QSharedPointer<Department>>> HoldingSessionsProvider::getHoldingSessions()
 {
-    const ApiResponse answer = co_await m_api.get(QLatin1String("/app/operator/holding-sessions"));
+    const ApiResponse answer = co_await m_api.get(Routes::holdingSessions);
     co_return decodeDepartments(answer);
 }
 
 QCoro::Task<HoldingSessionsProvider::Take> HoldingSessionsProvider::initSession(qint64 sessionId)
 {
-    const ApiResponse answer = co_await m_api.postJson(QLatin1String("/app/operator/init-session"), takeBody(sessionId));
+    const ApiResponse answer = co_await m_api.postJson(Routes::initSession, takeBody(sessionId));
     co_return decodeTake(answer);
 }

@@ -1,5 +1,6 @@
 #include "providers/login_provider.h"
 
+#include "net/routes.h"
 #include "utils/json_reader.h"
 
 #include <QJsonObject>
@@ -50,6 +51,6 @@ QCoro::Task<LoginProvider::Answer> LoginProvider::login(const QString &email, co
                                                         const QString &device)
 {
     const ApiResponse answer =
-        co_await m_api.login(QStringLiteral("/app/sanctum/token"), loginBody(email, password, device));
+        co_await m_api.login(Routes::login, loginBody(email, password, device));
     co_return judge(answer);
 }

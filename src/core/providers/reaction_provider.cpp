@@ -1,6 +1,7 @@
 #include "providers/reaction_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 
 #include <QJsonObject>
 
@@ -40,7 +41,7 @@ QCoro::Task<void> ReactionProvider::post(qint64 messageId, QString reaction, QSt
 {
     ApiResponse answer;
     try {
-        answer = co_await m_api.postJson(QStringLiteral("/app/message/react"), reactionBody(messageId, reaction),
+        answer = co_await m_api.postJson(Routes::reactToMessage, reactionBody(messageId, reaction),
                                          ApiClient::HeaderSet::JsonCall);
     } catch (const ZarviError &e) {
         throw ZarviError(failurePrefix + e.message());

@@ -1,6 +1,7 @@
 #include "providers/schedule_message_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 #include "utils/json_reader.h"
 
 namespace {
@@ -42,38 +43,38 @@ QList<ScheduleMessage> dataRecords(const QByteArray &body, const QString &failur
 
 QCoro::Task<QList<ScheduleMessage>> ScheduleMessageProvider::getScheduledMessages()
 {
-    co_return co_await readList(QStringLiteral("/app/schedule-messages/get"), QueryItems(),
+    co_return co_await readList(Routes::scheduledMessages, QueryItems(),
                                 QStringLiteral("Falha ao carregar mensagens agendadas"));
 }
 
 QCoro::Task<QList<ScheduleMessage>> ScheduleMessageProvider::getScheduledMessagesByCostumer(const QString &costumerToken)
 {
-    co_return co_await readList(QStringLiteral("/app/schedule-messages/get-api"), tokenQuery(costumerToken),
+    co_return co_await readList(Routes::costumerScheduledMessages, tokenQuery(costumerToken),
                                 QStringLiteral("Falha ao carregar mensagens agendadas para o cliente"));
 }
 
 QCoro::Task<void> ScheduleMessageProvider::createScheduledMessage(QByteArray body)
 {
-    const ApiResponse answer = co_await m_api.postJsonBytes(QStringLiteral("/app/schedule-messages/create"), body);
+    const ApiResponse answer = co_await m_api.postJsonBytes(Routes::createScheduledMessage, body);
     requireStatus(answer, 201, QStringLiteral("Falha ao agendar mensagem"));
 }
 
 QCoro::Task<void> ScheduleMessageProvider::updateScheduledMessage(qint64 id, const QJsonObject &body)
 {
-    co_await post(QStringLiteral("/app/schedule-messages/edit/%1").arg(id), body, 200,
+    co_await post(Routes::editScheduledMessage(id), body, 200,
                   QStringLiteral("Falha ao atualizar mensagem"));
 }
 
 QCoro::Task<void> ScheduleMessageProvider::apiUpdateScheduledMessage(qint64 id, const QJsonObject &body)
 {
-    co_await post(QStringLiteral("/app/schedule-messages/edit-api/%1").arg(id), body, 200,
+    co_await post(Routes::apiEditScheduledMessage(id), body, 200,
                   QStringLiteral("Falha ao atualizar mensagem"));
 }
 
 QCoro::Task<void> ScheduleMessageProvider::deleteScheduledMessage(qint64 id)
 {
     const ApiResponse answer =
-        co_await m_api.deleteJson(QStringLiteral("/app/schedule-messages/delete/%1").arg(id), idBody(id));
+        co_await m_api.deleteJson(Routes::deleteScheduledMessage(id), idBody(id));
     requireStatus(answer, 200, QStringLiteral("Erro ao deletar a mensagem: ") + answer.body);
 }
 

@@ -1,6 +1,7 @@
 #include "providers/suggestion_message_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,6 +40,6 @@ QCoro::Task<std::optional<QString>> SuggestionMessageProvider::sendSuggestionMes
                                                                                      const QString &context)
 {
     const ApiResponse answer =
-        co_await m_api.postJson(QStringLiteral("/app/suggestion-message"), suggestionBody(message, context));
+        co_await m_api.postJson(Routes::suggestionMessage, suggestionBody(message, context));
     co_return decodeSuggestion(answer);
 }

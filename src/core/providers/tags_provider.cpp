@@ -1,6 +1,7 @@
 #include "providers/tags_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 #include "providers/action_answer.h"
 #include "utils/json_reader.h"
 
@@ -32,12 +33,12 @@ void requireToggled(const ApiResponse &response)
 
 QCoro::Task<QList<Tag>> TagProvider::getCompanyTags()
 {
-    const ApiResponse answer = co_await m_api.get(QStringLiteral("/app/tags"));
+    const ApiResponse answer = co_await m_api.get(Routes::tags);
     co_return decodeTags(answer);
 }
 
 QCoro::Task<void> TagProvider::tagToggle(qint64 sessionId, qint64 tagId)
 {
-    const ApiResponse answer = co_await m_api.postJson(QStringLiteral("/app/tags/toggle"), toggleBody(sessionId, tagId));
+    const ApiResponse answer = co_await m_api.postJson(Routes::toggleTag, toggleBody(sessionId, tagId));
     requireToggled(answer);
 }

@@ -1,6 +1,7 @@
 #include "providers/user_provider.h"
 
 #include "app/zarvi_error.h"
+#include "net/routes.h"
 #include "utils/json_reader.h"
 
 #include <QJsonObject>
@@ -78,32 +79,32 @@ QString logoutFailure(const ApiResponse &answer)
 
 QCoro::Task<QSharedPointer<User>> UserProvider::getUser()
 {
-    const ApiResponse answer = co_await m_api.get(QStringLiteral("/app/user"));
+    const ApiResponse answer = co_await m_api.get(Routes::user);
     co_return decodeUser(answer);
 }
 
 QCoro::Task<UserProvider::StartPermission> UserProvider::canStartConversation()
 {
-    const ApiResponse answer = co_await m_api.get(QStringLiteral("/app/start-conversation/can-start"));
+    const ApiResponse answer = co_await m_api.get(Routes::canStartConversation);
     co_return decodePermission(answer);
 }
 
 QCoro::Task<QList<Contact>> UserProvider::filterContacts(const QString &search)
 {
     const ApiResponse answer =
-        co_await m_api.postJson(QStringLiteral("/app/start-conversation/contact/filter"), searchBody(search));
+        co_await m_api.postJson(Routes::filterContacts, searchBody(search));
     co_return decodeContacts(answer);
 }
 
 QCoro::Task<UserProvider::StartedConversation> UserProvider::startConversation(qint64 channelId, const QString &phone)
 {
     const ApiResponse answer =
-        co_await m_api.postJson(QStringLiteral("/app/start-conversation"), startBody(channelId, phone));
+        co_await m_api.postJson(Routes::startConversation, startBody(channelId, phone));
     co_return decodeStarted(answer);
 }
 
 QCoro::Task<QString> UserProvider::logout()
 {
-    const ApiResponse answer = co_await m_api.postEmpty(QStringLiteral("/app/logout"));
+    const ApiResponse answer = co_await m_api.postEmpty(Routes::logout);
     co_return logoutFailure(answer);
 }

@@ -1,5 +1,6 @@
 #include "providers/versions_provider.h"
 
+#include "net/routes.h"
 #include "utils/app_build.h"
 #include "utils/json_reader.h"
 
@@ -27,6 +28,6 @@ std::optional<VersionModel> decodeVersion(const ApiResponse &answer)
 QCoro::Task<std::optional<VersionModel>> VersionsProvider::getLatestVersion()
 {
     const ApiResponse answer =
-        co_await m_api.postJson(QStringLiteral("/app/latest-version"), platformBody(AppBuild::platform()));
+        co_await m_api.postJson(Routes::latestVersion, platformBody(AppBuild::platform()));
     co_return decodeVersion(answer);
 }
