@@ -41,6 +41,28 @@ public:
     explicit SandboxControl(SandboxProcess &sandbox) : m_sandbox(sandbox) {}
 
     Q_INVOKABLE bool reset() { return m_sandbox.reset(); }
+    // Back to the fixtures of a named desk ("hostile"; "demo" is the one reset() gives).
+    Q_INVOKABLE bool useDesk(const QString &name)
+    {
+        return m_sandbox.post(QStringLiteral("/__sandbox/reset"), QJsonObject{{QStringLiteral("desk"), name}}).first == 200;
+    }
+    // The sandbox's outside listener: {port, hits (connections since the last reset), streams
+    // (endless answers still being written)}.
+    Q_INVOKABLE QVariantMap outside()
+    {
+        return QJsonDocument::fromJson(m_sandbox.get(QStringLiteral("/__sandbox/outside"))).object().toVariantMap();
+    }
+    // This process's resident memory in bytes (VmRSS), -1 when unknown.
+    Q_INVOKABLE double residentBytes() const
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+        return -1;
+    }
     Q_INVOKABLE bool fault(const QString &path, int status, int count = 1) { return m_sandbox.fault(path, status, count); }
     // Drops the faults still pending on that path.
     Q_INVOKABLE bool clearFault(const QString &path)
