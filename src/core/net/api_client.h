@@ -14,7 +14,7 @@ class QNetworkReply;
 class QNetworkRequest;
 class SecureStore;
 
-// The raw answer of one call: providers hand it to their controllers, which judge the status.
+// The raw answer of one call; the provider that made the call decodes it and judges the status.
 struct ApiResponse
 {
     int status = 0;
