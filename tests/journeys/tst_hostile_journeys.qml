@@ -36,8 +36,7 @@ Item {
             return out
         }
 
-        function within(item, test) { return itemsWhere(item, test) }
-        function byName(item, name) { return within(item, function(i) { return i.objectName === name }) }
+        function byName(item, name) { return itemsWhere(item, function(i) { return i.objectName === name }) }
 
         // The first view in the open conversation that passes test: the list makes views only
         // for rows in and near sight, so it is brought a row further each time one is missing.
@@ -45,7 +44,7 @@ Item {
             let found = null
             let index = 0
             waitFor(function() {
-                found = within(list, test)[0] || null
+                found = itemsWhere(list, test)[0] || null
                 if (found === null) {
                     list.positionViewAtIndex(index, ListView.Contain)
                     index = (index + 1) % Math.max(1, list.count)
@@ -121,7 +120,7 @@ Item {
             // Markup in the messages reads as text: the picture tag is shown, not drawn.
             let drawn = null
             waitFor(function() {
-                drawn = within(list, function(i) { return i.objectName === "messageText" && i.text.indexOf("Olá, tem imagem aqui?") >= 0 })[0] || null
+                drawn = itemsWhere(list, function(i) { return i.objectName === "messageText" && i.text.indexOf("Olá, tem imagem aqui?") >= 0 })[0] || null
                 return drawn !== null
             }, "the message with a picture tag")
             verify(drawn.text.indexOf("&lt;img src=") === 0, drawn.text)
@@ -141,6 +140,7 @@ Item {
             tap(more, "Ler mais")
             const pages = waitNamed("longTextPages")
             waitFor(function() { return pages.count > 100 }, "the whole text in pages", 30000)
+            compare(renderedMarkup(), [], "markup drawn as such in the pages")
             tap(waitNamed("longTextClose"), "Fechar")
             settled()
         }
@@ -183,14 +183,10 @@ Item {
             waitFor(function() { return Sandbox.outside().streams === 0 }, "the client let go of the endless answers", 60000)
         }
 
-        function mem(what) { console.log("TMPMEM2", what, Math.round(Sandbox.residentBytes() / 1048576)) }
         function media() {
-            mem("before open")
             const list = openActive("Mídias Hostis")
-            mem("opened")
             const passwd = seek(list, function(i) { return i.objectName === "imageBubble" && i.content.url === "" },
                                 "the picture naming a local file")
-            mem("passwd found")
             // A file named by the server is neither read nor shown.
             verify(byName(passwd, "imageUnavailable").length === 1, "the picture naming a local file is unavailable")
             compare(String(itemsWhere(passwd, function(i) { return i.objectName === "localPicture" }, [], true)[0].source), "")
@@ -199,8 +195,6 @@ Item {
                                  "the endless picture")
             waitFor(function() { return byName(endless, "imageBroken").length === 1 }, "the endless picture given up", 90000)
             verify(requestsTo("/hostile/endless.png").length > 0, "the endless picture was asked for")
-            mem("endless broken")
-            if (Sandbox.residentBytes() > 500 * 1048576) { console.log("TMPBIG") }
             // Recordings that are not web addresses get no player.
             const schemes = ["file:", "rtsp:"]
             for (let s = 0; s < schemes.length; ++s) {
@@ -208,9 +202,7 @@ Item {
                                        "the " + schemes[s] + " recording")
                 waitFor(function() { return recording.failed }, "no player for " + recording.url)
             }
-            mem("recordings")
             waitFor(function() { return Sandbox.outside().streams === 0 }, "the client let go of the endless picture", 60000)
-            mem("streams gone")
         }
 
         function test_hostileDesk_data() {
@@ -239,12 +231,6 @@ Item {
             compare(renderedMarkup(), [], "markup drawn as such")
             compare(Sandbox.outside().hits, 0, "requests that reached the outside listener")
             const grown = Sandbox.residentBytes() - memoryAtStart
-            console.log("TMPMEM", data.tag, Math.round(memoryAtStart / 1048576), Math.round(grown / 1048576))
-            if (grown > 300 * 1048576) {
-                const counts = {}
-                Sandbox.requests().forEach(function(r) { counts[r.path] = (counts[r.path] || 0) + 1 })
-                console.log("TMPREQ", JSON.stringify(counts))
-            }
             verify(grown < 300 * 1024 * 1024, "resident memory grew " + Math.round(grown / 1048576) + " MB")
         }
     }
