@@ -31,7 +31,7 @@ Window {
     readonly property var pageSources: ({
         "/login": "pages/LoginPage.qml",
         "/": "pages/DashboardPage.qml",
-        "/chat": "pages/Chat.qml",
+        "/chat": "pages/ChatPage.qml",
         "/search": "pages/SearchPage.qml",
         "/no-session": "pages/NoSessionSelectedPage.qml"
     })
@@ -64,16 +64,16 @@ Window {
     }
 
     Connections {
-        target: App.navigator
+        target: Navigator
         function onPagePushed(pageId, route, args) {
             const component = window.componentFor(window.pageSources[route])
             if (component)
                 stack.push(component, { "routeArguments": args })
         }
         function onPageRemoved(pageId, route) {
-            if (App.navigator.depth === 0)
+            if (Navigator.depth === 0)
                 stack.clear()
-            else if (stack.depth > App.navigator.depth)
+            else if (stack.depth > Navigator.depth)
                 stack.pop()
         }
     }
@@ -82,12 +82,12 @@ Window {
         if (window.allowClose)
             return
         close.accepted = false
-        App.user.isClosing = false
-        App.navigator.openOverlay(Navigator.Dialog, "closeConfirmation", {})
+        Account.isClosing = false
+        Navigator.openOverlay(Navigator.Dialog, "closeConfirmation", {})
     }
 
     Connections {
-        target: App.navigator
+        target: Navigator
         function onOverlayOpened(id, kind, name, properties) {
             const component = window.componentFor(window.overlaySources[name])
             if (!component)
@@ -108,18 +108,18 @@ Window {
     }
 
     Connections {
-        target: App.user
+        target: Account
         function onCloseRequested() {
             window.allowClose = true
             window.close()
         }
         function onCloseFailed(message) {
-            App.navigator.openOverlay(Navigator.Notice, "notice", { "title": "Erro", "text": message })
+            Navigator.openOverlay(Navigator.Notice, "notice", { "title": "Erro", "text": message })
         }
     }
 
     Connections {
-        target: App
+        target: Shell
         function onMessageBarRequested(text, color, durationMs, title) { messageBar.show(text, color, durationMs, title) }
         function onQuitRequested() {
             window.allowClose = true
@@ -129,17 +129,17 @@ Window {
 
     // Each check that finds a newer build opens another update dialog.
     Connections {
-        target: App.versions
+        target: MainPage.versions
         ignoreUnknownSignals: true
         function onUpdateAvailable(version) {
-            App.navigator.openOverlay(Navigator.Dialog, "appVersion", { "version": version, "update": true })
+            Navigator.openOverlay(Navigator.Dialog, "appVersion", { "version": version, "update": true })
         }
     }
 
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: ["Escape"]
         context: Qt.ApplicationShortcut
-        onActivated: App.navigator.back()
+        onActivated: Navigator.back()
     }
 
     MessageBar {
@@ -152,8 +152,8 @@ Window {
 
     Component.onCompleted: {
         // Pages opened before the window existed (the start-up route).
-        for (let i = 0; i < App.navigator.depth; ++i) {
-            const page = App.navigator.pageAt(i)
+        for (let i = 0; i < Navigator.depth; ++i) {
+            const page = Navigator.pageAt(i)
             const component = window.componentFor(window.pageSources[page.route])
             if (component)
                 stack.push(component, { "routeArguments": page.arguments })

@@ -12,15 +12,15 @@ TestCase {
 
     property var window: null
 
-    SignalSpy { id: desktopNotices; target: App.notifications; signalName: "notificationRequested" }
-    SignalSpy { id: bars; target: App; signalName: "messageBarRequested" }
+    SignalSpy { id: desktopNotices; target: Notifications; signalName: "notificationRequested" }
+    SignalSpy { id: bars; target: Shell; signalName: "messageBarRequested" }
     property alias notices: desktopNotices
     property alias messageBars: bars
 
     function init() {
         verify(Sandbox.reset())
         Sandbox.forgetOperator()
-        App.navigator.clearAndOpen("/login")
+        Navigator.clearAndOpen("/login")
         desktopNotices.clear()
         bars.clear()
     }
@@ -33,7 +33,7 @@ TestCase {
             wait(0) // gone before the next window hears the controllers
         }
         Sandbox.forgetOperator()
-        App.navigator.clearAndOpen("/login")
+        Navigator.clearAndOpen("/login")
     }
 
     // The window as the client opens it: on the login page (no stored token).
@@ -65,11 +65,11 @@ TestCase {
         type("zarvi-demo")
         keyClick(Qt.Key_Return)
         tryVerify(function() { return page() && page().objectName === "dashboardPage" }, 10000, "the panel opens")
-        tryVerify(function() { return App.active.sessionsLoaded }, 10000)
+        tryVerify(function() { return ActiveSessions.sessionsLoaded }, 10000)
         // The login loads the account, and the main page loads it again; the panel gives way to
         // its loading indicator meanwhile, so the operator starts once both are in.
         tryVerify(function() {
-            return requestsTo("/app/start-conversation/can-start").length >= accountLoads + 2 && !App.user.isLoading
+            return requestsTo("/app/start-conversation/can-start").length >= accountLoads + 2 && !Account.isLoading
         }, 10000, "the account loaded")
     }
 
@@ -217,10 +217,10 @@ TestCase {
     function openTab(name) {
         const index = name === "waitingTab" ? 0 : 1
         waitFor(function() {
-            if (App.user.selectedTab === index && !App.user.isLoading)
+            if (Account.selectedTab === index && !Account.isLoading)
                 return true
             const tab = named(name)
-            if (tab && tab.visible && !App.user.isLoading)
+            if (tab && tab.visible && !Account.isLoading)
                 mouseClick(tab)
             return false
         }, "the tab " + name)
@@ -239,9 +239,9 @@ TestCase {
             const header = named("headerName")
             fail(what + (details ? " (" + details() + ")" : "") + " (page " + (page() ? page().objectName : "none") + ", header "
                  + (header ? JSON.stringify(header.text) + (header.visible ? "" : " hidden") : "none")
-                 + ", open session " + (App.chat.session ? App.chat.session.id : "none")
-                 + ", loading " + App.chat.isLoading + ", error " + JSON.stringify(App.chat.loadError)
-                 + ", route " + App.navigator.currentRoute + ", overlays " + App.navigator.overlayCount + ")")
+                 + ", open session " + (Chat.session ? Chat.session.id : "none")
+                 + ", loading " + Chat.isLoading + ", error " + JSON.stringify(Chat.loadError)
+                 + ", route " + Navigator.currentRoute + ", overlays " + Navigator.overlayCount + ")")
         }
     }
 
@@ -255,7 +255,7 @@ TestCase {
     function conversationOf(name) {
         waitFor(function() {
             const header = named("headerName")
-            return header !== null && header.visible && header.text === name && !App.chat.isLoading
+            return header !== null && header.visible && header.text === name && !Chat.isLoading
         }, "the conversation of " + name)
         return named("chatMessageList")
     }

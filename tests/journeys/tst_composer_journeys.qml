@@ -22,7 +22,7 @@ Item {
         function test_replyAndDraftStayWithTheirConversation() {
             openMaria(1280)
             replyTo("Perfeito, ")
-            const quoted = App.chat.replyMessage.id
+            const quoted = Chat.replyMessage.id
             tap(waitNamed("messageField"))
             type("rascunho da Maria")
 
@@ -32,7 +32,7 @@ Item {
             compare(waitNamed("messageField").text, "")
             verify(named("replySlot") === null || !named("replySlot").visible)
             verify(named("sendButton") === null || !named("sendButton").visible)
-            compare(App.chat.replyMessage, null)
+            compare(Chat.replyMessage, null)
 
             // A send there quotes nothing of Maria's.
             tap(named("messageField"))
@@ -49,7 +49,7 @@ Item {
             compare(waitNamed("messageField").text, "rascunho da Maria")
             verify(named("sendButton").visible)
             verify(named("replySlot").visible)
-            compare(App.chat.replyMessage.id, quoted)
+            compare(Chat.replyMessage.id, quoted)
         }
 
         // Crossing 800 px and back keeps the conversation, its reply and its draft.
@@ -85,13 +85,13 @@ Item {
         function test_escapeLeavesWhatMustStay() {
             openWindow(1280)
             logIn("operador@zarvi.dev")
-            App.navigator.openOverlay(Navigator.Dialog, "appVersion", { "version": { "name": "9.9.9", "build": 999 }, "update": true })
+            Navigator.openOverlay(Navigator.Dialog, "appVersion", { "version": { "name": "9.9.9", "build": 999 }, "update": true })
             const update = waitNamed("appVersionDialog")
             keyClick(Qt.Key_Escape)
             wait(0)
             verify(update.visible, "the update dialog stays")
-            compare(App.navigator.overlayCount, 1)
-            App.navigator.closeAllOverlays()
+            compare(Navigator.overlayCount, 1)
+            Navigator.closeAllOverlays()
 
             verify(Sandbox.delay("/app/logout", 800, 1))
             window.close()
@@ -117,14 +117,14 @@ Item {
             compare(Sandbox.postAs("beatriz@zarvi.dev", "/app/operator/transfer-session", { "session": 202, "operator": 7 }), 200)
             // Both events have come: out of the queue, and handed to this operator.
             tryVerify(function() {
-                for (let i = 0; i < App.holding.departments.count; ++i) {
-                    const sessions = App.holding.departments.get(i).sessions
+                for (let i = 0; i < WaitingSessions.departments.count; ++i) {
+                    const sessions = WaitingSessions.departments.get(i).sessions
                     for (let j = 0; j < sessions.count; ++j)
                         if (sessions.get(j).id === 202)
                             return false
                 }
-                for (let k = 0; k < App.active.sessions.count; ++k)
-                    if (App.active.sessions.get(k).id === 202)
+                for (let k = 0; k < ActiveSessions.sessions.count; ++k)
+                    if (ActiveSessions.sessions.get(k).id === 202)
                         return true
                 return false
             }, 10000, "the session left its queue for the operator's own list")

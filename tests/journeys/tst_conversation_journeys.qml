@@ -30,7 +30,7 @@ Item {
             openWindow(1280)
             logIn("operador@zarvi.dev")
             openTab("activeTab")
-            tryVerify(function() { return App.pusher && App.pusher.isConnected }, 10000)
+            tryVerify(function() { return MainPage.realtime && MainPage.realtime.isConnected }, 10000)
             tap(row("Maria Oliveira"))
             return conversationOf("Maria Oliveira")
         }
@@ -86,7 +86,7 @@ Item {
             keyClick(Qt.Key_Return)
             waitShown("Segue a foto", true)
             verify(Sandbox.delay("/app/attach/image", 800, 1))
-            App.imageSender.startSendImages([Qt.resolvedUrl("../qml/data/picture.png").toString().replace(/^file:\/\//, "")], 101)
+            ImageSender.startSendImages([Qt.resolvedUrl("../qml/data/picture.png").toString().replace(/^file:\/\//, "")], 101)
             const image = list.model.messageAt(list.count - 1)
             compare(image.status, "uploading")
             verify(list.model.messageAt(list.count - 2).message.indexOf("Segue a foto") >= 0)

@@ -42,7 +42,7 @@ Item {
             // The conversation is the operator's own now, with its messages and the composer.
             const list = conversationOf("Gabriel Moreira")
             tryVerify(function() { return list.count > 0 }, 10000, "the taken conversation shows its messages")
-            compare(App.chat.session.id, 121)
+            compare(Chat.session.id, 121)
             const field = waitNamed("messageField")
             tap(field)
             type("Bom dia, Gabriel")
@@ -76,7 +76,7 @@ Item {
             conversationOf("Ricardo Nunes")
             wait(1500) // Maria's late answer has come by now
             conversationOf("Ricardo Nunes")
-            compare(App.chat.session.id, 102)
+            compare(Chat.session.id, 102)
         }
 
         // A conversation that failed to load offers a retry, and does not stand in the way of
@@ -115,9 +115,9 @@ Item {
             row("Gabriel Moreira") // her own conversation
             verify(!isShown("Maria Oliveira"), "the other operator's customer")
             verify(!isShown("rascunho", true))
-            compare(App.chat.session.id, 0)
-            compare(App.chat.replyMessage, null)
-            compare(App.chat.hasText, false)
+            compare(Chat.session.id, 0)
+            compare(Chat.replyMessage, null)
+            compare(Chat.hasText, false)
         }
 
         // What the client kept of pages the signed-out operator saw is not served to the next
@@ -154,10 +154,10 @@ Item {
             openTab("activeTab")
             tap(row("Maria Oliveira"))
             conversationOf("Maria Oliveira")
-            tryVerify(function() { return App.pusher && App.pusher.isConnected }, 10000)
+            tryVerify(function() { return MainPage.realtime && MainPage.realtime.isConnected }, 10000)
             verify(Sandbox.dropRealtime())
-            tryVerify(function() { return !App.pusher.isConnected }, 10000)
-            tryVerify(function() { return App.pusher.isConnected }, 110000, "reconnected")
+            tryVerify(function() { return !MainPage.realtime.isConnected }, 10000)
+            tryVerify(function() { return MainPage.realtime.isConnected }, 110000, "reconnected")
             wait(300) // the channels are authorised again
 
             const message = Sandbox.sessionJson(101).messages[0]

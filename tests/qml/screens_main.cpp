@@ -9,8 +9,10 @@
 #include "engine_network.h"
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
+#include "models/contact.h"
 #include "models/message.h"
 #include "models/session.h"
+#include "models/version_model.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
 #include "sandbox_process.h"
@@ -168,6 +170,27 @@ public:
         } catch (const std::exception &error) {
             qWarning("message refused: %s", error.what());
             return nullptr;
+        }
+    }
+
+    // An address-book contact as the server describes it.
+    Q_INVOKABLE QVariant contact(const QVariantMap &json)
+    {
+        try {
+            return QVariant::fromValue(Contact::fromJson(QJsonObject::fromVariantMap(json)));
+        } catch (const std::exception &error) {
+            qWarning("contact refused: %s", error.what());
+            return {};
+        }
+    }
+    // A published version as the server describes it, for the version dialogs.
+    Q_INVOKABLE QVariant version(const QVariantMap &json)
+    {
+        try {
+            return QVariant::fromValue(VersionModel::fromJson(QJsonObject::fromVariantMap(json)));
+        } catch (const std::exception &error) {
+            qWarning("version refused: %s", error.what());
+            return {};
         }
     }
 

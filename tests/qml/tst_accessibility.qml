@@ -28,7 +28,7 @@ Item {
 
         function test_loginPage() {
             verify(Sandbox.reset())
-            App.navigator.clearAndOpen("/login")
+            Navigator.clearAndOpen("/login")
             const page = createTemporaryObject(loginComponent, root)
             verify(page)
             compare(Sandbox.unnamedControls(page), [])
@@ -48,17 +48,17 @@ Item {
         function test_dashboardWithSessions() {
             verify(Sandbox.reset())
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.navigator.clearAndOpen("/")
+            Navigator.clearAndOpen("/")
             const page = createTemporaryObject(dashboardComponent, root)
             verify(page)
-            tryVerify(function() { return App.active.sessionsLoaded && App.active.sessions.count > 0 }, 5000)
+            tryVerify(function() { return ActiveSessions.sessionsLoaded && ActiveSessions.sessions.count > 0 }, 5000)
             waitForRendering(page)
             compare(Sandbox.unnamedControls(page), [])
-            App.user.selectedTab = 0
-            tryVerify(function() { return !App.holding.isLoading })
+            Account.selectedTab = 0
+            tryVerify(function() { return !WaitingSessions.isLoading })
             waitForRendering(page)
             compare(Sandbox.unnamedControls(page), [])
-            App.user.selectedTab = 1
+            Account.selectedTab = 1
         }
 
         function test_dialogs() {
@@ -66,8 +66,8 @@ Item {
             const dialogs = [
                 createTemporaryObject(closeComponent, root),
                 createTemporaryObject(takeComponent, root),
-                createTemporaryObject(versionComponent, root, { update: true, version: { name: "2.0.0", build: 13, releaseNotes: "", downloadLink: "https://x" } }),
-                createTemporaryObject(versionComponent, root, { update: false, version: { name: "1.0.12", build: 12, releaseNotes: "", downloadLink: "https://x" } })
+                createTemporaryObject(versionComponent, root, { update: true, version: Sandbox.version({ name: "2.0.0", build: 13, release_notes: "", download_link: "https://x" }) }),
+                createTemporaryObject(versionComponent, root, { update: false, version: Sandbox.version({ name: "1.0.12", build: 12, release_notes: "", download_link: "https://x" }) })
             ]
             for (let i = 0; i < dialogs.length; ++i) {
                 verify(dialogs[i], "dialog " + i)

@@ -49,13 +49,13 @@ Item {
     }
     Component {
         id: chatPageComponent
-        Chat {}
+        ChatPage {}
     }
 
     SignalSpy { id: replied; signalName: "replied" }
     SignalSpy { id: thresholds; signalName: "thresholdReached" }
     SignalSpy { id: quoteTaps; signalName: "tapped" }
-    SignalSpy { id: bars; target: App; signalName: "messageBarRequested" }
+    SignalSpy { id: bars; target: Shell; signalName: "messageBarRequested" }
 
     ChatTestSupport { id: support }
 
@@ -64,42 +64,42 @@ Item {
         when: windowShown
 
         function activeSession(id) {
-            for (let i = 0; i < App.active.sessions.count; ++i)
-                if (App.active.sessions.get(i).id === id)
-                    return App.active.sessions.get(i)
+            for (let i = 0; i < ActiveSessions.sessions.count; ++i)
+                if (ActiveSessions.sessions.get(i).id === id)
+                    return ActiveSessions.sessions.get(i)
             return null
         }
         function xIn(item, ancestor) { return item.mapToItem(ancestor, 0, 0).x }
 
         function signInAndLoad() {
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.user.startRefresh()
-            App.active.loadActiveSessions(true)
-            tryVerify(function() { return App.active.sessionsLoaded && !App.user.isLoading }, 5000)
-            tryVerify(function() { return App.user.user && App.user.user.id === 7 }, 5000)
+            Account.startRefresh()
+            ActiveSessions.loadActiveSessions(true)
+            tryVerify(function() { return ActiveSessions.sessionsLoaded && !Account.isLoading }, 5000)
+            tryVerify(function() { return Account.user && Account.user.id === 7 }, 5000)
         }
         // Opens a session of the active list the way a tapped row does, and waits for its fetch.
         function openActive(id) {
             const s = activeSession(id)
             verify(s !== null)
-            App.openSessionRow(s, false)
+            SessionOpening.openRow(s, false)
         }
 
         function init() {
             verify(Sandbox.reset())
-            App.chat.desktopLayout = true
-            App.chat.resetChat()
+            Chat.desktopLayout = true
+            Chat.resetChat()
             replied.clear()
             thresholds.clear()
             quoteTaps.clear()
         }
 
         function cleanupTestCase() {
-            App.chat.resetChat()
-            App.chat.desktopLayout = true
-            App.navigator.clearAndOpen("/login") // the realtime controller goes with the main page
-            for (let i = 0; i < App.active.sessions.count; ++i)
-                App.notifications.markSessionAsSeen(App.active.sessions.get(i).id)
+            Chat.resetChat()
+            Chat.desktopLayout = true
+            Navigator.clearAndOpen("/login") // the realtime controller goes with the main page
+            for (let i = 0; i < ActiveSessions.sessions.count; ++i)
+                Notifications.markSessionAsSeen(ActiveSessions.sessions.get(i).id)
         }
 
         // --- the message item
@@ -240,7 +240,7 @@ Item {
         }
 
         function test_contentReadings(data) {
-            const v = App.messageView(data.type, data.content)
+            const v = MessageViews.messageView(data.type, data.content)
             for (const key in data.expect)
                 compare(v[key], data.expect[key], key)
         }
@@ -388,7 +388,7 @@ Item {
         function test_quotePreview(data) {
             if (data.open) {
                 signInAndLoad()
-                App.chat.openSession(activeSession(data.open))
+                Chat.openSession(activeSession(data.open))
             }
             const preview = createTemporaryObject(replyComponent, root, { "message": support.message(data.quoted) })
             if (data.author !== undefined)
@@ -417,7 +417,7 @@ Item {
             signInAndLoad()
             openActive(108)
             const widget = createTemporaryObject(widgetComponent, root, { "height": 340 })
-            tryVerify(function() { return App.chat.chatLoaded && App.chat.session.messages.count === 6 }, 5000)
+            tryVerify(function() { return Chat.chatLoaded && Chat.session.messages.count === 6 }, 5000)
             const list = findChild(widget, "chatMessageList")
             tryVerify(function() { return list.count === 6 && list.atYEnd })
             const replying = support.rowOf(list, 1050)
@@ -437,25 +437,25 @@ Item {
             // the quote above the composer scrolls the list the same way
             list.positionViewAtEnd()
             tryVerify(function() { return !inView() })
-            App.chat.startReply(App.chat.session.messages.get(1))
+            Chat.startReply(Chat.session.messages.get(1))
             const composerQuote = function() { return findChild(findChild(widget, "inputBarWidget"), "replyPreview") }
             tryVerify(function() { return composerQuote() !== null && composerQuote().visible })
             waitForRendering(widget) // the composer has grown by the quote
             mouseClick(composerQuote())
             tryVerify(inView, 10000)
-            App.chat.cancelReply()
+            Chat.cancelReply()
         }
 
         function test_aQuoteNotLoadedDoesNothing() {
             signInAndLoad()
             openActive(101)
-            App.chat.loadChat(101)
-            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            Chat.loadChat(101)
+            tryVerify(function() { return Chat.chatLoaded && !Chat.isLoading }, 5000)
             const missing = createTemporaryObject(replyComponent, root, { "message": support.message({ "id": 424242 }) })
             quoteTaps.target = missing
             mouseClick(missing)
             compare(quoteTaps.count, 0)
-            const loaded = createTemporaryObject(replyComponent, root, { "message": App.chat.session.messages.get(2) })
+            const loaded = createTemporaryObject(replyComponent, root, { "message": Chat.session.messages.get(2) })
             quoteTaps.target = loaded
             mouseClick(loaded)
             compare(quoteTaps.count, 1)
@@ -525,9 +525,9 @@ Item {
             for (let i = 1; i <= 10; ++i)
                 mouseMove(swipe, 20 + i * 9, 10, -1, Qt.LeftButton)
             mouseRelease(swipe, 110, 10)
-            verify(App.chat.replyMessage !== null)
-            compare(App.chat.replyMessage.id, 77)
-            App.chat.cancelReply()
+            verify(Chat.replyMessage !== null)
+            compare(Chat.replyMessage.id, 77)
+            Chat.cancelReply()
         }
 
         // --- the header
@@ -535,7 +535,7 @@ Item {
         function test_header() {
             signInAndLoad()
             const session = activeSession(101)
-            const header = createTemporaryObject(headerComponent, root, { "session": session, "user": App.user.user })
+            const header = createTemporaryObject(headerComponent, root, { "session": session, "user": Account.user })
             compare(header.height, 56)
             compare(findChild(header, "headerName").text, "Maria Oliveira")
             compare(findChild(header, "headerNumber").text, " + 5511987654321")
@@ -567,7 +567,7 @@ Item {
 
         function test_wideLayoutShowsTheConversationBesideThePanel() {
             signInAndLoad()
-            App.navigator.clearAndOpen("/")
+            Navigator.clearAndOpen("/")
             const page = createTemporaryObject(dashboardComponent, root, { "width": 1280, "height": 800 })
             tryVerify(function() { return findChild(page, "desktopLayout") !== null })
             verify(findChild(page, "noSessionText").visible)
@@ -576,8 +576,8 @@ Item {
             const widget = findChild(page, "chatWidget")
             verify(widget !== null)
             verify(!findChild(page, "noSessionText").visible)
-            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
-            compare(App.chat.selectedSessionId, 103)
+            tryVerify(function() { return Chat.chatLoaded && !Chat.isLoading }, 5000)
+            compare(Chat.selectedSessionId, 103)
             compare(findChild(widget, "headerName").text, "Ana Costa")
             const list = findChild(widget, "chatMessageList")
             tryCompare(list, "count", 7)
@@ -585,43 +585,43 @@ Item {
             // another session makes a new view
             openActive(101)
             tryVerify(function() { return findChild(page, "chatWidget") !== widget })
-            tryVerify(function() { return App.chat.chatLoaded && App.chat.selectedSessionId === 101 }, 5000)
+            tryVerify(function() { return Chat.chatLoaded && Chat.selectedSessionId === 101 }, 5000)
             compare(findChild(findChild(page, "chatWidget"), "headerName").text, "Maria Oliveira")
         }
 
         function test_narrowLayoutOpensTheConversationPage() {
             signInAndLoad()
-            App.navigator.clearAndOpen("/")
+            Navigator.clearAndOpen("/")
             const page = createTemporaryObject(dashboardComponent, root, { "width": 700, "height": 900 })
             tryVerify(function() { return findChild(page, "mobileLayout") !== null })
             const session = activeSession(105)
-            App.openSessionRow(session, false)
-            compare(App.navigator.currentRoute, "/chat")
+            SessionOpening.openRow(session, false)
+            compare(Navigator.currentRoute, "/chat")
             const chatPage = createTemporaryObject(chatPageComponent, root, { "width": 700, "height": 900,
                                                                               "routeArguments": { "session": session } })
             const widget = findChild(chatPage, "chatWidget")
             verify(widget.orderByTime)
-            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            tryVerify(function() { return Chat.chatLoaded && !Chat.isLoading }, 5000)
             compare(findChild(widget, "headerName").text, "Lucas Almeida")
             verify(findChild(widget, "backButton").visible)
             compare(findChild(widget, "backButton").Accessible.name, "Voltar")
             compare(Sandbox.unnamedControls(widget), [])
             tryCompare(findChild(widget, "chatMessageList"), "count", 6)
             // leaving the page (one step back) closes the conversation
-            verify(App.navigator.back())
+            verify(Navigator.back())
             chatPage.destroy()
-            tryVerify(function() { return App.chat.session !== null && App.chat.session.id === 0 })
+            tryVerify(function() { return Chat.session !== null && Chat.session.id === 0 })
         }
 
         function test_aWaitingSessionHasTheWaitingHeader() {
             signInAndLoad()
             openActive(101)
             const widget = createTemporaryObject(widgetComponent, root)
-            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            tryVerify(function() { return Chat.chatLoaded && !Chat.isLoading }, 5000)
             verify(findChild(widget, "chatAppBar") !== null)
             compare(findChild(widget, "initChatAppBar"), null)
             verify(findChild(widget, "inputBarWidget") !== null)
-            App.chat.session.status = "hold"
+            Chat.session.status = "hold"
             verify(findChild(widget, "initChatAppBar") !== null)
             tryVerify(function() { return findChild(widget, "chatAppBar") === null })
             verify(findChild(widget, "initBarWidget") !== null)
@@ -637,17 +637,17 @@ Item {
             tryVerify(function() { return pane.visible }, 5000)
             compare(findChild(widget, "chatMessageList").visible, false)
             mouseClick(findChild(widget, "retryButton"))
-            tryVerify(function() { return App.chat.chatLoaded && !pane.visible }, 5000)
+            tryVerify(function() { return Chat.chatLoaded && !pane.visible }, 5000)
             tryCompare(findChild(widget, "chatMessageList"), "count", 8)
         }
 
         function test_aMessageArrivesLive() {
             signInAndLoad()
-            App.navigator.clearAndOpen("/")
+            Navigator.clearAndOpen("/")
             const page = createTemporaryObject(dashboardComponent, root, { "width": 1280, "height": 800 })
-            tryVerify(function() { return App.pusher !== null && App.pusher.isConnected }, 5000)
+            tryVerify(function() { return MainPage.realtime !== null && MainPage.realtime.isConnected }, 5000)
             openActive(109)
-            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            tryVerify(function() { return Chat.chatLoaded && !Chat.isLoading }, 5000)
             const list = findChild(page, "chatMessageList")
             tryCompare(list, "count", 5)
             const event = { "message": support.messageJson({ "id": 95001, "chat_session_id": 109, "from": "costumer",

@@ -29,11 +29,11 @@ Item {
 
         function init() {
             verify(Sandbox.reset())
-            App.chat.resetChat()
+            Chat.resetChat()
         }
 
         function cleanupTestCase() {
-            App.chat.resetChat()
+            Chat.resetChat()
         }
 
         function test_daysAndOrder_data() {
@@ -193,22 +193,22 @@ Item {
         // after it failed, not above them: it has no id (0) until the server confirms it.
         function test_anImageBeingSentShowsLast() {
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.chat.loadChat(101)
-            tryVerify(function() { return App.chat.session && App.chat.session.id === 101 && !App.chat.isLoading }, 5000)
+            Chat.loadChat(101)
+            tryVerify(function() { return Chat.session && Chat.session.id === 101 && !Chat.isLoading }, 5000)
             // a message of today, confirmed by the server
-            App.chat.submitMessage("Já envio a foto")
-            const messages = App.chat.session.messages
+            Chat.submitMessage("Já envio a foto")
+            const messages = Chat.session.messages
             tryVerify(function() {
                 const last = messages.get(messages.count - 1)
                 return last.message.indexOf("Já envio a foto") >= 0 && last.id > 0
             }, 5000)
             const sent = messages.get(messages.count - 1)
-            const list = createTemporaryObject(listComponent, root, { "height": 600, "session": App.chat.session })
+            const list = createTemporaryObject(listComponent, root, { "height": 600, "session": Chat.session })
             compare(list.model.messageAt(list.count - 1), sent)
 
             verify(Sandbox.fault("/app/attach/image", 500, 1))
             ignoreWarning(new RegExp("Falha ao enviar imagem"))
-            App.imageSender.startSendImages([Qt.resolvedUrl("data/picture.png").toString().replace(/^file:\/\//, "")], 101)
+            ImageSender.startSendImages([Qt.resolvedUrl("data/picture.png").toString().replace(/^file:\/\//, "")], 101)
             const image = list.model.messageAt(list.count - 1)
             compare(image.status, "uploading")
             compare(image.id, 0)
@@ -216,7 +216,7 @@ Item {
             tryCompare(image, "status", "error", 5000)
             compare(list.model.messageAt(list.count - 1), image)
             compare(list.model.messageAt(list.count - 2), sent)
-            App.chat.resetChat()
+            Chat.resetChat()
         }
 
         function test_staysAtTheEndWhileRowsGrow() {

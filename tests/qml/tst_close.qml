@@ -15,8 +15,8 @@ Item {
         CloseConfirmationDialog {}
     }
 
-    SignalSpy { id: closeRequested; target: App.user; signalName: "closeRequested" }
-    SignalSpy { id: closeFailed; target: App.user; signalName: "closeFailed" }
+    SignalSpy { id: closeRequested; target: Account; signalName: "closeRequested" }
+    SignalSpy { id: closeFailed; target: Account; signalName: "closeFailed" }
 
     TestCase {
         name: "CloseConfirmation"
@@ -28,7 +28,7 @@ Item {
             verify(Sandbox.reset())
             closeRequested.clear()
             closeFailed.clear()
-            App.user.isClosing = false
+            Account.isClosing = false
             dialog = createTemporaryObject(dialogComponent, root)
             dialog.open()
             tryCompare(dialog, "opened", true)
@@ -41,7 +41,7 @@ Item {
         }
 
         function test_onTheLoginPageSimClosesAtOnce() {
-            App.navigator.clearAndOpen("/login")
+            Navigator.clearAndOpen("/login")
             mouseClick(findChild(dialog, "yesButton"))
             compare(closeRequested.count, 1)
         }
@@ -54,7 +54,7 @@ Item {
 
         function test_loggedInALogoutComesFirst() {
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.navigator.clearAndOpen("/")
+            Navigator.clearAndOpen("/")
             mouseClick(findChild(dialog, "yesButton"))
             // Disabled while the logout runs.
             compare(findChild(dialog, "yesButton").enabled, false)
@@ -65,13 +65,13 @@ Item {
 
         function test_aFailedLogoutKeepsTheWindow() {
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.navigator.clearAndOpen("/")
+            Navigator.clearAndOpen("/")
             verify(Sandbox.fault("/app/logout", 500))
             mouseClick(findChild(dialog, "yesButton"))
             tryCompare(closeFailed, "count", 1, 5000)
             compare(closeFailed.signalArguments[0][0], "Falha ao encerrar a sessão.")
             compare(closeRequested.count, 0)
-            compare(App.user.isClosing, false)
+            compare(Account.isClosing, false)
             verify(findChild(dialog, "yesButton").enabled)
             verify(dialog.visible)
         }

@@ -18,24 +18,24 @@ Item {
         Loader {
             width: root.width
             anchors.bottom: parent.bottom
-            readonly property bool waiting: App.chat.session !== null && App.chat.session.status === "hold"
+            readonly property bool waiting: Chat.session !== null && Chat.session.status === "hold"
             sourceComponent: waiting ? initBar : inputBar
-            Component { id: initBar; InitBarWidget { session: App.chat.session } }
-            Component { id: inputBar; InputBarWidget { chatController: App.chat } }
+            Component { id: initBar; InitBarWidget { session: Chat.session } }
+            Component { id: inputBar; InputBarWidget {} }
         }
     }
 
     Component { id: takeComponent; InitSessionWidget {} }
     Component { id: chatDialogComponent; ChatDialogOverlay {} }
 
-    SignalSpy { id: bars; target: App; signalName: "messageBarRequested" }
-    SignalSpy { id: openedOverlays; target: App.navigator; signalName: "overlayOpened" }
-    SignalSpy { id: failures; target: App.chat; signalName: "sendFailed" }
+    SignalSpy { id: bars; target: Shell; signalName: "messageBarRequested" }
+    SignalSpy { id: openedOverlays; target: Navigator; signalName: "overlayOpened" }
+    SignalSpy { id: failures; target: Chat; signalName: "sendFailed" }
 
     // The window's overlays, as the main window makes them.
     property var shown: ({})
     Connections {
-        target: App.navigator
+        target: Navigator
         function onOverlayOpened(id, kind, name, properties) {
             const component = name === "initSession" ? takeComponent : name === "chatDialog" ? chatDialogComponent : null
             if (!component)
@@ -62,44 +62,44 @@ Item {
         property int savedTab: 0
 
         function initTestCase() {
-            savedTab = App.user.selectedTab
+            savedTab = Account.selectedTab
         }
 
         function init() {
             verify(Sandbox.reset())
             Sandbox.forgetOperator() // no draft or reply of an earlier test
-            App.chat.desktopLayout = true
-            App.chat.resetChat()
+            Chat.desktopLayout = true
+            Chat.resetChat()
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.user.startRefresh()
-            App.active.loadActiveSessions(true)
-            App.holding.loadHoldingSessions(true)
-            tryVerify(function() { return App.active.sessionsLoaded && !App.holding.isLoading && !App.user.isLoading }, 5000)
-            tryVerify(function() { return App.user.user && App.user.user.email === "operador@zarvi.dev" }, 5000)
+            Account.startRefresh()
+            ActiveSessions.loadActiveSessions(true)
+            WaitingSessions.loadHoldingSessions(true)
+            tryVerify(function() { return ActiveSessions.sessionsLoaded && !WaitingSessions.isLoading && !Account.isLoading }, 5000)
+            tryVerify(function() { return Account.user && Account.user.email === "operador@zarvi.dev" }, 5000)
             bars.clear()
             openedOverlays.clear()
             failures.clear()
         }
 
         function cleanup() {
-            App.navigator.closeAllOverlays()
-            App.chat.cancelReply()
-            App.chat.onTextChanged("")
-            App.chat.resetChat()
+            Navigator.closeAllOverlays()
+            Chat.cancelReply()
+            Chat.onTextChanged("")
+            Chat.resetChat()
             for (const id of [101, 102, 103, 112])
-                App.notifications.markSessionAsSeen(id)
-            App.notifications.markHoldingSessionAsSeen(202)
+                Notifications.markSessionAsSeen(id)
+            Notifications.markHoldingSessionAsSeen(202)
         }
 
         function cleanupTestCase() {
-            App.user.selectedTab = savedTab
+            Account.selectedTab = savedTab
             verify(Sandbox.reset())
         }
 
         // Opens the session as the conversation screen does and builds the conversation's foot.
         function openSession(id) {
-            App.chat.loadChat(id)
-            tryVerify(function() { return !App.chat.isLoading && App.chat.session && App.chat.session.id === id }, 5000)
+            Chat.loadChat(id)
+            tryVerify(function() { return !Chat.isLoading && Chat.session && Chat.session.id === id }, 5000)
             foot = createTemporaryObject(footComponent, root)
             verify(foot)
             tryVerify(function() { return foot.item !== null })
@@ -133,7 +133,7 @@ Item {
         // The texts the operator sent since the list held `from` messages (what follows the
         // author's name in each echo).
         function sentSince(from) {
-            const messages = App.chat.session.messages
+            const messages = Chat.session.messages
             const out = []
             for (let i = from; i < messages.count; ++i) {
                 const content = messages.get(i).message
@@ -144,9 +144,9 @@ Item {
 
         // Sends a marker and waits for its echo: any send started before it has been answered.
         function settle() {
-            App.chat.submitMessage("marcador")
+            Chat.submitMessage("marcador")
             tryVerify(function() {
-                const m = App.chat.session.messages
+                const m = Chat.session.messages
                 return m.count > 0 && m.get(m.count - 1).message.endsWith("</b>: marcador")
             }, 5000)
         }
@@ -168,13 +168,13 @@ Item {
 
         function test_enterKey(data) {
             openSession(101)
-            const before = App.chat.session.messages.count
+            const before = Chat.session.messages.count
             type(data.typed)
             if (data.caret !== undefined)
                 field().cursorPosition = data.caret
             keyClick(data.key, data.mods)
             compare(field().text, data.text)
-            compare(App.chat.hasText, data.hasText)
+            compare(Chat.hasText, data.hasText)
             compare(sendButton().visible, data.hasText)
             if (data.mods & Qt.ShiftModifier)
                 compare(field().cursorPosition, field().length)
@@ -188,31 +188,31 @@ Item {
             foot.item.putText("posto pelo programa")
             foot.item.programEdit(function() { f.insert(0, "também ") })
             compare(f.text, "também posto pelo programa")
-            compare(App.chat.hasText, false)
+            compare(Chat.hasText, false)
             foot.item.putText("")
             findChild(foot.item, "emojiPickerSend").insertEmoji("😀") // as a pick in the panel does
             compare(f.text, "😀")
-            compare(App.chat.hasText, false)
+            compare(Chat.hasText, false)
             compare(sendButton().visible, false)
             foot.item.putText("")
             type("a")
-            compare(App.chat.hasText, true)
+            compare(Chat.hasText, true)
             compare(sendButton().visible, true)
             keyClick(Qt.Key_Backspace)
             compare(f.text, "")
-            compare(App.chat.hasText, false)
+            compare(Chat.hasText, false)
             compare(sendButton().visible, false)
         }
 
         function test_sendButtonSendsTheTextAsWritten() {
             openSession(101)
-            const before = App.chat.session.messages.count
+            const before = Chat.session.messages.count
             type("  oi  ")
             verify(sendButton().visible)
             compare(sendButton().Accessible.name, "Enviar mensagem")
             click(sendButton())
             compare(field().text, "")
-            compare(App.chat.hasText, false)
+            compare(Chat.hasText, false)
             compare(sendButton().visible, false)
             settle()
             compare(sentSince(before), ["  oi  ", "marcador"])
@@ -222,8 +222,8 @@ Item {
             openSession(101)
             const slot = findChild(foot.item, "replySlot")
             compare(slot.visible, false)
-            const quoted = App.chat.session.messages.get(0)
-            App.chat.startReply(quoted)
+            const quoted = Chat.session.messages.get(0)
+            Chat.startReply(quoted)
             compare(slot.visible, true)
             tryVerify(function() { return slot.height > 0 })
             const preview = findChild(foot.item, "replyPreviewLoader").item
@@ -231,17 +231,17 @@ Item {
             const cancel = findChild(foot.item, "cancelReplyButton")
             compare(cancel.Accessible.name, "Cancelar resposta")
             click(cancel)
-            compare(App.chat.replyMessage, null)
+            compare(Chat.replyMessage, null)
             compare(slot.visible, false)
 
             // A send quotes the message and ends the reply.
-            App.chat.startReply(quoted)
-            const before = App.chat.session.messages.count
+            Chat.startReply(quoted)
+            const before = Chat.session.messages.count
             type("respondendo")
             keyClick(Qt.Key_Return)
-            tryCompare(App.chat.session.messages, "count", before + 1, 5000)
-            compare(App.chat.session.messages.get(before).replyTo.id, quoted.id)
-            compare(App.chat.replyMessage, null)
+            tryCompare(Chat.session.messages, "count", before + 1, 5000)
+            compare(Chat.session.messages.get(before).replyTo.id, quoted.id)
+            compare(Chat.replyMessage, null)
             compare(slot.visible, false)
         }
 
@@ -254,7 +254,7 @@ Item {
 
         function test_suggestionButtonNeedsPermission(data) {
             openSession(data.session)
-            compare(App.chat.session.gptPermission, data.shown)
+            compare(Chat.session.gptPermission, data.shown)
             const button = findChild(foot.item, "suggestionMessageMenu")
             compare(button !== null, data.shown)
             if (!data.shown)
@@ -270,7 +270,7 @@ Item {
 
         function test_controlsAreNamed() {
             openSession(101)
-            App.chat.startReply(App.chat.session.messages.get(0))
+            Chat.startReply(Chat.session.messages.get(0))
             type("oi")
             compare(Sandbox.unnamedControls(foot.item), [])
         }
@@ -293,17 +293,17 @@ Item {
 
         function test_failedSendGivesTheTextBack(data) {
             openSession(101)
-            const before = App.chat.session.messages.count
+            const before = Chat.session.messages.count
             if (data.fault) {
                 verify(Sandbox.fault("/app/message/text", data.fault))
             } else {
-                App.chat.startReply(foreignQuote())
+                Chat.startReply(foreignQuote())
                 verify(Sandbox.delay("/app/message/text", 300))
             }
             type("nada se perde")
             keyClick(Qt.Key_Return)
             compare(field().text, "")
-            compare(App.chat.hasText, false)
+            compare(Chat.hasText, false)
             if (data.typeAfter !== "")
                 type(data.typeAfter)
             tryCompare(failures, "count", 1, 5000)
@@ -313,35 +313,35 @@ Item {
             const expected = data.typeAfter === "" ? "nada se perde" : data.typeAfter
             compare(field().text, expected)
             compare(field().cursorPosition, expected.length)
-            compare(App.chat.hasText, true)
+            compare(Chat.hasText, true)
             compare(sendButton().visible, true)
-            compare(App.chat.session.messages.count, before)
+            compare(Chat.session.messages.count, before)
         }
 
         function test_failedSendOfAnotherConversationStaysOut() {
             openSession(101)
-            App.chat.startReply(foreignQuote())
+            Chat.startReply(foreignQuote())
             verify(Sandbox.delay("/app/message/text", 500))
             type("para a 101")
             keyClick(Qt.Key_Return)
-            App.chat.loadChat(102)
-            tryVerify(function() { return !App.chat.isLoading && App.chat.session.id === 102 }, 5000)
+            Chat.loadChat(102)
+            tryVerify(function() { return !Chat.isLoading && Chat.session.id === 102 }, 5000)
             tryCompare(failures, "count", 1, 5000)
             compare(bars.signalArguments[0][0], "Erro ao enviar mensagem.")
             compare(field().text, "")
-            compare(App.chat.hasText, false)
+            compare(Chat.hasText, false)
         }
 
         function test_initBarTakesTheSessionAndGivesWayToTheComposer() {
             let session = null
-            for (let d = 0; d < App.holding.departments.count && !session; ++d) {
-                const sessions = App.holding.departments.get(d).sessions
+            for (let d = 0; d < WaitingSessions.departments.count && !session; ++d) {
+                const sessions = WaitingSessions.departments.get(d).sessions
                 for (let i = 0; i < sessions.count; ++i)
                     if (sessions.get(i).id === 202)
                         session = sessions.get(i)
             }
             verify(session)
-            App.openSessionRow(session, true)
+            SessionOpening.openRow(session, true)
             foot = createTemporaryObject(footComponent, root)
             tryVerify(function() { return foot.item !== null })
             compare(foot.item.objectName, "initBarWidget")
@@ -359,7 +359,7 @@ Item {
             tryCompare(session, "status", "active", 5000)
             tryVerify(function() { return foot.item && foot.item.objectName === "inputBarWidget" })
             verify(findChild(foot.item, "messageField"))
-            compare(App.navigator.overlayCount, 0)
+            compare(Navigator.overlayCount, 0)
         }
 
         // --- suggestions
@@ -402,10 +402,10 @@ Item {
             openSession(101)
             type("oi, tudo bem")
             const modal = openModal("formalize")
-            compare(App.suggestion.suggestionContext, "formalize")
+            compare(Suggestion.suggestionContext, "formalize")
             compare(findChild(modal, "sentText").text, "oi, tudo bem")
-            tryCompare(App.suggestion, "isLoading", false, 5000)
-            const suggestion = App.suggestion.suggestion
+            tryCompare(Suggestion, "isLoading", false, 5000)
+            const suggestion = Suggestion.suggestion
             verify(suggestion !== "" && suggestion !== "error" && suggestion !== "error_api")
             compare(findChild(modal, "suggestionText").text, suggestion)
             verify(findChild(modal, "suggestionTitle").visible)
@@ -418,8 +418,8 @@ Item {
             click(findChild(modal, "confirmButton"))
             compare(field().text, suggestion)
             compare(field().cursorPosition, suggestion.length)
-            compare(App.chat.hasText, true)
-            tryCompare(App.navigator, "overlayCount", 0)
+            compare(Chat.hasText, true)
+            tryCompare(Navigator, "overlayCount", 0)
         }
 
         function test_suggestionStates_data() {
@@ -435,11 +435,11 @@ Item {
             if (data.fault)
                 verify(Sandbox.fault("/app/suggestion-message", data.fault))
             // Straight to the modal: a blank draft can't be sent from the menu.
-            App.suggestion.requestSuggestion("fix", data.text)
-            const id = App.navigator.openOverlay(Navigator.Dialog, "chatDialog", { "dialog": "suggestion", "textField": field() })
+            Suggestion.requestSuggestion("fix", data.text)
+            const id = Navigator.openOverlay(Navigator.Dialog, "chatDialog", { "dialog": "suggestion", "textField": field() })
             const modal = root.shown[id].popup
             tryVerify(function() { return modal.opened })
-            tryCompare(App.suggestion, "isLoading", false, 5000)
+            tryCompare(Suggestion, "isLoading", false, 5000)
             for (const box of ["notUnderstoodBox", "apiErrorBox"])
                 compare(findChild(modal, box).visible, box === data.box)
             compare(findChild(modal, "suggestionText").visible, data.box === "suggestionText")
@@ -456,16 +456,16 @@ Item {
             openSession(101)
             type("oi")
             const modal = openModal("fix")
-            tryCompare(App.suggestion, "isLoading", false, 5000)
+            tryCompare(Suggestion, "isLoading", false, 5000)
             verify(Sandbox.delay("/app/suggestion-message", 800))
             click(findChild(modal, "retryButton"))
-            verify(App.suggestion.isLoading)
-            compare(App.suggestion.sentText, "oi")
-            compare(App.suggestion.suggestionContext, "fix")
+            verify(Suggestion.isLoading)
+            compare(Suggestion.sentText, "oi")
+            compare(Suggestion.suggestionContext, "fix")
             verify(findChild(modal, "loadingRow").visible)
             verify(findChild(modal, "confirmButton").visible)
             compare(findChild(modal, "suggestionTitle").visible, false)
-            tryCompare(App.suggestion, "isLoading", false, 5000)
+            tryCompare(Suggestion, "isLoading", false, 5000)
             verify(findChild(modal, "suggestionTitle").visible)
         }
 
@@ -473,10 +473,10 @@ Item {
             openSession(101)
             type("deixe assim")
             const modal = openModal("friendly")
-            tryCompare(App.suggestion, "isLoading", false, 5000)
+            tryCompare(Suggestion, "isLoading", false, 5000)
             compare(findChild(modal, "cancelButton").Accessible.name, "cancelar")
             click(findChild(modal, "cancelButton"))
-            tryCompare(App.navigator, "overlayCount", 0)
+            tryCompare(Navigator, "overlayCount", 0)
             compare(field().text, "deixe assim")
         }
     }

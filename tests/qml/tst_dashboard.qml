@@ -14,7 +14,7 @@ Item {
         DashboardPage {}
     }
 
-    SignalSpy { id: overlays; target: App.navigator; signalName: "overlayOpened" }
+    SignalSpy { id: overlays; target: Navigator; signalName: "overlayOpened" }
 
     TestCase {
         name: "Dashboard"
@@ -23,7 +23,7 @@ Item {
         function init() {
             verify(Sandbox.reset())
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.navigator.clearAndOpen("/")
+            Navigator.clearAndOpen("/")
         }
 
         function test_layoutByWidth_data() {
@@ -39,7 +39,7 @@ Item {
             verify(page)
             tryVerify(function() { return findChild(page, data.wide ? "desktopLayout" : "mobileLayout") !== null })
             compare(findChild(page, data.wide ? "mobileLayout" : "desktopLayout"), null)
-            compare(App.chat.desktopLayout, data.wide)
+            compare(Chat.desktopLayout, data.wide)
             if (data.wide) {
                 const panel = findChild(page, "sessionsPanel")
                 verify(panel.width <= 350)
@@ -52,16 +52,16 @@ Item {
         function test_theMainPageRegistersItsControllers() {
             const page = createTemporaryObject(dashboardComponent, root, { width: 1000, height: 700 })
             verify(page)
-            verify(App.pusher !== null)
-            verify(App.versions !== null)
-            tryVerify(function() { return App.pusher.isConnected }, 5000)
+            verify(MainPage.realtime !== null)
+            verify(MainPage.versions !== null)
+            tryVerify(function() { return MainPage.realtime.isConnected }, 5000)
         }
 
         // The menu's version entry opens the details of this build once the server knows it.
         function test_versionEntryOpensTheDetails() {
             const page = createTemporaryObject(dashboardComponent, root, { width: 1000, height: 700 })
             verify(page)
-            tryVerify(function() { return App.versions.hasLatestVersion }, 5000)
+            tryVerify(function() { return MainPage.versions.hasLatestVersion }, 5000)
             overlays.clear()
             waitForRendering(page)
             const button = findChild(page, "panelMenuButton")
@@ -69,13 +69,13 @@ Item {
             mouseClick(button)
             const item = findChild(page, "versionItem")
             tryVerify(function() { return item.visible })
-            compare(item.text, "Versão: " + App.versions.versionName)
+            compare(item.text, "Versão: " + MainPage.versions.versionName)
             mouseClick(item)
             tryCompare(overlays, "count", 1)
             compare(overlays.signalArguments[0][2], "versionInfo")
             compare(overlays.signalArguments[0][3].update, false)
-            compare(overlays.signalArguments[0][3].version.build, App.versions.latestVersion.build)
-            App.navigator.closeAllOverlays()
+            compare(overlays.signalArguments[0][3].version.build, MainPage.versions.latestVersion.build)
+            Navigator.closeAllOverlays()
         }
     }
 }

@@ -330,11 +330,11 @@ Item {
         function test_addReaction() {
             verify(Sandbox.reset())
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.user.startRefresh()
-            tryVerify(function() { return App.user.user && App.user.user.email === "operador@zarvi.dev" && !App.user.isLoading }, 5000)
-            App.chat.loadChat(101)
-            tryVerify(function() { return App.chat.session && App.chat.session.id === 101 && App.chat.chatLoaded }, 5000)
-            const messages = App.chat.session.messages
+            Account.startRefresh()
+            tryVerify(function() { return Account.user && Account.user.email === "operador@zarvi.dev" && !Account.isLoading }, 5000)
+            Chat.loadChat(101)
+            tryVerify(function() { return Chat.session && Chat.session.id === 101 && Chat.chatLoaded }, 5000)
+            const messages = Chat.session.messages
             verify(messages.count > 0)
             const message = messages.get(messages.count - 1)
             const before = message.reactions.count
@@ -353,11 +353,11 @@ Item {
             tryCompare(message.reactions, "count", before + 1, 5000)
             const reaction = message.reactions.get(before)
             compare(reaction.reaction, "👍")
-            compare(reaction.userId, App.user.user.id)
+            compare(reaction.userId, Account.user.id)
             compare(reaction.chatMessageId, message.id)
             compare(EmojiStore.recents, ["👍"])
 
-            App.chat.resetChat()
+            Chat.resetChat()
             verify(Sandbox.reset())
         }
     }

@@ -19,7 +19,7 @@ Item {
 
     SignalSpy {
         id: bars
-        target: App
+        target: Shell
         signalName: "messageBarRequested"
     }
 
@@ -31,7 +31,7 @@ Item {
 
         function init() {
             verify(Sandbox.reset())
-            App.navigator.clearAndOpen("/login")
+            Navigator.clearAndOpen("/login")
             page = createTemporaryObject(loginComponent, root)
             verify(page)
             bars.clear()
@@ -49,7 +49,7 @@ Item {
             // Spaces are a valid password.
             password.text = "   "
             compare(password.errorText, "")
-            compare(App.navigator.currentRoute, "/login")
+            compare(Navigator.currentRoute, "/login")
             compare(bars.count, 0) // nothing was sent
         }
 
@@ -96,9 +96,9 @@ Item {
             field("passwordField").text = "zarvi-demo"
             field("passwordField").field.forceActiveFocus()
             keyClick(Qt.Key_Return)
-            tryCompare(App.navigator, "currentRoute", "/", 10000)
-            compare(App.navigator.depth, 1)
-            verify(App.active.sessions.count > 0)
+            tryCompare(Navigator, "currentRoute", "/", 10000)
+            compare(Navigator.depth, 1)
+            verify(ActiveSessions.sessions.count > 0)
         }
 
         function test_wrongPasswordKeepsThePage() {
@@ -109,7 +109,7 @@ Item {
             compare(bars.count, 2)
             compare(bars.signalArguments[0][0], "Carregando...")
             compare(bars.signalArguments[1][0], "Usuário ou senha incorretos.")
-            compare(App.navigator.currentRoute, "/login")
+            compare(Navigator.currentRoute, "/login")
             compare(field("emailField").text, "operador@zarvi.dev")
         }
     }

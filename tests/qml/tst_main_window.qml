@@ -18,8 +18,8 @@ Item {
         function init() {
             verify(Sandbox.reset())
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.chat.resetChat()
-            App.navigator.clearAndOpen("/")
+            Chat.resetChat()
+            Navigator.clearAndOpen("/")
         }
 
         function cleanup() {
@@ -32,8 +32,8 @@ Item {
                 // Connections to the controllers the next window makes.
                 wait(0)
             }
-            App.chat.resetChat()
-            App.navigator.clearAndOpen("/login")
+            Chat.resetChat()
+            Navigator.clearAndOpen("/login")
         }
 
         function openWindow(width) {
@@ -41,14 +41,14 @@ Item {
             compare(component.status, Component.Ready, component.errorString())
             window = component.createObject(null, { "width": width, "height": 800 })
             verify(window !== null)
-            tryVerify(function() { return App.active.sessionsLoaded }, 5000)
+            tryVerify(function() { return ActiveSessions.sessionsLoaded }, 5000)
             return findChild(window.contentItem, "pageStack")
         }
 
         function maria() {
-            for (let i = 0; i < App.active.sessions.count; ++i)
-                if (App.active.sessions.get(i).costumer.name === "Maria Oliveira")
-                    return App.active.sessions.get(i)
+            for (let i = 0; i < ActiveSessions.sessions.count; ++i)
+                if (ActiveSessions.sessions.get(i).costumer.name === "Maria Oliveira")
+                    return ActiveSessions.sessions.get(i)
             return null
         }
 
@@ -67,11 +67,11 @@ Item {
             compare(stack.currentItem.objectName, "dashboardPage")
             const session = maria()
             verify(session !== null)
-            App.openSessionRow(session, false)
+            SessionOpening.openRow(session, false)
             tryCompare(stack, "depth", 2)
             compare(stack.currentItem.objectName, "chatPage")
-            compare(App.navigator.currentRoute, "/chat")
-            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            compare(Navigator.currentRoute, "/chat")
+            tryVerify(function() { return Chat.chatLoaded && !Chat.isLoading }, 5000)
             const list = findChild(stack.currentItem, "chatMessageList")
             verify(list !== null)
             tryVerify(function() { return list.count > 0 })
@@ -79,17 +79,17 @@ Item {
             mouseClick(findChild(stack.currentItem, "backButton"))
             tryCompare(stack, "depth", 1)
             compare(stack.currentItem.objectName, "dashboardPage")
-            compare(App.navigator.currentRoute, "/")
+            compare(Navigator.currentRoute, "/")
             // closed: the controller holds the empty placeholder conversation again
-            tryVerify(function() { return !App.chat.hasSession || App.chat.session.id === 0 })
+            tryVerify(function() { return !Chat.hasSession || Chat.session.id === 0 })
         }
 
         function test_wideWindowKeepsTheConversationBesideThePanel() {
             const stack = openWindow(1280)
-            App.openSessionRow(maria(), false)
-            tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+            SessionOpening.openRow(maria(), false)
+            tryVerify(function() { return Chat.chatLoaded && !Chat.isLoading }, 5000)
             compare(stack.depth, 1)
-            compare(App.navigator.currentRoute, "/")
+            compare(Navigator.currentRoute, "/")
             verify(findChild(stack.currentItem, "chatMessageList") !== null)
         }
 
@@ -100,8 +100,8 @@ Item {
             for (let i = 0; i < delays.length; ++i) {
                 const delay = delays[i]
                 openWindow(i % 2 ? 700 : 1280) // the page and the pane in turn
-                App.openSessionRow(maria(), false)
-                tryVerify(function() { return App.chat.chatLoaded && !App.chat.isLoading }, 5000)
+                SessionOpening.openRow(maria(), false)
+                tryVerify(function() { return Chat.chatLoaded && !Chat.isLoading }, 5000)
                 const audio = findChild(window.contentItem, "audioMessage")
                 verify(audio !== null)
                 wait(delay)
@@ -116,14 +116,14 @@ Item {
             const stack = openWindow(700)
             const session = maria()
             const id = session.id
-            App.openSessionRow(session, false)
+            SessionOpening.openRow(session, false)
             tryCompare(stack, "depth", 2)
             window.width = 1280
             tryCompare(stack, "depth", 1)
-            compare(App.navigator.currentRoute, "/")
+            compare(Navigator.currentRoute, "/")
             // the same conversation stays open, now beside the panel
-            compare(App.chat.hasSession, true)
-            compare(App.chat.session.id, id)
+            compare(Chat.hasSession, true)
+            compare(Chat.session.id, id)
         }
     }
 }

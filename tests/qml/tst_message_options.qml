@@ -13,19 +13,19 @@ Item {
 
     Component {
         id: menuComponent
-        MessageOptionsMenu { x: 400; y: 200; chatController: App.chat }
+        MessageOptionsMenu { x: 400; y: 200 }
     }
     Component { id: chatDialogComponent; ChatDialogOverlay {} }
     Component { id: pasteTarget; TextEdit {} }
 
-    SignalSpy { id: bars; target: App; signalName: "messageBarRequested" }
-    SignalSpy { id: openedOverlays; target: App.navigator; signalName: "overlayOpened" }
-    SignalSpy { id: closedOverlays; target: App.navigator; signalName: "overlayClosed" }
+    SignalSpy { id: bars; target: Shell; signalName: "messageBarRequested" }
+    SignalSpy { id: openedOverlays; target: Navigator; signalName: "overlayOpened" }
+    SignalSpy { id: closedOverlays; target: Navigator; signalName: "overlayClosed" }
 
     // The window's overlays, as the main window makes them.
     property var shown: ({})
     Connections {
-        target: App.navigator
+        target: Navigator
         function onOverlayOpened(id, kind, name, properties) {
             if (name !== "chatDialog")
                 return
@@ -51,23 +51,23 @@ Item {
 
         function init() {
             verify(Sandbox.reset())
-            App.chat.desktopLayout = true
-            App.chat.resetChat()
+            Chat.desktopLayout = true
+            Chat.resetChat()
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.user.startRefresh()
-            App.active.loadActiveSessions(true)
-            tryVerify(function() { return App.active.sessionsLoaded && !App.user.isLoading }, 5000)
-            tryVerify(function() { return App.user.user && App.user.user.email === "operador@zarvi.dev" }, 5000)
+            Account.startRefresh()
+            ActiveSessions.loadActiveSessions(true)
+            tryVerify(function() { return ActiveSessions.sessionsLoaded && !Account.isLoading }, 5000)
+            tryVerify(function() { return Account.user && Account.user.email === "operador@zarvi.dev" }, 5000)
             bars.clear()
             openedOverlays.clear()
             closedOverlays.clear()
         }
 
         function cleanup() {
-            App.navigator.closeAllOverlays()
-            App.chat.cancelReply()
-            App.chat.resetChat()
-            App.notifications.markSessionAsSeen(101)
+            Navigator.closeAllOverlays()
+            Chat.cancelReply()
+            Chat.resetChat()
+            Notifications.markSessionAsSeen(101)
         }
 
         function cleanupTestCase() {
@@ -180,30 +180,30 @@ Item {
         }
 
         function test_replyQuotesTheMessage() {
-            App.chat.loadChat(101)
-            tryVerify(function() { return !App.chat.isLoading && App.chat.session && App.chat.session.id === 101 }, 5000)
-            const m = App.chat.session.messages.get(0)
+            Chat.loadChat(101)
+            tryVerify(function() { return !Chat.isLoading && Chat.session && Chat.session.id === 101 }, 5000)
+            const m = Chat.session.messages.get(0)
             const button = createTemporaryObject(menuComponent, root, { "message": m })
             choose(button, "reply")
-            compare(App.chat.replyMessage, m)
+            compare(Chat.replyMessage, m)
         }
 
         // --- edit and delete of a message the operator just sent in session 101
 
         function sentMessage(text) {
-            App.chat.loadChat(101)
-            tryVerify(function() { return !App.chat.isLoading && App.chat.session && App.chat.session.id === 101 }, 5000)
-            const before = App.chat.session.messages.count
-            App.chat.submitMessage(text)
-            tryCompare(App.chat.session.messages, "count", before + 1, 5000)
-            return App.chat.session.messages.get(before)
+            Chat.loadChat(101)
+            tryVerify(function() { return !Chat.isLoading && Chat.session && Chat.session.id === 101 }, 5000)
+            const before = Chat.session.messages.count
+            Chat.submitMessage(text)
+            tryCompare(Chat.session.messages, "count", before + 1, 5000)
+            return Chat.session.messages.get(before)
         }
 
         // The server's copy of a message of session 101, read by fetching the session again.
         function serverCopy(id) {
-            App.chat.loadChat(101)
-            tryVerify(function() { return !App.chat.isLoading && App.chat.chatLoaded }, 5000)
-            const messages = App.chat.session.messages
+            Chat.loadChat(101)
+            tryVerify(function() { return !Chat.isLoading && Chat.chatLoaded }, 5000)
+            const messages = Chat.session.messages
             for (let i = 0; i < messages.count; ++i)
                 if (messages.get(i).id === id)
                     return messages.get(i)
@@ -241,12 +241,12 @@ Item {
             compare(openedOverlays.signalArguments[1][3].text, "Mensagem não pode ser vazia")
             compare(openedOverlays.signalArguments[1][3].tone, "error")
             verify(dialog.opened)
-            App.navigator.back() // the notice
+            Navigator.back() // the notice
 
             field.text = "texto *novo*"
             click(findChild(dialog, "saveButton"))
             tryCompare(closedOverlays, "count", 2, 5000)
-            compare(App.navigator.overlayCount, 0)
+            compare(Navigator.overlayCount, 0)
             compare(m.isEdited, true)
             compare(m.message, "texto <strong>novo</strong>")
             const stored = serverCopy(m.id)
@@ -279,9 +279,9 @@ Item {
             compare(findChild(dialog, "deleteQuestion").text, "Tem certeza que deseja deletar esta mensagem?")
             compare(findChild(dialog, "cancelButton").Accessible.name, "Cancelar")
             click(findChild(dialog, "deleteButton"))
-            tryCompare(App.navigator, "overlayCount", 0)
+            tryCompare(Navigator, "overlayCount", 0)
             tryCompare(m, "status", "5", 5000)
-            compare(App.chat.session.lastMessage.status, "5")
+            compare(Chat.session.lastMessage.status, "5")
             compare(serverCopy(m.id).status, "5")
         }
 
@@ -297,7 +297,7 @@ Item {
             keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
             verify(findChild(dialog, "cancelButton").activeFocus)
             click(findChild(dialog, "cancelButton"))
-            tryCompare(App.navigator, "overlayCount", 0)
+            tryCompare(Navigator, "overlayCount", 0)
             verify(serverCopy(m.id).status !== "5")
         }
     }

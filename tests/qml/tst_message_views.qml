@@ -46,7 +46,7 @@ Item {
 
     SignalSpy {
         id: bars
-        target: App
+        target: Shell
         signalName: "messageBarRequested"
     }
 
@@ -73,7 +73,7 @@ Item {
         }
 
         function lastMessage() {
-            const list = App.chat.session.messages
+            const list = Chat.session.messages
             return list.get(list.count - 1)
         }
 
@@ -86,7 +86,7 @@ Item {
         }
 
         function cleanupTestCase() {
-            App.chat.resetChat()
+            Chat.resetChat()
             Sandbox.reset()
         }
 
@@ -183,26 +183,26 @@ Item {
         function test_imageRetrySendsAgain() {
             verify(Sandbox.reset())
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.chat.loadChat(101)
-            tryVerify(function() { return App.chat.session && App.chat.session.id === 101 && !App.chat.isLoading }, 5000)
+            Chat.loadChat(101)
+            tryVerify(function() { return Chat.session && Chat.session.id === 101 && !Chat.isLoading }, 5000)
             verify(Sandbox.fault("/app/attach/image", 500, 1))
             ignoreWarning(new RegExp("Falha ao enviar imagem"))
-            App.imageSender.startSendImages([root.picturePath], 101)
+            ImageSender.startSendImages([root.picturePath], 101)
             tryVerify(function() { return lastMessage().status === "error" }, 5000)
             const failed = lastMessage()
-            const count = App.chat.session.messages.count
+            const count = Chat.session.messages.count
 
             const bubble = make(imageComponent, { message: failed })
             compare(findChild(bubble, "failedLayer").visible, true)
             mouseClick(findChild(bubble, "retryButton"))
             compare(bars.count, 0)
-            compare(App.chat.session.messages.count, count)
+            compare(Chat.session.messages.count, count)
             const again = lastMessage()
             verify(again.token !== failed.token)
             verify(again.token.indexOf("local-") === 0)
             tryVerify(function() { return lastMessage().status === "1" }, 5000)
             verify(lastMessage().id > 0)
-            App.chat.resetChat()
+            Chat.resetChat()
         }
 
         function test_imageViewer() {
@@ -258,7 +258,7 @@ Item {
         }
 
         function test_mediaClock(data) {
-            compare(App.mediaClock(data.ms), data.text)
+            compare(MessageViews.mediaClock(data.ms), data.text)
         }
 
         function test_audioPlayer() {
@@ -274,7 +274,7 @@ Item {
             compare(String(audio.player.source), String(audio.fetched.localUrl))
             verify(String(audio.player.source).indexOf("file:///") === 0, String(audio.player.source))
             compare(audio.duration, 6740)
-            const length = App.mediaClock(audio.duration)
+            const length = MessageViews.mediaClock(audio.duration)
             compare(findChild(audio, "audioTime").text, "00:00 / " + length)
 
             // the speed menu: 1x, 1.5x, 2x
@@ -309,7 +309,7 @@ Item {
             const slider = findChild(audio, "audioSlider")
             mouseClick(slider, slider.leftPadding + slider.availableWidth * 0.85, slider.height / 2)
             verify(audio.position > audio.duration * 0.7, audio.position)
-            compare(findChild(audio, "audioTime").text, App.mediaClock(audio.position) + " / " + length)
+            compare(findChild(audio, "audioTime").text, MessageViews.mediaClock(audio.position) + " / " + length)
             mouseClick(play)
             tryCompare(audio, "playing", true, 5000)
             tryCompare(audio, "playing", false, 10000)
@@ -329,7 +329,7 @@ Item {
             compare(findChild(audio, "audioControls").visible, true)
             // the demo file lasts about 6 s
             verify(audio.duration > 4000 && audio.duration < 8000, audio.duration)
-            compare(findChild(audio, "audioTime").text, "00:00 / " + App.mediaClock(audio.duration))
+            compare(findChild(audio, "audioTime").text, "00:00 / " + MessageViews.mediaClock(audio.duration))
             const play = findChild(audio, "audioPlay")
             // a place chosen before it ever played is where it starts
             const slider = findChild(audio, "audioSlider")
@@ -354,7 +354,7 @@ Item {
             // the quote of that recording learns its length the same way
             const quote = make(replyComponent, { message: message("audio", media("audio-operador.mp3")) })
             const length = findChild(quote, "audioDuration")
-            tryCompare(length, "text", App.mediaClock(audio.duration), 10000)
+            tryCompare(length, "text", MessageViews.mediaClock(audio.duration), 10000)
         }
 
         // A list reuses its views: a view given another recording stops the one it had, shows
@@ -665,7 +665,7 @@ Item {
                 { tag: "business card", component: contactComponent,
                   properties: { vcard: "FN:Maria\nTEL;type=CELL:5511987654321" }, phone: "+55 11 98765-4321" },
                 { tag: "address-book contact", component: systemContactComponent,
-                  properties: { contact: { name: "Loja Centro", phoneNumber: "+55 11 3000-0000" } }, phone: "+55 11 3000-0000" },
+                  properties: { contact: Sandbox.contact({ id: 1, name: "Loja Centro", phone_number: "+55 11 3000-0000" }) }, phone: "+55 11 3000-0000" },
             ]
         }
 
@@ -682,7 +682,7 @@ Item {
         }
 
         function test_systemContactPlaceholder() {
-            const card = make(systemContactComponent, { contact: App.chat.contactById(987654321) })
+            const card = make(systemContactComponent, { contactId: 987654321 })
             compare(findChild(card, "contactName").text, "Contato não encontrado")
             compare(findChild(card, "contactPhone").text, "Número não disponível")
         }
@@ -699,7 +699,7 @@ Item {
 
         function test_editedText() {
             const edited = make(editedComponent, {
-                formattedText: App.whatsAppParser("*oi* <img src=\"http://127.0.0.1:1/x.png\"> & _tchau_"),
+                formattedText: TextFormat.whatsAppParser("*oi* <img src=\"http://127.0.0.1:1/x.png\"> & _tchau_"),
                 textColor: "#831843"
             })
             const html = edited.text
@@ -750,7 +750,7 @@ Item {
             const last = view.shown.charCodeAt(view.shown.length - 1)
             verify(last < 0xD800 || last > 0xDBFF, "half an emoji at the cut")
             verify(shown.text.indexOf("<img") < 0, "a tag cut in two")
-            const pages = App.textPages(data.text)
+            const pages = TextFormat.textPages(data.text)
             compare(pages.join(""), data.text)
             verify(pages.every(function(p) { return p.length <= 2000 }))
 

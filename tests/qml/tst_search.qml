@@ -30,17 +30,17 @@ Item {
         SignalSpy { signalName: "searched" }
     }
 
-    SignalSpy { id: openedOverlays; target: App.navigator; signalName: "overlayOpened" }
+    SignalSpy { id: openedOverlays; target: Navigator; signalName: "overlayOpened" }
 
     // The window's step back on Escape and its closing of overlays, as the main window has them.
     property var shownDialog: null
     Shortcut {
         sequences: [StandardKey.Cancel]
         context: Qt.ApplicationShortcut
-        onActivated: App.navigator.back()
+        onActivated: Navigator.back()
     }
     Connections {
-        target: App.navigator
+        target: Navigator
         function onOverlayClosed(id) {
             if (root.shownDialog && root.shownDialog.overlayId === id)
                 root.shownDialog.close()
@@ -57,42 +57,42 @@ Item {
         property var raisedHolding: []
 
         function initTestCase() {
-            savedTab = App.user.selectedTab
+            savedTab = Account.selectedTab
         }
 
         function init() {
             verify(Sandbox.reset())
-            App.chat.desktopLayout = true
-            App.chat.resetChat()
+            Chat.desktopLayout = true
+            Chat.resetChat()
             verify(Sandbox.signIn("operador@zarvi.dev"))
-            App.user.startRefresh()
-            App.active.loadActiveSessions(true)
-            App.holding.loadHoldingSessions(true)
-            tryVerify(function() { return App.active.sessionsLoaded && !App.holding.isLoading && !App.user.isLoading }, 5000)
-            App.navigator.clearAndOpen("/")
+            Account.startRefresh()
+            ActiveSessions.loadActiveSessions(true)
+            WaitingSessions.loadHoldingSessions(true)
+            tryVerify(function() { return ActiveSessions.sessionsLoaded && !WaitingSessions.isLoading && !Account.isLoading }, 5000)
+            Navigator.clearAndOpen("/")
             openedOverlays.clear()
         }
 
         function cleanup() {
-            App.navigator.closeAllOverlays()
-            raisedActive.forEach(function(id) { App.notifications.markSessionAsSeen(id) })
-            raisedHolding.forEach(function(id) { App.notifications.markHoldingSessionAsSeen(id) })
+            Navigator.closeAllOverlays()
+            raisedActive.forEach(function(id) { Notifications.markSessionAsSeen(id) })
+            raisedHolding.forEach(function(id) { Notifications.markHoldingSessionAsSeen(id) })
             raisedActive = []
             raisedHolding = []
         }
 
         function cleanupTestCase() {
-            App.navigator.closeAllOverlays()
-            App.navigator.clearAndOpen("/")
-            App.chat.resetChat()
-            App.chat.desktopLayout = true
-            App.user.selectedTab = savedTab
+            Navigator.closeAllOverlays()
+            Navigator.clearAndOpen("/")
+            Chat.resetChat()
+            Chat.desktopLayout = true
+            Account.selectedTab = savedTab
             verify(Sandbox.reset())
         }
 
         // The dialog as the window opens it: through the navigator, with its overlay id.
         function openModal() {
-            const id = App.navigator.openOverlay(Navigator.Dialog, "sessionSearch", {})
+            const id = Navigator.openOverlay(Navigator.Dialog, "sessionSearch", {})
             const dialog = createTemporaryObject(modalComponent, root, { "overlayId": id })
             verify(dialog)
             root.shownDialog = dialog
@@ -102,7 +102,7 @@ Item {
         }
 
         function openPage() {
-            App.navigator.push("/search")
+            Navigator.push("/search")
             const page = createTemporaryObject(pageComponent, root)
             verify(page)
             return page
@@ -122,9 +122,9 @@ Item {
         // These active sessions in the active list's order.
         function inActiveOrder(ids) {
             const out = []
-            for (let i = 0; i < App.active.sessions.count; ++i)
-                if (ids.indexOf(App.active.sessions.get(i).id) >= 0)
-                    out.push(App.active.sessions.get(i).id)
+            for (let i = 0; i < ActiveSessions.sessions.count; ++i)
+                if (ids.indexOf(ActiveSessions.sessions.get(i).id) >= 0)
+                    out.push(ActiveSessions.sessions.get(i).id)
             return out
         }
 
@@ -173,11 +173,11 @@ Item {
         function test_opensListingEverythingActiveFirst() {
             const dialog = openModal()
             const search = dialog.search
-            const active = App.active.sessions.count
-            compare(search.results.count, active + App.holding.waitingSessionsCount)
+            const active = ActiveSessions.sessions.count
+            compare(search.results.count, active + WaitingSessions.waitingSessionsCount)
             for (let i = 0; i < search.results.count; ++i) {
                 if (i < active)
-                    compare(search.results.get(i), App.active.sessions.get(i))
+                    compare(search.results.get(i), ActiveSessions.sessions.get(i))
                 else
                     compare(search.results.get(i).status, "hold")
             }
@@ -243,25 +243,25 @@ Item {
             const session = dialog.search.results.get(index)
             session.hasNewMessages = true
             if (data.waiting) {
-                App.notifications.incrementHoldingNotification(session.id)
+                Notifications.incrementHoldingNotification(session.id)
                 raisedHolding = [session.id]
             } else {
-                App.notifications.incrementNotification(session.id)
+                Notifications.incrementNotification(session.id)
                 raisedActive = [session.id]
             }
-            App.chat.chatLoaded = true
+            Chat.chatLoaded = true
             mouseClick(resultRow(dialog, index))
-            compare(App.chat.session, session)
-            compare(App.chat.chatLoaded, false)
+            compare(Chat.session, session)
+            compare(Chat.chatLoaded, false)
             compare(session.hasNewMessages, false)
             compare(session.status, data.waiting ? "hold" : "active")
             // the search does not tell the notifications that it was seen
             if (data.waiting)
-                compare(App.notifications.unseenHoldingMessages.count(session.id), 1)
+                compare(Notifications.unseenHoldingMessages.count(session.id), 1)
             else
-                compare(App.notifications.unseenMessages.count(session.id), 1)
-            tryCompare(App.navigator, "overlayCount", 0)
-            compare(App.navigator.currentRoute, "/")
+                compare(Notifications.unseenMessages.count(session.id), 1)
+            tryCompare(Navigator, "overlayCount", 0)
+            compare(Navigator.currentRoute, "/")
         }
 
         function test_keyboardPicksTheCurrentResult() {
@@ -273,8 +273,8 @@ Item {
             compare(list.currentIndex, 0)
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Return)
-            compare(App.chat.session, dialog.search.results.get(1))
-            tryCompare(App.navigator, "overlayCount", 0)
+            compare(Chat.session, dialog.search.results.get(1))
+            tryCompare(Navigator, "overlayCount", 0)
         }
 
         function test_escapeClosesOnlyTheDialog() {
@@ -283,34 +283,34 @@ Item {
             tryVerify(function() { return findChild(dialog, "searchField").activeFocus })
             keyClick(Qt.Key_Escape)
             tryCompare(dialog, "visible", false)
-            compare(App.navigator.overlayCount, 0)
-            compare(App.navigator.currentRoute, "/search")
+            compare(Navigator.overlayCount, 0)
+            compare(Navigator.currentRoute, "/search")
             verify(page)
         }
 
         function test_pickingOnThePage() {
             const page = openPage()
-            App.chat.desktopLayout = false
-            const open = App.chat.session
+            Chat.desktopLayout = false
+            const open = Chat.session
             const index = firstWaitingIndex(page.search)
             const session = page.search.results.get(index)
-            App.chat.chatLoaded = true
+            Chat.chatLoaded = true
             mouseClick(resultRow(page, index))
-            compare(App.chat.chatLoaded, false)
-            compare(App.navigator.currentRoute, "/chat")
-            compare(App.navigator.pageAt(App.navigator.depth - 1).arguments.session, session)
+            compare(Chat.chatLoaded, false)
+            compare(Navigator.currentRoute, "/chat")
+            compare(Navigator.pageAt(Navigator.depth - 1).arguments.session, session)
             // The result's own record, even one that has left its queue since the search.
-            compare(App.chat.session, session)
-            verify(App.chat.session !== open)
+            compare(Chat.session, session)
+            verify(Chat.session !== open)
             // going back returns to the results
-            verify(App.navigator.back())
-            compare(App.navigator.currentRoute, "/search")
+            verify(Navigator.back())
+            compare(Navigator.currentRoute, "/search")
         }
 
         function test_theBackButtonLeavesThePage() {
             const page = openPage()
             mouseClick(findChild(page, "backButton"))
-            compare(App.navigator.currentRoute, "/")
+            compare(Navigator.currentRoute, "/")
         }
 
         function test_panelButton_data() {
@@ -321,7 +321,7 @@ Item {
         }
 
         function test_panelButton(data) {
-            App.chat.desktopLayout = data.wide
+            Chat.desktopLayout = data.wide
             const panel = createTemporaryObject(panelComponent, root)
             verify(panel)
             const button = findChild(panel, "searchButton")
@@ -331,10 +331,10 @@ Item {
             if (data.wide) {
                 compare(openedOverlays.count, 1)
                 compare(openedOverlays.signalArguments[0][2], "sessionSearch")
-                compare(App.navigator.currentRoute, "/")
+                compare(Navigator.currentRoute, "/")
             } else {
                 compare(openedOverlays.count, 0)
-                compare(App.navigator.currentRoute, "/search")
+                compare(Navigator.currentRoute, "/search")
             }
         }
     }

@@ -25,13 +25,13 @@ Item {
 
     SignalSpy {
         id: bars
-        target: App
+        target: Shell
         signalName: "messageBarRequested"
     }
 
     SignalSpy {
         id: closedOverlays
-        target: App.navigator
+        target: Navigator
         signalName: "overlayClosed"
     }
 
@@ -43,18 +43,18 @@ Item {
 
         function signInAndLoad(email) {
             verify(Sandbox.signIn(email))
-            App.user.startRefresh()
-            App.active.loadActiveSessions(true)
-            App.holding.loadHoldingSessions(true)
-            tryVerify(function() { return App.active.sessionsLoaded && !App.holding.isLoading && !App.user.isLoading }, 5000)
-            tryVerify(function() { return App.user.user && App.user.user.email === email }, 5000)
+            Account.startRefresh()
+            ActiveSessions.loadActiveSessions(true)
+            WaitingSessions.loadHoldingSessions(true)
+            tryVerify(function() { return ActiveSessions.sessionsLoaded && !WaitingSessions.isLoading && !Account.isLoading }, 5000)
+            tryVerify(function() { return Account.user && Account.user.email === email }, 5000)
         }
 
         function init() {
             verify(Sandbox.reset())
-            App.chat.desktopLayout = true
-            App.chat.resetChat()
-            App.user.selectedTab = 1
+            Chat.desktopLayout = true
+            Chat.resetChat()
+            Account.selectedTab = 1
             signInAndLoad("operador@zarvi.dev")
             panel = createTemporaryObject(panelComponent, root)
             verify(panel)
@@ -86,8 +86,8 @@ Item {
         }
 
         function holdingSession(id) {
-            for (let d = 0; d < App.holding.departments.count; ++d) {
-                const sessions = App.holding.departments.get(d).sessions
+            for (let d = 0; d < WaitingSessions.departments.count; ++d) {
+                const sessions = WaitingSessions.departments.get(d).sessions
                 for (let i = 0; i < sessions.count; ++i)
                     if (sessions.get(i).id === id)
                         return sessions.get(i)
@@ -112,26 +112,26 @@ Item {
             compare(badgeOf(tab("waitingTab")).count, 9)
             compare(badgeOf(tab("activeTab")).visible, false)
             // three unseen messages in one session count one session
-            const id = App.active.sessions.get(0).id
-            App.notifications.incrementNotification(id)
-            App.notifications.incrementNotification(id)
-            App.notifications.incrementNotification(id)
+            const id = ActiveSessions.sessions.get(0).id
+            Notifications.incrementNotification(id)
+            Notifications.incrementNotification(id)
+            Notifications.incrementNotification(id)
             compare(badgeOf(tab("activeTab")).visible, true)
             compare(badgeOf(tab("activeTab")).count, 1)
-            App.notifications.markSessionAsSeen(id)
+            Notifications.markSessionAsSeen(id)
             compare(badgeOf(tab("activeTab")).visible, false)
             // the tapped tab is remembered
             mouseClick(tab("waitingTab"))
-            compare(App.user.selectedTab, 0)
+            compare(Account.selectedTab, 0)
             verify(findChild(panel, "holdingSessionsWidget").visible)
         }
 
         function test_activeRowsFollowTheControllersOrder() {
             const rows = activeRows()
-            compare(rows.length, App.active.sessions.count)
+            compare(rows.length, ActiveSessions.sessions.count)
             verify(rows.length > 0)
             for (let i = 0; i < rows.length; ++i) {
-                const session = App.active.sessions.get(i)
+                const session = ActiveSessions.sessions.get(i)
                 compare(rows[i].session, session)
                 compare(findChild(rows[i], "nameLabel").text, session.costumer.name)
                 compare(findChild(rows[i], "pinIcon").visible, session.isFixed)
@@ -201,12 +201,12 @@ Item {
         function test_tappingARowOpensTheSession() {
             const rows = activeRows()
             const row = rows[1]
-            App.notifications.incrementNotification(row.session.id)
-            App.chat.chatLoaded = true
+            Notifications.incrementNotification(row.session.id)
+            Chat.chatLoaded = true
             mouseClick(row)
-            compare(App.chat.session, row.session)
-            compare(App.chat.chatLoaded, false)
-            compare(App.notifications.unseenMessages.count(row.session.id), 0)
+            compare(Chat.session, row.session)
+            compare(Chat.chatLoaded, false)
+            compare(Notifications.unseenMessages.count(row.session.id), 0)
             compare(row.isOpen, true)
         }
 
@@ -220,8 +220,8 @@ Item {
             compare(rows.length, 9)
             // department by department, in each department's order
             const expected = []
-            for (let d = 0; d < App.holding.departments.count; ++d) {
-                const sessions = App.holding.departments.get(d).sessions
+            for (let d = 0; d < WaitingSessions.departments.count; ++d) {
+                const sessions = WaitingSessions.departments.get(d).sessions
                 for (let i = 0; i < sessions.count; ++i)
                     expected.push(sessions.get(i).id)
             }
@@ -234,11 +234,11 @@ Item {
             showWaitingTab()
             const row = items("holdingSessionItem")[0]
             const id = row.session.id
-            App.notifications.incrementHoldingNotification(id)
+            Notifications.incrementHoldingNotification(id)
             mouseClick(row)
-            compare(App.chat.session.id, id)
-            compare(App.chat.session.hasNewMessages, false)
-            compare(App.notifications.unseenHoldingMessages.count(id), 0)
+            compare(Chat.session.id, id)
+            compare(Chat.session.hasNewMessages, false)
+            compare(Notifications.unseenHoldingMessages.count(id), 0)
             compare(findChild(row, "newMessagesDot").visible, false)
         }
 
@@ -252,8 +252,8 @@ Item {
         function test_take(data) {
             const session = holdingSession(202)
             verify(session)
-            App.openSessionRow(session, true)
-            const overlayId = App.navigator.openOverlay(Navigator.Dialog, "initSession", {})
+            SessionOpening.openRow(session, true)
+            const overlayId = Navigator.openOverlay(Navigator.Dialog, "initSession", {})
             const dialog = createTemporaryObject(takeComponent, root, { "session": session, "overlayId": overlayId })
             dialog.open()
             tryVerify(function() { return dialog.opened })
@@ -270,13 +270,13 @@ Item {
                 compare(bars.signalArguments[0][0], "A sessão já foi iniciada por outro atendente!")
                 compare(bars.signalArguments[0][3], "Erro")
                 compare(session.status, "hold")
-                verify(App.active.sessions.get(0) !== session)
+                verify(ActiveSessions.sessions.get(0) !== session)
             } else {
                 compare(bars.signalArguments[0][0], "Atendimento iniciado com sucesso!")
                 compare(String(bars.signalArguments[0][1]).toUpperCase(), "#057A55")
                 compare(bars.signalArguments[0][2], 500)
                 compare(session.status, "active")
-                compare(App.active.sessions.get(0), session)
+                compare(ActiveSessions.sessions.get(0), session)
             }
         }
 

@@ -14,8 +14,8 @@ Item {
         VersionDialog {}
     }
 
-    SignalSpy { id: bars; target: App; signalName: "messageBarRequested" }
-    SignalSpy { id: quits; target: App; signalName: "quitRequested" }
+    SignalSpy { id: bars; target: Shell; signalName: "messageBarRequested" }
+    SignalSpy { id: quits; target: Shell; signalName: "quitRequested" }
 
     TestCase {
         name: "Versions"
@@ -34,7 +34,7 @@ Item {
         }
 
         function test_updateCannotBeDismissed() {
-            const d = open({ update: true, version: { name: "2.0.0", build: 13, releaseNotes: "Correções.", downloadLink: "ftp://127.0.0.1/x" } })
+            const d = open({ update: true, version: Sandbox.version({ name: "2.0.0", build: 13, release_notes: "Correções.", download_link: "ftp://127.0.0.1/x" }) })
             compare(findChild(d, "versionName").text, "2.0.0")
             compare(findChild(d, "releaseNotes").text, "Correções.")
             verify(!findChild(d, "versionBuild").visible)
@@ -50,7 +50,7 @@ Item {
         }
 
         function test_detailsShowTheBuildAndCloseOutside() {
-            const d = open({ update: false, version: { name: "1.0.12", build: 12, releaseNotes: "", downloadLink: "https://x" } })
+            const d = open({ update: false, version: Sandbox.version({ name: "1.0.12", build: 12, release_notes: "", download_link: "https://x" }) })
             compare(findChild(d, "versionBuild").text, "12")
             compare(findChild(d, "releaseNotes").text, "")
             verify(!findChild(d, "updateButton").visible)

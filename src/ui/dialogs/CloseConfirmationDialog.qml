@@ -9,7 +9,7 @@ Dialog {
     id: dialog
 
     property int overlayId: -1
-    readonly property bool closing: App.user.isClosing
+    readonly property bool closing: Account.isClosing
 
     objectName: "closeConfirmationDialog"
     title: "Você deseja fechar a janela?"
@@ -18,8 +18,8 @@ Dialog {
     closePolicy: closing ? Popup.NoAutoClose : Popup.CloseOnEscape
     Accessible.name: title
     // The window's Escape goes through the navigator: not while the logout runs.
-    onClosingChanged: App.navigator.setOverlayDismissable(overlayId, !closing)
-    Component.onCompleted: App.navigator.setOverlayDismissable(overlayId, !closing)
+    onClosingChanged: Navigator.setOverlayDismissable(overlayId, !closing)
+    Component.onCompleted: Navigator.setOverlayDismissable(overlayId, !closing)
 
     // Drawn here: Material's dialog background needs a shader the software renderer lacks.
     background: Rectangle { radius: 8; color: "white"; border.color: "#E5E7EB" }
@@ -48,9 +48,9 @@ Dialog {
             text: "Sim"
             textColor: Theme.success
             enabled: !dialog.closing
-            onClicked: App.user.confirmClose()
+            onClicked: Account.confirmClose()
         }
     }
 
-    onClosed: App.navigator.closeOverlay(overlayId)
+    onClosed: Navigator.closeOverlay(overlayId)
 }

@@ -9,7 +9,7 @@ Dialog {
     id: dialog
 
     property int overlayId: -1
-    property QtObject session
+    property Session session
 
     objectName: "initSessionWidget"
     title: "Iniciar Atendimento"
@@ -40,10 +40,10 @@ Dialog {
             text: "Iniciar"
             textColor: Theme.success
             // Pressed once: a second press would ask for a session that is already ours.
-            enabled: !App.holding.isTaking
-            onClicked: App.holding.startTake(dialog.session, dialog.overlayId)
+            enabled: !WaitingSessions.isTaking
+            onClicked: WaitingSessions.startTake(dialog.session, dialog.overlayId)
         }
     }
 
-    onClosed: App.navigator.closeOverlay(overlayId)
+    onClosed: Navigator.closeOverlay(overlayId)
 }

@@ -54,5 +54,5 @@ Popup {
         onTriggered: notice.close()
     }
 
-    onClosed: App.navigator.closeOverlay(overlayId)
+    onClosed: Navigator.closeOverlay(overlayId)
 }

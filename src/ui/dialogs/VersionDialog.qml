@@ -9,7 +9,7 @@ Popup {
     id: dialog
 
     property int overlayId: -1
-    property var version: ({})
+    property versionModel version
     property bool update: true          // the update dialog; false: the version details
 
     objectName: update ? "appVersionDialog" : "versionInfoDialog"
@@ -19,7 +19,7 @@ Popup {
     padding: 24
     closePolicy: update ? Popup.NoAutoClose : (Popup.CloseOnPressOutside | Popup.CloseOnEscape)
     // The update cannot be put off: the window's Escape does not close it either.
-    Component.onCompleted: App.navigator.setOverlayDismissable(overlayId, !update)
+    Component.onCompleted: Navigator.setOverlayDismissable(overlayId, !update)
     Accessible.role: Accessible.Dialog
     Accessible.name: title.text
 
@@ -45,7 +45,7 @@ Popup {
             Label { text: "Versão: "; textFormat: Text.PlainText; font.bold: true; color: Theme.text }
             Label {
                 objectName: "versionName"
-                text: dialog.version.name === undefined ? "" : dialog.version.name
+                text: dialog.version.name
                 textFormat: Text.PlainText
                 color: Theme.text
             }
@@ -56,7 +56,7 @@ Popup {
             Label {
                 objectName: "versionBuild"
                 textFormat: Text.PlainText
-                text: dialog.version.build === undefined ? "" : String(dialog.version.build)
+                text: String(dialog.version.build)
                 color: Theme.text
             }
         }
@@ -87,7 +87,7 @@ Popup {
                     id: notes
                     objectName: "releaseNotes"
                     width: parent.width
-                    text: dialog.version.releaseNotes === undefined ? "" : dialog.version.releaseNotes
+                    text: dialog.version.releaseNotes
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -104,10 +104,10 @@ Popup {
             text: "Atualizar agora"
             fill: Theme.success
             onClicked: {
-                if (App.openDownloadLink(dialog.version.downloadLink))
-                    App.quit()
+                if (Links.openDownloadLink(dialog.version.downloadLink))
+                    Shell.quit()
                 else
-                    App.showMessageBar("Não foi possível abrir o link.", Theme.danger, 0, "Erro")
+                    Shell.showMessageBar("Não foi possível abrir o link.", Theme.danger, 0, "Erro")
             }
         }
 
@@ -131,5 +131,5 @@ Popup {
         }
     }
 
-    onClosed: App.navigator.closeOverlay(overlayId)
+    onClosed: Navigator.closeOverlay(overlayId)
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,16 +11,16 @@ Page {
     id: page
 
     property var routeArguments: ({})
-    readonly property bool wide: App.isDesktop(width)
+    readonly property bool wide: Shell.isDesktop(width)
     objectName: "dashboardPage"
 
     // The page's own controllers (realtime, versions) are registered while the page is being
     // made, before any child's Component.onCompleted runs: the waiting list binds its realtime
     // events from there, and the order of completion handlers is not defined.
-    readonly property bool controllersMade: App.makeMainPage()
+    readonly property bool controllersMade: MainPage.make()
 
-    Component.onCompleted: App.buildMainPage()
-    onWideChanged: App.chat.desktopLayout = wide
+    Component.onCompleted: MainPage.build()
+    onWideChanged: Chat.desktopLayout = wide
 
     Loader {
         anchors.fill: parent
@@ -31,9 +33,9 @@ Page {
             objectName: "desktopLayout"
             spacing: 0
             Component.onCompleted: {
-                App.chat.desktopLayout = true
-                if (!App.chat.hasSession)
-                    App.chat.resetChat()
+                Chat.desktopLayout = true
+                if (!Chat.hasSession)
+                    Chat.resetChat()
             }
 
             SessionsTabs {
@@ -53,7 +55,7 @@ Page {
 
                 // The open session's id: another session makes a new conversation view (and so
                 // a new, empty composer); the fetched record of the same session does not.
-                readonly property int openId: App.chat.session ? App.chat.session.id : 0
+                readonly property int openId: Chat.session ? Chat.session.id : 0
 
                 Label {
                     objectName: "noSessionText"
@@ -87,11 +89,11 @@ Page {
             objectName: "mobileLayout"
             // The panel once the list has come (or holds something); until then the load's
             // progress, or its failure with a way to ask again.
-            readonly property bool ready: App.active.sessionsLoaded || App.active.sessions.count > 0
+            readonly property bool ready: ActiveSessions.sessionsLoaded || ActiveSessions.sessions.count > 0
             Component.onCompleted: {
-                App.chat.desktopLayout = false
-                if (!ready && !App.active.isLoading)
-                    App.active.loadActiveSessions(false)
+                Chat.desktopLayout = false
+                if (!ready && !ActiveSessions.isLoading)
+                    ActiveSessions.loadActiveSessions(false)
             }
 
             Loader {
@@ -103,16 +105,16 @@ Page {
             BusyIndicator {
                 objectName: "mobileLoading"
                 anchors.centerIn: parent
-                running: !parent.ready && App.active.loadError === ""
+                running: !parent.ready && ActiveSessions.loadError === ""
                 visible: running
             }
 
             LoadFailure {
                 objectName: "mobileLoadFailure"
                 anchors.centerIn: parent
-                visible: !parent.ready && !App.active.isLoading && App.active.loadError !== ""
-                text: App.active.loadError
-                onRetry: App.active.loadActiveSessions(false)
+                visible: !parent.ready && !ActiveSessions.isLoading && ActiveSessions.loadError !== ""
+                text: ActiveSessions.loadError
+                onRetry: ActiveSessions.loadActiveSessions(false)
             }
         }
     }

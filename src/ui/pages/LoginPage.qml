@@ -9,7 +9,7 @@ FocusScope {
     id: page
 
     property var routeArguments: ({})
-    property var attempt: App.newLoginAttempt()
+    readonly property LoginAttempt attempt: LoginAttempt {}
     property bool submittedOnce: false
     objectName: "loginPage"
 
@@ -31,10 +31,10 @@ FocusScope {
 
     Connections {
         target: page.attempt
-        function onStarted() { App.showMessageBar("Carregando...") }
+        function onStarted() { Shell.showMessageBar("Carregando...") }
         function onMessageChanged() {
             if (page.attempt.message.length > 0)
-                App.showMessageBar(page.attempt.message)
+                Shell.showMessageBar(page.attempt.message)
         }
     }
 
@@ -116,7 +116,7 @@ FocusScope {
                         flat: true
                         text: "Esqueci minha senha"
                         KeyNavigation.tab: email.field
-                        onClicked: App.openUrl(App.serverUrl + "/forgot-password")
+                        onClicked: Links.openUrl(Links.serverUrl + "/forgot-password")
                     }
                 }
             }

@@ -9,7 +9,7 @@ Page {
     id: page
 
     property var routeArguments: ({})
-    property var search: App.newSessionSearch()
+    readonly property SessionSearch search: SessionSearch {}
 
     objectName: "searchPage"
     title: "Pesquisar Sessões"
@@ -31,7 +31,7 @@ Page {
                 iconName: "back"
                 iconColor: Theme.text
                 tip: "Voltar"
-                onClicked: App.navigator.back()
+                onClicked: Navigator.back()
             }
             Label {
                 objectName: "searchTitle"
@@ -55,7 +55,7 @@ Page {
         statusColor: "#1976D2"
         tabBefore: backButton
         tabAfter: backButton
-        onPicked: function(row) { App.openSearchResult(page.search, row, true) }
+        onPicked: function(row) { SessionOpening.openSearchResult(page.search, row, true) }
     }
 
     Component.onCompleted: view.field.forceActiveFocus()

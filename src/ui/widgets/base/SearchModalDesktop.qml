@@ -10,7 +10,7 @@ Popup {
     id: dialog
 
     property int overlayId: -1
-    property var search: App.newSessionSearch()
+    readonly property SessionSearch search: SessionSearch {}
     readonly property string title: "Pesquisar Sessões"
 
     objectName: "searchModalDesktop"
@@ -62,12 +62,12 @@ Popup {
             search: dialog.search
             statusColor: "#0288D1"
             onPicked: function(row) {
-                App.openSearchResult(dialog.search, row, false)
+                SessionOpening.openSearchResult(dialog.search, row, false)
                 dialog.close()
             }
         }
     }
 
     onOpened: view.field.forceActiveFocus()
-    onClosed: App.navigator.closeOverlay(overlayId)
+    onClosed: Navigator.closeOverlay(overlayId)
 }

@@ -9,12 +9,12 @@ import Zarvi.Ui
 Rectangle {
     id: bar
 
-    property QtObject session
-    property QtObject user
+    property Session session
+    property User user
     property bool showBack: false
     // The session menu's place.
     default property alias actions: actionsRow.data
-    readonly property QtObject costumer: session ? session.costumer : null
+    readonly property Costumer costumer: session ? session.costumer : null
 
     signal backRequested()
     signal tagsTapped()
@@ -38,6 +38,7 @@ Rectangle {
         spacing: 10
 
         ToolButton {
+            id: back
             objectName: "backButton"
             visible: bar.showBack
             Layout.preferredWidth: 40
@@ -53,14 +54,14 @@ Rectangle {
             }
             background: Rectangle {
                 radius: 20
-                color: parent.hovered ? "#0F1E1B4B" : "transparent"
+                color: back.hovered ? "#0F1E1B4B" : "transparent"
             }
         }
 
         ChatAvatar {
             objectName: "headerAvatar"
             Layout.alignment: Qt.AlignVCenter
-            url: bar.costumer ? App.avatarUrl(bar.costumer.profilePicture) : ""
+            url: bar.costumer ? Links.avatarUrl(bar.costumer.profilePicture) : ""
         }
 
         ColumnLayout {

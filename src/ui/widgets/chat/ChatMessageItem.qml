@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -11,8 +13,7 @@ Item {
     id: messageItem
 
     // Required: a list's rows get it from their model's "message" role.
-    required property QtObject message
-    property QtObject chatController: App.chat
+    required property Message message
 
     // A tap on the quote: the quoted message's position in the open conversation's list.
     signal quoteTapped(int position)
@@ -24,7 +25,7 @@ Item {
     readonly property color textColor: customer ? "#1E3A8A" : sender === "user" ? "#831843" : "#1F2A37"
     readonly property color bubbleColor: customer ? "#DBEAFE" : sender === "user" ? "#FCE7F3" : "#E5E7EB"
     readonly property bool deleted: message !== null && message.status === "5"
-    readonly property string time: message ? (void message.createdAt, App.messageTime(message)) : ""
+    readonly property string time: message ? TextFormat.messageTime(message.createdAt) : ""
     // Room for the bubble: the row less the outer margin, the menu and a gap on the inner side.
     readonly property real bubbleMaxWidth: Math.max(120, width - 8 - (menu.visible ? menu.width : 0) - 48)
 
@@ -33,8 +34,8 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: {
         const who = customer ? "Cliente" : sender === "user" ? "Operador" : "Sistema"
-        const words = !message ? "" : message.type === "text" ? App.removeHtmlTagsToCopy(message.message)
-            : App.messageSummary(message.type, "", message.message)
+        const words = !message ? "" : message.type === "text" ? TextFormat.removeHtmlTagsToCopy(message.message)
+            : TextFormat.messageSummary(message.type, "", message.message)
         return who + ", " + time + ": " + (deleted ? "Mensagem apagada." : words)
     }
 
@@ -55,7 +56,7 @@ Item {
             SwipeToReply {
                 id: swipe
                 objectName: "swipeToReply"
-                onReplied: if (messageItem.chatController) messageItem.chatController.startReply(messageItem.message)
+                onReplied: Chat.startReply(messageItem.message)
 
                 Rectangle {
                     id: bubble
@@ -77,7 +78,6 @@ Item {
                             visible: active
                             sourceComponent: ReplyPreviewWidget {
                                 message: messageItem.message.replyTo
-                                chatController: messageItem.chatController
                                 maxWidth: messageItem.bubbleMaxWidth - 20
                                 onTapped: function(position) { messageItem.quoteTapped(position) }
                             }
@@ -101,7 +101,6 @@ Item {
                 visible: active
                 sourceComponent: MessageOptionsMenu {
                     message: messageItem.message
-                    chatController: messageItem.chatController
                 }
             }
         }
@@ -155,7 +154,8 @@ Item {
                     // The list is made only for a message that has reactions.
                     model: messageItem.message && !messageItem.deleted && messageItem.message.hasReactions ? messageItem.message.reactions : 0
                     delegate: Rectangle {
-                        required property var modelData
+                        id: reactionCard
+                        required property reaction modelData
                         objectName: "reactionCard"
                         width: emoji.implicitWidth + 10
                         height: emoji.implicitHeight + 4
@@ -163,18 +163,18 @@ Item {
                         color: "#E7DDD6D6"
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.reaction
-                        Accessible.onPressAction: App.reactions.tapReaction(messageItem.message)
+                        Accessible.onPressAction: Reactions.tapReaction(messageItem.message)
                         EmojiLabel {
                             id: emoji
                             objectName: "reactionEmoji"
                             anchors.centerIn: parent
-                            text: modelData.reaction
+                            text: reactionCard.modelData.reaction
                             pixelSize: 13
                         }
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: App.reactions.tapReaction(messageItem.message)
+                            onClicked: Reactions.tapReaction(messageItem.message)
                         }
                     }
                 }

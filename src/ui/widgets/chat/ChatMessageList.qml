@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -8,10 +10,9 @@ import Zarvi.Ui
 ListView {
     id: list
 
-    property QtObject session
+    property Session session
     // Within a day: by id (the wide layout's pane) or by time (the narrow page).
     property bool orderByTime: false
-    property QtObject chatController: App.chat
 
     objectName: "chatMessageList"
     clip: true
@@ -79,12 +80,11 @@ ListView {
     // not refreshed when the view reuses the label for another day.
     section.delegate: ChatGroupSeparator {
         width: ListView.view ? ListView.view.width : 0
-        day: section
+        day: section // qmllint disable unqualified
     }
 
     delegate: ChatMessageItem {
         width: ListView.view ? ListView.view.width : 0
-        chatController: list.chatController
         onQuoteTapped: function(position) { list.scrollToSessionRow(position) }
     }
 
@@ -158,9 +158,9 @@ ListView {
 
     // A message was added: the controller asks for its row a moment later.
     Connections {
-        target: list.chatController
+        target: Chat
         function onJumpToMessage(sessionRow) {
-            if (list.chatController.session !== list.session)
+            if (Chat.session !== list.session)
                 return
             const row = messages.rowOfSessionRow(sessionRow)
             if (row < 0)

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -8,8 +10,8 @@ import Zarvi.Ui
 Flickable {
     id: row
 
-    property QtObject session
-    readonly property var tags: session ? session.tags : null
+    property Session session
+    readonly property ObservableList tags: session ? session.tags : null
 
     signal tapped()
 
@@ -44,22 +46,23 @@ Flickable {
         Repeater {
             model: row.tags
             delegate: Rectangle {
-                required property var modelData
+                id: chip
+                required property tag modelData
                 objectName: "tagChip"
                 anchors.verticalCenter: parent.verticalCenter
                 width: label.implicitWidth + 12
                 height: label.implicitHeight + 4
                 radius: 8
-                color: row.argb(App.tags.backgroundColor(modelData.backgroundColor))
+                color: row.argb(Tags.backgroundColor(modelData.backgroundColor))
                 Text {
                     id: label
                     objectName: "tagText"
                     anchors.centerIn: parent
-                    text: modelData.text
+                    text: chip.modelData.text
                     textFormat: Text.PlainText
                     font.pixelSize: 10
                     font.bold: true
-                    color: row.argb(App.tags.textColor(modelData.textColor))
+                    color: row.argb(Tags.textColor(chip.modelData.textColor))
                 }
             }
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,13 +11,12 @@ import Zarvi.Ui
 Item {
     id: chat
 
-    property QtObject chatController: App.chat
     // Within a day: by id here, by time on the narrow page.
     property bool orderByTime: false
     // The narrow page shows a way back in the header.
     property bool showBack: false
 
-    readonly property QtObject session: chatController ? chatController.session : null
+    readonly property Session session: Chat.session
     readonly property bool waiting: session !== null && session.status === "hold"
 
     signal backRequested()
@@ -26,19 +27,18 @@ Item {
     // waits for the operator's retry (or another pick) instead of asking again by itself. A
     // pick made while another session is still loading is fetched at once: the newest wins.
     function loadIfNeeded() {
-        const c = chat.chatController
-        if (c && !c.chatLoaded && c.loadError === "" && c.session && c.session.id !== 0
-                && c.fetchingSessionId !== c.session.id)
-            c.loadChat(c.session.id)
+        if (!Chat.chatLoaded && Chat.loadError === "" && Chat.session && Chat.session.id !== 0
+                && Chat.fetchingSessionId !== Chat.session.id)
+            Chat.loadChat(Chat.session.id)
     }
 
     Component.onCompleted: {
-        App.followOperatorChannels()
+        MainPage.followOperatorChannels()
         loadIfNeeded()
     }
 
     Connections {
-        target: chat.chatController
+        target: Chat
         // Once both changes of a pick (not loaded, the new session) are in, whatever their order.
         function onChatLoadedChanged() { Qt.callLater(chat.loadIfNeeded) }
         function onSessionChanged() { Qt.callLater(chat.loadIfNeeded) }
@@ -57,14 +57,14 @@ Item {
 
     LoadingIndicator {
         anchors.fill: parent
-        visible: chat.chatController !== null && chat.chatController.isLoading
+        visible: Chat.isLoading
     }
 
     Rectangle {
         objectName: "loadErrorPane"
         anchors.fill: parent
         color: Theme.page
-        visible: chat.chatController !== null && !chat.chatController.isLoading && chat.chatController.loadError !== ""
+        visible: !Chat.isLoading && Chat.loadError !== ""
 
         Column {
             anchors.centerIn: parent
@@ -72,7 +72,7 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: chat.chatController ? chat.chatController.loadError : ""
+                text: Chat.loadError
                 color: Theme.muted
                 font.pixelSize: 14
             }
@@ -80,7 +80,7 @@ Item {
                 objectName: "retryButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Tentar novamente"
-                onClicked: chat.chatController.retryChat()
+                onClicked: Chat.retryChat()
             }
         }
     }
@@ -88,7 +88,7 @@ Item {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        visible: chat.chatController !== null && !chat.chatController.isLoading && chat.chatController.loadError === ""
+        visible: !Chat.isLoading && Chat.loadError === ""
 
         Loader {
             Layout.fillWidth: true
@@ -102,14 +102,13 @@ Item {
             Layout.fillHeight: true
             session: chat.session
             orderByTime: chat.orderByTime
-            chatController: chat.chatController
         }
 
         Loader {
             id: bottomBar
             objectName: "bottomBar"
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
             sourceComponent: chat.waiting ? initBar : inputBar
         }
     }
@@ -117,7 +116,6 @@ Item {
     Component {
         id: inputBar
         InputBarWidget {
-            chatController: chat.chatController
             onQuoteTapped: function(position) { messageList.scrollToSessionRow(position) }
         }
     }
@@ -131,7 +129,7 @@ Item {
         id: activeHeader
         ChatAppBar {
             session: chat.session
-            user: App.user.user
+            user: Account.user
             showBack: chat.showBack
             onBackRequested: chat.backRequested()
         }
@@ -141,7 +139,7 @@ Item {
         id: waitingHeader
         InitChatAppBar {
             session: chat.session
-            user: App.user.user
+            user: Account.user
             showBack: chat.showBack
             onBackRequested: chat.backRequested()
         }

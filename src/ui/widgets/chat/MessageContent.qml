@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -8,7 +10,7 @@ import Zarvi.Ui
 Item {
     id: bubbleContent
 
-    property QtObject message
+    property Message message
     property color textColor: Theme.text
     property real maxWidth: 480
 
@@ -16,7 +18,7 @@ Item {
     // Text-like kinds need nothing read; the others get their fields from the content.
     readonly property bool plain: ["document", "link", "contact", "audio", "image", "sticker", "video",
                                    "location", "vcard"].indexOf(type) < 0
-    readonly property var info: plain || !message ? ({ "view": "text" }) : App.messageView(type, message.message)
+    readonly property var info: plain || !message ? ({ "view": "text" }) : MessageViews.messageView(type, message.message)
 
     // The views size themselves (some by width and height, some implicitly); the loader takes
     // their size either way.
@@ -81,8 +83,7 @@ Item {
     }
     Component {
         id: contactView
-        // Looked up again when the address book changes.
-        SystemContactWidget { contact: (void App.chat.contacts.count, App.chat.contactById(bubbleContent.info.contactId)) }
+        SystemContactWidget { contactId: bubbleContent.info.contactId }
     }
     Component {
         id: audioView

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -9,7 +11,7 @@ RowIconButton {
     id: button
 
     // The Message the reaction is for.
-    property QtObject message
+    property Message message
     property EmojiPanel panel: null
 
     objectName: "addReactionsWidget"
@@ -33,7 +35,7 @@ RowIconButton {
         EmojiPanel {
             onPicked: function(emoji) {
                 if (button.message)
-                    App.reactions.pickReaction(button.message, emoji)
+                    Reactions.pickReaction(button.message, emoji)
                 close()
             }
             onClosed: {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -60,18 +62,18 @@ Popup {
         grid.currentIndex = 0
         grid.forceActiveFocus()
         if (overlayId < 0)
-            overlayId = App.navigator.openOverlay(Navigator.Dialog, "emojiPanel", {})
+            overlayId = Navigator.openOverlay(Navigator.Dialog, "emojiPanel", {})
     }
     onClosed: {
         if (overlayId >= 0) {
             const id = overlayId
             overlayId = -1
-            App.navigator.closeOverlay(id)
+            Navigator.closeOverlay(id)
         }
     }
 
     Connections {
-        target: App.navigator
+        target: Navigator
         function onOverlayClosed(id) {
             if (id === panel.overlayId) {
                 panel.overlayId = -1

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -11,7 +13,7 @@ AbstractButton {
     id: button
 
     // A TextArea or TextEdit.
-    property Item textField
+    property TextArea textField
     readonly property bool editing: priv.editing
     readonly property string tip: "Emojis"
     property EmojiPanel panel: null

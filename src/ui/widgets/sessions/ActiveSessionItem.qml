@@ -8,9 +8,9 @@ import Zarvi.Ui
 AbstractButton {
     id: row
 
-    property QtObject session
-    readonly property QtObject costumer: session ? session.costumer : null
-    readonly property bool isOpen: session !== null && App.chat.session === session
+    property Session session
+    readonly property Costumer costumer: session ? session.costumer : null
+    readonly property bool isOpen: session !== null && Chat.session === session
     property int unseen: 0
 
     objectName: "activeSessionItem"
@@ -20,15 +20,15 @@ AbstractButton {
     Accessible.role: Accessible.ListItem
     hoverEnabled: true
 
-    function readUnseen() { unseen = session ? App.notifications.unseenMessages.count(session.id) : 0 }
+    function readUnseen() { unseen = session ? Notifications.unseenMessages.count(session.id) : 0 }
     onSessionChanged: readUnseen()
     Component.onCompleted: readUnseen()
     Connections {
-        target: App.notifications.unseenMessages
+        target: Notifications.unseenMessages
         function onChanged(key) { if (key === -1 || (row.session && key === row.session.id)) row.readUnseen() }
     }
 
-    onClicked: App.openSessionRow(session, false)
+    onClicked: SessionOpening.openRow(session, false)
 
     background: Rectangle {
         color: row.session && row.session.hasNewMessages ? Theme.newMessages
@@ -58,7 +58,7 @@ AbstractButton {
         SessionAvatar {
             Layout.leftMargin: 12
             Layout.alignment: Qt.AlignVCenter
-            pictureUrl: row.costumer ? App.avatarUrl(row.costumer.profilePicture) : ""
+            pictureUrl: row.costumer ? Links.avatarUrl(row.costumer.profilePicture) : ""
             unseen: row.unseen
         }
 
@@ -96,6 +96,7 @@ AbstractButton {
             }
 
             SessionPreview {
+                id: preview
                 Layout.fillWidth: true
                 Layout.preferredHeight: 20
                 session: row.session
@@ -113,19 +114,13 @@ AbstractButton {
                 objectName: "timeLabel"
                 textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
-                text: {
-                    void (row.session && row.session.lastMessage ? row.session.lastMessage.createdAt : 0)
-                    return App.sessionTime(row.session, false)
-                }
+                text: preview.texts.time
                 font.pixelSize: 12
                 color: Theme.muted
             }
             Rectangle {
                 objectName: "departmentBox"
-                readonly property string departmentName: {
-                    void App.holding.departments.count
-                    return row.session ? App.departmentBoxName(row.session.departmentId) : ""
-                }
+                readonly property string departmentName: preview.texts.departmentName
                 Layout.alignment: Qt.AlignRight
                 visible: departmentName !== ""
                 implicitWidth: 89

@@ -9,14 +9,14 @@ ListView {
 
     objectName: "activeSessionsList"
     clip: true
-    model: App.active.sessions
+    model: ActiveSessions.sessions
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
-    Component.onCompleted: if (!App.active.sessionsLoaded) App.active.loadActiveSessions(false)
+    Component.onCompleted: if (!ActiveSessions.sessionsLoaded) ActiveSessions.loadActiveSessions(false)
 
     delegate: ActiveSessionItem {
-        required property QtObject item
+        required property Session item
         width: ListView.view.width
         session: item
     }
@@ -24,15 +24,15 @@ ListView {
     BusyIndicator {
         objectName: "activeLoading"
         anchors.centerIn: parent
-        running: App.active.isLoading && list.count === 0
+        running: ActiveSessions.isLoading && list.count === 0
         visible: running
     }
 
     LoadFailure {
         objectName: "activeLoadFailure"
         anchors.centerIn: parent
-        visible: !App.active.isLoading && App.active.loadError !== "" && list.count === 0
-        text: App.active.loadError
-        onRetry: App.active.loadActiveSessions(true)
+        visible: !ActiveSessions.isLoading && ActiveSessions.loadError !== "" && list.count === 0
+        text: ActiveSessions.loadError
+        onRetry: ActiveSessions.loadActiveSessions(true)
     }
 }

@@ -8,9 +8,9 @@ import Zarvi.Ui
 AbstractButton {
     id: row
 
-    property QtObject session
-    readonly property QtObject costumer: session ? session.costumer : null
-    readonly property bool isOpen: session !== null && App.chat.session === session
+    property Session session
+    readonly property Costumer costumer: session ? session.costumer : null
+    readonly property bool isOpen: session !== null && Chat.session === session
     property int unseen: 0
 
     objectName: "holdingSessionItem"
@@ -20,15 +20,15 @@ AbstractButton {
     Accessible.role: Accessible.ListItem
     hoverEnabled: true
 
-    function readUnseen() { unseen = session ? App.notifications.unseenHoldingMessages.count(session.id) : 0 }
+    function readUnseen() { unseen = session ? Notifications.unseenHoldingMessages.count(session.id) : 0 }
     onSessionChanged: readUnseen()
     Component.onCompleted: readUnseen()
     Connections {
-        target: App.notifications.unseenHoldingMessages
+        target: Notifications.unseenHoldingMessages
         function onChanged(key) { if (key === -1 || (row.session && key === row.session.id)) row.readUnseen() }
     }
 
-    onClicked: App.openSessionRow(session, true)
+    onClicked: SessionOpening.openRow(session, true)
 
     background: Rectangle {
         color: row.session && row.session.hasNewMessages ? Theme.newMessages
@@ -57,7 +57,7 @@ AbstractButton {
         SessionAvatar {
             Layout.leftMargin: 12
             Layout.alignment: Qt.AlignVCenter
-            pictureUrl: row.costumer ? App.avatarUrl(row.costumer.profilePicture) : ""
+            pictureUrl: row.costumer ? Links.avatarUrl(row.costumer.profilePicture) : ""
             unseen: row.unseen
         }
 
@@ -77,6 +77,7 @@ AbstractButton {
                 maximumLineCount: 1
             }
             SessionPreview {
+                id: preview
                 Layout.fillWidth: true
                 Layout.preferredHeight: 20
                 session: row.session
@@ -91,7 +92,7 @@ AbstractButton {
             Label {
                 objectName: "timeLabel"
                 textFormat: Text.PlainText
-                text: App.sessionTime(row.session, true)
+                text: preview.texts.time
                 font.pixelSize: 12
                 color: Theme.muted
             }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -10,33 +12,33 @@ Item {
     objectName: "holdingSessionsWidget"
 
     function ensureLoaded() {
-        if (App.holding.departments.count === 0)
-            App.holding.loadHoldingSessions(false)
+        if (WaitingSessions.departments.count === 0)
+            WaitingSessions.loadHoldingSessions(false)
     }
 
     Component.onCompleted: {
-        if (App.pusher) {
-            App.pusher.startHoldingSessionsEvents()
-            App.pusher.holdingSessionEvent()
+        if (MainPage.realtime) {
+            MainPage.realtime.startHoldingSessionsEvents()
+            MainPage.realtime.holdingSessionEvent()
         }
         ensureLoaded()
     }
 
     Connections {
-        target: App.holding.departments
+        target: WaitingSessions.departments
         function onCountChanged() { widget.ensureLoaded() }
     }
 
     BusyIndicator {
         objectName: "holdingLoading"
         anchors.centerIn: parent
-        running: App.holding.isLoading
+        running: WaitingSessions.isLoading
         visible: running
     }
 
     Flickable {
         anchors.fill: parent
-        visible: !App.holding.isLoading
+        visible: !WaitingSessions.isLoading
         clip: true
         contentHeight: rows.height + 16
         boundsBehavior: Flickable.StopAtBounds
@@ -49,9 +51,9 @@ Item {
             spacing: 0
 
             Repeater {
-                model: App.holding.departments
+                model: WaitingSessions.departments
                 delegate: Column {
-                    required property QtObject item
+                    required property Department item
                     width: rows.width
                     topPadding: 4
 
@@ -65,7 +67,7 @@ Item {
                     Repeater {
                         model: parent.item ? parent.item.sessions : null
                         delegate: HoldingSessionItem {
-                            required property QtObject item
+                            required property Session item
                             width: rows.width
                             session: item
                         }

@@ -8,10 +8,10 @@ import Zarvi.Ui
 AbstractButton {
     id: row
 
-    property QtObject session
+    property Session session
     property color statusColor: "#0288D1"
     property bool current: false
-    readonly property QtObject costumer: session ? session.costumer : null
+    readonly property Costumer costumer: session ? session.costumer : null
     readonly property string statusText: session && session.status === "active" ? "Ativo" : "Em Espera"
 
     objectName: "searchResultItem"
@@ -44,7 +44,7 @@ AbstractButton {
         SessionAvatar {
             Layout.leftMargin: 16
             Layout.alignment: Qt.AlignVCenter
-            pictureUrl: row.costumer ? App.avatarUrl(row.costumer.profilePicture) : ""
+            pictureUrl: row.costumer ? Links.avatarUrl(row.costumer.profilePicture) : ""
         }
 
         ColumnLayout {

@@ -3,51 +3,54 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Zarvi.Ui
 
-// The line under a row's name; what it shows is decided by App.sessionPreview.
+// The line under a row's name; what it shows is decided by SessionRowText, which follows the
+// last message. The row reads its time and department box from the same `texts`.
 Item {
     id: preview
 
-    property QtObject session
+    property Session session
     property bool holding: false
-    // Re-read whenever the last message, or its status or content, changes.
-    readonly property var lastMessage: session ? session.lastMessage : null
-    readonly property var info: {
-        void (lastMessage ? lastMessage.status + lastMessage.message : "")
-        return session ? App.sessionPreview(session, width, holding) : ({})
+    readonly property alias texts: rowText
+
+    SessionRowText {
+        id: rowText
+        session: preview.session
+        holding: preview.holding
+        previewWidth: preview.width
     }
 
     implicitHeight: 20
 
     RowLayout {
         anchors.fill: parent
-        spacing: preview.info.kind === "deleted" ? 2 : 4
-        visible: preview.info.kind !== "markup"
+        spacing: rowText.previewKind === "deleted" ? 2 : 4
+        visible: rowText.previewKind !== "markup"
 
         Icon {
-            name: preview.info.kind === "deleted" ? "block" : (preview.info.icon || "")
+            name: rowText.previewKind === "deleted" ? "block" : rowText.previewIcon
             visible: name !== ""
-            size: preview.info.kind === "deleted" ? 14 : 16
-            color: preview.info.kind === "deleted" ? Theme.deleted : Theme.muted
+            size: rowText.previewKind === "deleted" ? 14 : 16
+            color: rowText.previewKind === "deleted" ? Theme.deleted : Theme.muted
         }
         Label {
             objectName: "previewText"
             Layout.fillWidth: true
-            text: preview.info.text || ""
+            text: rowText.previewText
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: 14
-            font.bold: preview.info.kind === "none"
-            font.italic: preview.info.kind === "none" || preview.info.kind === "deleted"
-            color: preview.info.kind === "deleted" ? Theme.deleted : Theme.muted
+            font.bold: rowText.previewKind === "none"
+            font.italic: rowText.previewKind === "none" || rowText.previewKind === "deleted"
+            color: rowText.previewKind === "deleted" ? Theme.deleted : Theme.muted
         }
     }
 
     Text {
         objectName: "previewMarkup"
         anchors.fill: parent
-        visible: preview.info.kind === "markup"
-        text: visible ? preview.info.text : ""
+        visible: rowText.previewKind === "markup"
+        text: visible ? rowText.previewText : ""
         textFormat: Text.StyledText
         font.pixelSize: 14
         color: Theme.muted

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,7 +11,7 @@ import Zarvi.Ui
 ColumnLayout {
     id: view
 
-    property var search: null
+    property SessionSearch search: null
     property color statusColor: "#0288D1"
     property alias field: queryField.field
     readonly property alias list: list
@@ -56,7 +58,7 @@ ColumnLayout {
         function pickCurrent() { if (currentIndex >= 0) view.picked(currentIndex) }
 
         delegate: SearchResultItem {
-            required property QtObject item
+            required property Session item
             required property int index
             width: ListView.view.width
             session: item

@@ -44,7 +44,7 @@ ToolButton {
         MenuItem {
             id: versionItem
             objectName: "versionItem"
-            text: "Versão: " + (App.versions ? App.versions.versionName : "")
+            text: "Versão: " + (MainPage.versions ? MainPage.versions.versionName : "")
             Accessible.name: text
             contentItem: RowLayout {
                 spacing: 10
@@ -58,9 +58,9 @@ ToolButton {
                 }
             }
             onTriggered: {
-                if (App.versions && App.versions.hasLatestVersion)
-                    App.navigator.openOverlay(Navigator.Dialog, "versionInfo",
-                                              { "version": App.versions.latestVersion, "update": false })
+                if (MainPage.versions && MainPage.versions.hasLatestVersion)
+                    Navigator.openOverlay(Navigator.Dialog, "versionInfo",
+                                              { "version": MainPage.versions.latestVersion, "update": false })
             }
         }
         MenuSeparator {
@@ -76,7 +76,7 @@ ToolButton {
                 Icon { name: "logout"; size: 20; color: Theme.text }
                 Label { Layout.fillWidth: true; text: logoutItem.text; textFormat: Text.PlainText; color: Theme.text }
             }
-            onTriggered: App.logout()
+            onTriggered: Shell.logout()
         }
     }
 }

@@ -4,25 +4,25 @@ import QtQuick.Layouts
 import Zarvi.Ui
 
 // The sessions panel: the operator's name and menu, the waiting and active tabs with their
-// counters, and the list of the selected tab (kept in App.user.selectedTab across rebuilds).
+// counters, and the list of the selected tab (kept in Account.selectedTab across rebuilds).
 Rectangle {
     id: panel
 
     objectName: "sessionsTabs"
     color: Theme.card
-    readonly property QtObject user: App.user.user
+    readonly property User user: Account.user
 
     BusyIndicator {
         objectName: "panelLoading"
         anchors.centerIn: parent
-        running: App.user.isLoading
+        running: Account.isLoading
         visible: running
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        visible: !App.user.isLoading
+        visible: !Account.isLoading
 
         // Header
         RowLayout {
@@ -47,10 +47,10 @@ Rectangle {
                 tip: "Pesquisar atendimento"
                 // A dialog beside the conversation on the wide layout, a page of its own otherwise.
                 onClicked: {
-                    if (App.chat.desktopLayout)
-                        App.navigator.openOverlay(Navigator.Dialog, "sessionSearch", {})
+                    if (Chat.desktopLayout)
+                        Navigator.openOverlay(Navigator.Dialog, "sessionSearch", {})
                     else
-                        App.navigator.push("/search")
+                        Navigator.push("/search")
                 }
             }
             SessionTabsPopupMenu {}
@@ -73,7 +73,7 @@ Rectangle {
                     id: tab
                     required property var modelData
                     required property int index
-                    readonly property bool selected: App.user.selectedTab === index
+                    readonly property bool selected: Account.selectedTab === index
                     objectName: modelData.name
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
@@ -82,7 +82,7 @@ Rectangle {
                     Accessible.name: text
                     Accessible.role: Accessible.PageTab
                     hoverEnabled: true
-                    onClicked: App.user.selectedTab = index
+                    onClicked: Account.selectedTab = index
 
                     background: Rectangle {
                         radius: 8
@@ -102,8 +102,8 @@ Rectangle {
                             objectName: "tabBadge"
                             x: tabIcon.x + tabIcon.width - 4
                             y: tabIcon.y - 6
-                            count: tab.index === 0 ? App.holding.waitingSessionsCount
-                                                   : App.notifications.sessionsWithUnseenMessagesCount
+                            count: tab.index === 0 ? WaitingSessions.waitingSessionsCount
+                                                   : Notifications.sessionsWithUnseenMessagesCount
                         }
                         Label {
                             textFormat: Text.PlainText
@@ -127,7 +127,7 @@ Rectangle {
         StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: App.user.selectedTab
+            currentIndex: Account.selectedTab
             HoldingSessionsWidget {}
             ActiveSessionsWidget {}
         }

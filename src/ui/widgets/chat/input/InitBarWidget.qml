@@ -8,7 +8,7 @@ import Zarvi.Ui
 Rectangle {
     id: bar
 
-    property QtObject session
+    property Session session
 
     objectName: "initBarWidget"
     color: Theme.page
@@ -23,6 +23,6 @@ Rectangle {
         text: "Iniciar Atendimento"
         fill: Theme.navy
         enabled: bar.session !== null
-        onClicked: App.navigator.openOverlay(Navigator.Dialog, "initSession", { "session": bar.session })
+        onClicked: Navigator.openOverlay(Navigator.Dialog, "initSession", { "session": bar.session })
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -15,10 +17,9 @@ import Zarvi.Ui
 Rectangle {
     id: bar
 
-    property QtObject chatController: App.chat
-    readonly property QtObject session: chatController ? chatController.session : null
-    readonly property bool hasText: chatController ? chatController.hasText : false
-    readonly property QtObject replyMessage: chatController ? chatController.replyMessage : null
+    readonly property Session session: Chat.session
+    readonly property bool hasText: Chat.hasText
+    readonly property Message replyMessage: Chat.replyMessage
     property alias textField: field
     // The quoted message's position in the open conversation's list, from a tap on the quote.
     signal quoteTapped(int position)
@@ -49,15 +50,13 @@ Rectangle {
 
     // Starts the send without waiting and empties the field at once.
     function send(text) {
-        if (!chatController)
-            return
-        chatController.submitMessage(text)
+        Chat.submitMessage(text)
         putText("")
-        chatController.onTextChanged("")
+        Chat.onTextChanged("")
     }
 
     Component.onCompleted: {
-        const draft = chatController ? chatController.draft : ""
+        const draft = Chat.draft
         if (draft !== "")
             putText(draft)
     }
@@ -74,14 +73,14 @@ Rectangle {
     readonly property Component replyPreviewComponent: componentByName("ReplyPreviewWidget")
 
     Connections {
-        target: bar.chatController
+        target: Chat
         function onSendFailed(text, message, sessionId) {
-            App.showMessageBar(message, Theme.danger)
+            Shell.showMessageBar(message, Theme.danger)
             // Nothing the operator wrote is lost: the text comes back when the field is still
             // empty and the conversation is the one it was written in.
             if (bar.session && sessionId === bar.session.id && field.text === "") {
                 bar.putText(text)
-                bar.chatController.onTextChanged(text) // their own text: the send button again
+                Chat.onTextChanged(text) // their own text: the send button again
             }
         }
     }
@@ -127,15 +126,13 @@ Rectangle {
                     objectName: "replyPreviewLoader"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
-                    Layout.preferredHeight: item ? item.implicitHeight : 0
+                    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                     active: bar.replyMessage !== null
                     sourceComponent: bar.replyPreviewComponent ? bar.replyPreviewComponent : plainQuote
                     onLoaded: {
                         item.message = Qt.binding(function() { return bar.replyMessage })
                         if ("maxWidth" in item)
                             item.maxWidth = Qt.binding(function() { return replyPreview.width })
-                        if ("chatController" in item)
-                            item.chatController = bar.chatController
                     }
                 }
                 Connections {
@@ -151,7 +148,7 @@ Rectangle {
                     iconColor: Theme.muted
                     tip: "Cancelar resposta"
                     onClicked: {
-                        bar.chatController.cancelReply()
+                        Chat.cancelReply()
                         field.forceActiveFocus()
                     }
                 }
@@ -162,7 +159,8 @@ Rectangle {
             id: plainQuote
             // The quote in its plain form: who wrote it and what it holds.
             Rectangle {
-                property QtObject message
+                id: plain
+                property Message message
                 readonly property string author: !message ? ""
                     : message.from === "user" ? "Você"
                     : message.from === "costumer" && bar.session && bar.session.costumer ? bar.session.costumer.name
@@ -187,7 +185,7 @@ Rectangle {
                     Label {
                         textFormat: Text.PlainText
                         visible: text !== ""
-                        text: parent.parent.author
+                        text: plain.author
                         font.pixelSize: 13
                         font.bold: true
                         color: Theme.navy
@@ -198,12 +196,12 @@ Rectangle {
                         textFormat: Text.PlainText
                         width: parent.width
                         text: {
-                            const m = parent.parent.message
+                            const m = plain.message
                             if (!m)
                                 return ""
                             if (m.status === "5")
                                 return "Mensagem apagada"
-                            return m.type === "text" ? App.textExcerpt(App.editMessage.initialText(m)) : (parent.parent.kinds[m.type] || "")
+                            return m.type === "text" ? TextFormat.textExcerpt(EditMessage.initialText(m)) : (plain.kinds[m.type] || "")
                         }
                         font.pixelSize: 13
                         color: Theme.muted
@@ -290,11 +288,9 @@ Rectangle {
                         property bool programEdit: false
 
                         onTextChanged: {
-                            if (!bar.chatController)
-                                return
-                            bar.chatController.setDraft(text)
+                            Chat.setDraft(text)
                             if (!programEdit)
-                                bar.chatController.onTextChanged(text)
+                                Chat.onTextChanged(text)
                         }
 
                         // Only a key-down of the main Enter key is the composer's; the keypad's

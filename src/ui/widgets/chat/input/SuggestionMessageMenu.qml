@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,7 +12,7 @@ IconToolButton {
     id: button
 
     // The composer's text field (a TextArea).
-    property Item textField
+    property TextArea textField
     property bool hasText: false
     property alias menu: menu
 
@@ -25,8 +27,8 @@ IconToolButton {
 
     function choose(context) {
         const draft = textField ? textField.text : ""
-        App.suggestion.requestSuggestion(context, draft)
-        App.navigator.openOverlay(Navigator.Dialog, "chatDialog",
+        Suggestion.requestSuggestion(context, draft)
+        Navigator.openOverlay(Navigator.Dialog, "chatDialog",
                                   { "dialog": "suggestion", "textField": button.textField })
     }
 
@@ -64,6 +66,7 @@ IconToolButton {
                 { "text": "Formalizar mensagem", "icon": "briefcase", "color": "#2196F3", "value": "formalize" }
             ]
             delegate: MenuItem {
+                id: entry
                 required property var modelData
                 objectName: "suggestion_" + modelData.value
                 text: modelData.text
@@ -72,21 +75,21 @@ IconToolButton {
                 contentItem: RowLayout {
                     spacing: 8
                     Icon {
-                        name: modelData.icon
-                        color: modelData.color
+                        name: entry.modelData.icon
+                        color: entry.modelData.color
                         size: 22
                     }
                     Label {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        text: modelData.text
+                        text: entry.modelData.text
                         color: Theme.navy
                         font.pixelSize: 14
                     }
                 }
                 background: Rectangle {
                     radius: 8
-                    color: parent.highlighted ? "#EEF2FF" : "transparent"
+                    color: entry.highlighted ? "#EEF2FF" : "transparent"
                 }
                 onTriggered: button.choose(modelData.value)
             }

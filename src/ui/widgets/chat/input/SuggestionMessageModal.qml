@@ -12,10 +12,9 @@ Popup {
 
     property int overlayId: -1
     // The composer's text field.
-    property Item textField
-    readonly property QtObject controller: App.suggestion
-    readonly property bool loading: controller.isLoading
-    readonly property string suggestion: controller.suggestion
+    property TextArea textField
+    readonly property bool loading: Suggestion.isLoading
+    readonly property string suggestion: Suggestion.suggestion
 
     objectName: "suggestionMessageModal"
     modal: true
@@ -91,7 +90,7 @@ Popup {
                 textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: 10
-                text: modal.controller.sentText
+                text: Suggestion.sentText
                 wrapMode: Text.Wrap
                 color: Theme.text
             }
@@ -100,7 +99,7 @@ Popup {
         Label {
             objectName: "suggestionTitle"
             textFormat: Text.PlainText
-            visible: !modal.loading && modal.controller.hasSuggestion
+            visible: !modal.loading && Suggestion.hasSuggestion
             Layout.topMargin: 6
             Layout.leftMargin: 20
             Layout.rightMargin: 20
@@ -110,7 +109,7 @@ Popup {
             color: Theme.text
         }
         Rectangle {
-            visible: !modal.loading && modal.controller.hasSuggestion
+            visible: !modal.loading && Suggestion.hasSuggestion
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
@@ -123,7 +122,7 @@ Popup {
                 textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: 10
-                text: modal.controller.hasSuggestion ? modal.suggestion : ""
+                text: Suggestion.hasSuggestion ? modal.suggestion : ""
                 wrapMode: Text.Wrap
                 color: Theme.text
             }
@@ -131,7 +130,7 @@ Popup {
         Button {
             id: retryButton
             objectName: "retryButton"
-            visible: !modal.loading && modal.controller.hasSuggestion
+            visible: !modal.loading && Suggestion.hasSuggestion
             Layout.leftMargin: 20
             text: "nova tentativa"
             font.capitalization: Font.MixedCase
@@ -150,7 +149,7 @@ Popup {
                 border.width: retryButton.visualFocus ? 2 : 0
                 border.color: Theme.indigo
             }
-            onClicked: modal.controller.retry()
+            onClicked: Suggestion.retry()
         }
 
         Rectangle {
@@ -229,7 +228,7 @@ Popup {
             }
             FilledButton {
                 objectName: "confirmButton"
-                visible: modal.controller.hasSuggestion
+                visible: Suggestion.hasSuggestion
                 text: "confirmar"
                 fill: Theme.success
                 onClicked: modal.confirm()
@@ -238,5 +237,5 @@ Popup {
     }
 
     onOpened: forceActiveFocus()
-    onClosed: App.navigator.closeOverlay(overlayId)
+    onClosed: Navigator.closeOverlay(overlayId)
 }

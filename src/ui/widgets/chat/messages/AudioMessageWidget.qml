@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -14,11 +16,14 @@ Rectangle {
     property color iconColor: Theme.navy
     property color speedColor: Theme.navy
 
-    // The player, once made (see playerMaker), and the copy of an MP3 it plays from disk.
-    readonly property QtObject player: playerMaker.item ? playerMaker.item.player : null
-    readonly property QtObject fetched: playerMaker.item ? playerMaker.item.fetched : null
+    // The player's holder once made (see playerMaker). Not named by type: naming its file here
+    // would load QtMultimedia with the first conversation instead of with the first player.
+    readonly property var playerHolder: playerMaker.item
+    // The player, once made, and the copy of an MP3 it plays from disk.
+    readonly property var player: playerHolder ? playerHolder.player : null
+    readonly property MediaFile fetched: playerHolder ? playerHolder.fetched : null
     // The view's state.
-    readonly property bool playing: playerMaker.item !== null && playerMaker.item.playing
+    readonly property bool playing: playerHolder !== null && playerHolder.playing
     property int duration: 0
     property int position: 0
     property real speed: 1.0
@@ -33,7 +38,7 @@ Rectangle {
 
     readonly property var speeds: [1.0, 1.5, 2.0]
     readonly property string speedText: speed + "x"
-    readonly property string timeText: App.mediaClock(position) + " / " + App.mediaClock(duration)
+    readonly property string timeText: MessageViews.mediaClock(position) + " / " + MessageViews.mediaClock(duration)
 
     objectName: "audioMessage"
     width: 250
@@ -48,28 +53,28 @@ Rectangle {
         failed = false
         loadLimit.stop()
         // Only web addresses: a message naming a local file or device gets no player.
-        if (!App.isWebLink(url)) {
+        if (!Links.isWebLink(url)) {
             fail("endereço inválido: " + url)
             return
         }
         if (!player || makePlayer.running) // loaded once the wait is over
             return
         loadLimit.restart()
-        playerMaker.item.open(url)
+        playerHolder.open(url)
     }
 
     function fail(error) {
         console.debug("❌ Erro ao carregar áudio: " + error + "\n" + (new Error().stack || ""))
         loadLimit.stop()
-        if (playerMaker.item)
-            playerMaker.item.close()
+        if (playerHolder)
+            playerHolder.close()
         failed = true
     }
 
     // The wait for the player is over: made (and loaded) now, or loaded with the new address.
     function playerDue() {
         makePlayer.stop()
-        if (playerMaker.item)
+        if (playerHolder)
             load()
         else
             playerWanted = true // loaded once made
@@ -85,15 +90,15 @@ Rectangle {
             return
         }
         if (duration > 0 && position >= duration)
-            seek(0)
+            audio.seek(0)
         player.play()
     }
 
     // A paused player reports its new position only once it plays again: the view shows the
     // chosen one at once.
     function seek(ms) {
-        if (playerMaker.item)
-            playerMaker.item.seek(ms)
+        if (playerHolder)
+            playerHolder.seek(ms)
         position = ms
     }
 
@@ -116,14 +121,14 @@ Rectangle {
     onUrlChanged: {
         if (!completed)
             return
-        if (playerMaker.item)
-            playerMaker.item.close()
+        if (playerHolder)
+            playerHolder.close()
         makePlayer.restart()
         load()
     }
     Component.onDestruction: {
-        if (playerMaker.item)
-            playerMaker.item.close()
+        if (playerHolder)
+            playerHolder.close()
     }
 
     property bool playerWanted: false
@@ -179,6 +184,7 @@ Rectangle {
             height: 42
             spacing: 4
             ToolButton {
+                id: playButton
                 objectName: "audioPlay"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40
@@ -188,7 +194,7 @@ Rectangle {
                 contentItem: Icon { name: audio.playing ? "pause" : "play"; color: audio.iconColor; size: 24 }
                 background: Rectangle {
                     radius: width / 2
-                    color: parent.down ? "#1F000000" : parent.hovered ? "#0F000000" : "transparent"
+                    color: playButton.down ? "#1F000000" : playButton.hovered ? "#0F000000" : "transparent"
                 }
                 onClicked: audio.togglePlay()
             }
@@ -292,6 +298,7 @@ Rectangle {
                         model: speedMenu.made ? audio.speeds : []
                         MenuItem {
                             id: speedItem
+                            required property real modelData
                             objectName: "audioSpeedItem"
                             text: modelData + "x"
                             height: 32
@@ -299,8 +306,8 @@ Rectangle {
                             contentItem: Label {
                                 textFormat: Text.PlainText
                                 text: speedItem.text
-                                color: audio.speed === modelData ? audio.speedColor : Theme.text
-                                font.bold: audio.speed === modelData
+                                color: audio.speed === speedItem.modelData ? audio.speedColor : Theme.text
+                                font.bold: audio.speed === speedItem.modelData
                                 font.pixelSize: 13
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter

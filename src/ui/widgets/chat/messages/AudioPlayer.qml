@@ -7,8 +7,8 @@ import Zarvi.Ui
 Item {
     id: holder
 
-    // The AudioMessageWidget it plays for.
-    property Item view
+    // The view it plays for.
+    property AudioMessageWidget view
     readonly property alias player: player
     readonly property alias fetched: fetched
     readonly property bool playing: player.playbackState === MediaPlayer.PlayingState

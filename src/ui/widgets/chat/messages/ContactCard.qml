@@ -11,8 +11,8 @@ Rectangle {
     property string phone
 
     function copyPhone() {
-        App.copyToClipboard(card.phone)
-        App.showMessageBar("Número copiado com sucesso! " + card.phone, "#057A55", 2000)
+        Links.copyToClipboard(card.phone)
+        Shell.showMessageBar("Número copiado com sucesso! " + card.phone, "#057A55", 2000)
     }
 
     radius: 8

@@ -5,7 +5,7 @@ import Zarvi.Ui
 ContactCard {
     property string vcard
 
-    readonly property var card: App.readVCard(vcard)
+    readonly property var card: MessageViews.readVCard(vcard)
 
     objectName: "contactMessage"
     name: card.name

@@ -13,8 +13,8 @@ Rectangle {
     readonly property string shownTitle: title === "" ? "Documento sem título" : title
 
     function open() {
-        if (!App.openWebLink(url))
-            App.showMessageBar("Não foi possível abrir o documento.", "", 4000)
+        if (!Links.openWebLink(url))
+            Shell.showMessageBar("Não foi possível abrir o documento.", "", 4000)
     }
 
     objectName: "documentMessage"

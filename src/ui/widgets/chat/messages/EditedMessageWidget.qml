@@ -9,12 +9,12 @@ import Zarvi.Ui
 Text {
     id: edited
 
-    // Helpers.whatsAppParser output (App.whatsAppParser), not yet sanitised.
+    // Helpers.whatsAppParser output (TextFormat.whatsAppParser), not yet sanitised.
     property string formattedText
     property color textColor: Theme.text
 
     objectName: "editedMessage"
-    text: App.styledHtml(formattedText)
+    text: TextFormat.styledHtml(formattedText)
     textFormat: Text.StyledText
     color: textColor
     font.pixelSize: 14

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -8,10 +10,10 @@ import Zarvi.Ui
 Column {
     id: bubble
 
-    property var message: null
+    property Message message
     property color textColor: Theme.text
 
-    readonly property var content: App.imageContent(message ? message.message : "")
+    readonly property var content: MessageViews.imageContent(message ? message.message : "")
     readonly property string status: message ? message.status : ""
     readonly property bool hasUrl: content.url !== ""
     readonly property bool hasLocal: content.localUrl !== ""
@@ -25,8 +27,8 @@ Column {
     function retry() {
         if (!message)
             return
-        if (content.localPath === "" || !App.imageSender.retry(message))
-            App.showMessageBar("Não há caminho local para reenviar.", "", 4000)
+        if (content.localPath === "" || !ImageSender.retry(message))
+            Shell.showMessageBar("Não há caminho local para reenviar.", "", 4000)
     }
 
     Item {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -8,13 +10,13 @@ Item {
     id: caption
 
     property string text
-    property var message: null
+    property Message message
     property color textColor: Theme.text
 
     readonly property bool deleted: message !== null && message.status === "5"
     readonly property bool own: message !== null && message.from === "user"
 
-    implicitHeight: shown.item ? shown.item.implicitHeight : 0
+    implicitHeight: shown.item ? (shown.item as Item).implicitHeight : 0
 
     Loader {
         id: shown
@@ -26,7 +28,7 @@ Item {
         id: formatted
         EditedMessageWidget {
             objectName: "captionText"
-            formattedText: App.whatsAppParser(caption.text)
+            formattedText: TextFormat.whatsAppParser(caption.text)
             textColor: caption.textColor
         }
     }

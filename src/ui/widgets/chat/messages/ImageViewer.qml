@@ -131,6 +131,7 @@ Popup {
         }
 
         ToolButton {
+            id: closeButton
             objectName: "viewerBack"
             x: 10
             y: 40
@@ -141,7 +142,7 @@ Popup {
             contentItem: Icon { name: "arrowBack"; color: "white"; size: 24 }
             background: Rectangle {
                 radius: width / 2
-                color: parent.down ? Qt.rgba(1, 1, 1, 0.25) : parent.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                color: closeButton.down ? Qt.rgba(1, 1, 1, 0.25) : closeButton.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
             }
             onClicked: viewer.close()
         }

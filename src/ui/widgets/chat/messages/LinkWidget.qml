@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -13,8 +15,8 @@ Column {
     property color color: Theme.text
     property real maxWidth: 480
 
-    readonly property string address: App.webAddress(text)
-    readonly property string words: App.textWithoutAddress(text, address)
+    readonly property string address: TextFormat.webAddress(text)
+    readonly property string words: TextFormat.textWithoutAddress(text, address)
     // The preview is a card of its own width, never wider than three quarters of the window.
     readonly property int previewStatus: preview.status
     readonly property real widest: Math.min(maxWidth, (Window.window ? Window.window.width : 800) * 0.75)
@@ -25,14 +27,14 @@ Column {
     Text {
         objectName: "linkWords"
         visible: view.words !== ""
-        text: App.styledMessage(view.words)
+        text: TextFormat.styledMessage(view.words)
         textFormat: Text.StyledText
         color: view.color
         font.pixelSize: 14
         wrapMode: Text.Wrap
         width: Math.min(Math.ceil(implicitWidth), view.maxWidth)
         Accessible.role: Accessible.StaticText
-        Accessible.name: App.removeHtmlTagsToCopy(view.words)
+        Accessible.name: TextFormat.removeHtmlTagsToCopy(view.words)
     }
 
     Text {
@@ -51,12 +53,12 @@ Column {
         width: Math.min(Math.ceil(addressMetrics.advanceWidth) + 2, view.widest)
         Accessible.role: Accessible.Link
         Accessible.name: view.address
-        Accessible.onPressAction: App.openWebLink(view.address)
+        Accessible.onPressAction: Links.openWebLink(view.address)
 
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: App.openWebLink(view.address)
+            onClicked: Links.openWebLink(view.address)
         }
     }
 

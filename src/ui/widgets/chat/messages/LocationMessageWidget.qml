@@ -12,14 +12,14 @@ Rectangle {
     property real longitude: 0
     property string clientUrl
     // The picture shown above the link; the static map of the maps_url setting.
-    property string mapImageUrl: App.staticMapUrl
+    property string mapImageUrl: Links.staticMapUrl
 
-    readonly property string mapUrl: App.mapSearchUrl(latitude, longitude)
+    readonly property string mapUrl: Links.mapSearchUrl(latitude, longitude)
     readonly property real pictureWidth: Math.min(Window.width > 0 ? Window.width : 250, 250)
 
     function openMap() {
-        if (!App.openWebLink(mapUrl))
-            App.showMessageBar("Link inválido ou não pode ser aberto", "", 4000)
+        if (!Links.openWebLink(mapUrl))
+            Shell.showMessageBar("Link inválido ou não pode ser aberto", "", 4000)
     }
 
     objectName: "locationMessage"

@@ -52,12 +52,12 @@ Popup {
             anchors.bottom: parent.bottom
             clip: true
             // Made only while open: the pages of a closed reader cost nothing.
-            model: reader.opened || reader.visible ? App.textPages(reader.text) : []
+            model: reader.opened || reader.visible ? TextFormat.textPages(reader.text) : []
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: Text {
                 required property string modelData
                 width: ListView.view.width - 12
-                text: App.styledMessage(modelData)
+                text: TextFormat.styledMessage(modelData)
                 textFormat: Text.StyledText
                 color: Theme.text
                 font.pixelSize: 14

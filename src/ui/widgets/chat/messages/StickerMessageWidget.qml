@@ -22,7 +22,7 @@ Item {
         objectName: "stickerPicture"
         width: 300
         height: status === Image.Ready ? Math.round(300 * implicitHeight / Math.max(1, implicitWidth)) : 0
-        source: App.isWebLink(sticker.url) ? sticker.url : ""
+        source: Links.isWebLink(sticker.url) ? sticker.url : ""
         sourceSize.width: 600
         fillMode: Image.PreserveAspectFit
         asynchronous: true

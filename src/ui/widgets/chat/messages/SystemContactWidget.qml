@@ -1,12 +1,27 @@
 import QtQuick
 import Zarvi.Ui
 
-// A message pointing to an address-book contact (App.chat.contactById): its name and number;
+// A message pointing to an address-book contact: its name and number. Given a contactId, the
+// card looks the contact up (Chat.contactById) and again whenever the address book changes;
 // the placeholder contact reads "Contato não encontrado" / "Número não disponível".
 ContactCard {
-    property var contact
+    id: card
+
+    property contact contact
+    property real contactId: 0
+
+    function lookUp() {
+        if (contactId !== 0)
+            contact = Chat.contactById(contactId)
+    }
 
     objectName: "systemContact"
-    name: contact ? contact.name : ""
-    phone: contact ? contact.phoneNumber : ""
+    name: contact.name
+    phone: contact.phoneNumber
+
+    onContactIdChanged: lookUp()
+    Connections {
+        target: Chat.contacts
+        function onChanged() { card.lookUp() }
+    }
 }

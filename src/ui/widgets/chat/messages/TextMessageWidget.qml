@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -8,7 +10,7 @@ import Zarvi.Ui
 Item {
     id: textMessage
 
-    property QtObject message
+    property Message message
     property color textColor: Theme.text
     property color deletedIconColor: "#9E9E9E"
     property color deletedTextColor: "#9E9E9E"
@@ -19,12 +21,12 @@ Item {
 
     // Only the beginning of a very long text is formatted and laid out here ("Ler mais" opens
     // the whole): a customer's megabyte would hold the interface thread for minutes.
-    readonly property bool isLong: App.isLongText(text)
-    readonly property string shown: isLong ? App.textExcerpt(text) : text
+    readonly property bool isLong: TextFormat.isLongText(text)
+    readonly property string shown: isLong ? TextFormat.textExcerpt(text) : text
 
     readonly property bool deleted: message !== null && message.status === "5"
     readonly property bool edited: message !== null && message.isEdited
-    readonly property string address: deleted || edited ? "" : App.webAddress(shown)
+    readonly property string address: deleted || edited ? "" : TextFormat.webAddress(shown)
     readonly property string form: deleted ? (message.from === "user" ? "deletedOwn" : "deleted")
                                            : edited ? "edited" : address !== "" ? "link" : "text"
 
@@ -89,14 +91,14 @@ Item {
             Text {
                 id: messageText
                 objectName: "messageText"
-                text: App.styledMessage(textMessage.shown) + (textMessage.isLong ? "…" : "")
+                text: TextFormat.styledMessage(textMessage.shown) + (textMessage.isLong ? "…" : "")
                 textFormat: Text.StyledText
                 color: textMessage.textColor
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
                 width: textMessage.maxWidth
                 Accessible.role: Accessible.StaticText
-                Accessible.name: App.removeHtmlTagsToCopy(textMessage.shown)
+                Accessible.name: TextFormat.removeHtmlTagsToCopy(textMessage.shown)
             }
         }
     }
@@ -105,7 +107,7 @@ Item {
         id: deletedOwnText
         Text {
             objectName: "deletedOwnText"
-            text: App.removeHtmlTagsToCopy(textMessage.shown)
+            text: TextFormat.removeHtmlTagsToCopy(textMessage.shown)
             textFormat: Text.PlainText
             color: textMessage.deletedTextColor
             font.pixelSize: 14
@@ -127,7 +129,7 @@ Item {
     Component {
         id: editedText
         EditedMessageWidget {
-            formattedText: App.whatsAppParser(textMessage.shown)
+            formattedText: TextFormat.whatsAppParser(textMessage.shown)
             textColor: textMessage.textColor
             font.pixelSize: 14
             width: Math.min(Math.ceil(implicitWidth), textMessage.maxWidth)

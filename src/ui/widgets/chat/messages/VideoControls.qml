@@ -9,7 +9,8 @@ import Zarvi.Ui
 Item {
     id: controls
 
-    property QtObject player
+    // The view's MediaPlayer; not named by type, so that this file does not import QtMultimedia.
+    property var player
     property bool playing: false
     property bool fullScreen: false
 
@@ -71,7 +72,7 @@ Item {
             Label {
                 objectName: "videoTime"
                 textFormat: Text.PlainText
-                text: App.mediaClock(controls.player ? controls.player.position : 0)
+                text: MessageViews.mediaClock(controls.player ? controls.player.position : 0)
                 color: "white"
                 font.pixelSize: 11
             }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -13,9 +15,14 @@ Rectangle {
     // How long the view waits before it makes its player.
     property int playerDelayMs: 250
 
-    // The player, once made (see playerMaker).
-    readonly property QtObject player: playerMaker.item ? playerMaker.item.player : null
-    readonly property bool playing: playerMaker.item !== null && playerMaker.item.playing
+    // The player's holder once made (see playerMaker). Not named by type: naming its file here
+    // would load QtMultimedia with the first conversation instead of with the first player.
+    readonly property var playerHolder: playerMaker.item
+    // The player, once made.
+    readonly property var player: playerHolder ? playerHolder.player : null
+    readonly property bool playing: playerHolder !== null && playerHolder.playing
+    // The full-screen picture's holder while it shows, for the same reason not named by type.
+    readonly property var fullScreenHolder: fullScreenContent.item
     readonly property bool fullScreen: fullScreenView.visible
 
     objectName: "videoMessage"
@@ -44,7 +51,7 @@ Rectangle {
     // The wait for the player is over: made (and loaded) now, or loaded with the new address.
     function playerDue() {
         makePlayer.stop()
-        if (playerMaker.item)
+        if (playerHolder)
             load()
         else
             playerWanted = true // loaded once made
@@ -111,8 +118,8 @@ Rectangle {
     Binding {
         target: playerMaker.item
         property: "fullScreenOutput"
-        value: fullScreenView.visible && fullScreenContent.item ? fullScreenContent.item.output : null
-        when: playerMaker.item !== null
+        value: fullScreenView.visible && video.fullScreenHolder ? video.fullScreenHolder.output : null
+        when: video.playerHolder !== null
     }
 
     VideoControls {

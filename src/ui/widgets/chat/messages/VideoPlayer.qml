@@ -7,7 +7,7 @@ Item {
     id: holder
 
     // Where the picture goes while the view shows full screen (a VideoSurface), else null.
-    property QtObject fullScreenOutput: null
+    property VideoOutput fullScreenOutput: null
     readonly property alias player: player
     readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
 

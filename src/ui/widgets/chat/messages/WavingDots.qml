@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // Three dots that rise and fall one after the other: the audio view's loading state.
@@ -20,9 +22,10 @@ Item {
             radius: 3
             color: dots.color
             x: index * 9
+            // The resting place, under the animation that moves it (qmllint calls the pair a conflict).
             y: 9
 
-            SequentialAnimation on y {
+            SequentialAnimation on y { // qmllint disable property
                 running: dots.running
                 loops: Animation.Infinite
                 PauseAnimation { duration: dot.index * 120 }

@@ -1,4 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import QtQuick.Controls
 import Zarvi.Ui
 
 // The window's one overlay entry for the conversation's own dialogs: makes the dialog named
@@ -9,11 +12,11 @@ Item {
 
     property int overlayId: -1
     property string dialog
-    property QtObject message
+    property Message message
     // The composer's text field, for the suggestion modal.
-    property Item textField
+    property TextArea textField
     // The dialog while it exists.
-    property var popup: null
+    property Popup popup: null
 
     objectName: "chatDialogOverlay"
     anchors.fill: parent
@@ -23,7 +26,7 @@ Item {
                         : dialog === "delete" ? deleteDialog
                         : dialog === "suggestion" ? suggestionModal : null
         if (!component) {
-            App.navigator.closeOverlay(overlayId)
+            Navigator.closeOverlay(overlayId)
             return
         }
         popup = component.createObject(host, { "overlayId": overlayId })

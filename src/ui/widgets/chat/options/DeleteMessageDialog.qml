@@ -9,7 +9,7 @@ Dialog {
     id: dialog
 
     property int overlayId: -1
-    property QtObject message
+    property Message message
 
     objectName: "deleteMessageDialog"
     title: "Deletar Mensagem"
@@ -64,10 +64,10 @@ Dialog {
             onClicked: {
                 const message = dialog.message
                 dialog.close()
-                App.deleteMessage.confirmDelete(message)
+                DeleteMessage.confirmDelete(message)
             }
         }
     }
 
-    onClosed: App.navigator.closeOverlay(overlayId)
+    onClosed: Navigator.closeOverlay(overlayId)
 }

@@ -10,7 +10,7 @@ Dialog {
     id: dialog
 
     property int overlayId: -1
-    property QtObject message
+    property Message message
     property alias field: field
 
     objectName: "editMessageDialog"
@@ -36,13 +36,13 @@ Dialog {
     }
 
     function save() {
-        App.editMessage.save(dialog.message, field.text)
+        EditMessage.save(dialog.message, field.text)
     }
 
     Connections {
-        target: App.editMessage
+        target: EditMessage
         function onRejected(text) {
-            App.navigator.openOverlay(Navigator.Notice, "notice",
+            Navigator.openOverlay(Navigator.Notice, "notice",
                                       { "title": "Erro", "text": text, "tone": "error", "placement": "bottom" })
         }
         function onSaved(saved) {
@@ -116,10 +116,10 @@ Dialog {
 
     // Filled once, when the dialog is made: later changes to the message don't overwrite what
     // the operator is writing.
-    Component.onCompleted: field.text = dialog.message ? App.editMessage.initialText(dialog.message) : ""
+    Component.onCompleted: field.text = dialog.message ? EditMessage.initialText(dialog.message) : ""
     onOpened: {
         field.forceActiveFocus()
         field.cursorPosition = field.length
     }
-    onClosed: App.navigator.closeOverlay(overlayId)
+    onClosed: Navigator.closeOverlay(overlayId)
 }

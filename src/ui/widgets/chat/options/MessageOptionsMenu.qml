@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -8,8 +10,7 @@ import Zarvi.Ui
 RowIconButton {
     id: button
 
-    property QtObject message
-    property QtObject chatController: App.chat
+    property Message message
     // The entries shown: {value, label, icon}, read again at each opening.
     property var entries: []
     // Made at the first opening: a conversation shows a button per message.
@@ -21,7 +22,7 @@ RowIconButton {
     Icon { anchors.centerIn: parent; name: "more"; color: "#9E9E9E"; size: 24 }
 
     function openMenu() {
-        entries = App.messageOptions(message)
+        entries = MessageViews.messageOptions(message)
         if (!menu)
             menu = menuComponent.createObject(button)
         menu.popup(button, 0, button.height)
@@ -32,14 +33,14 @@ RowIconButton {
         if (!message)
             return
         if (value === "copy") {
-            if (App.copyToClipboard(App.editMessage.initialText(message)))
-                App.showMessageBar("Mensagem copiada!", Theme.success, 400)
+            if (Links.copyToClipboard(EditMessage.initialText(message)))
+                Shell.showMessageBar("Mensagem copiada!", Theme.success, 400)
             else
-                App.showMessageBar("Falha ao copiar a mensagem.", Theme.danger, 400)
+                Shell.showMessageBar("Falha ao copiar a mensagem.", Theme.danger, 400)
         } else if (value === "delete" || value === "edit") {
-            App.navigator.openOverlay(Navigator.Dialog, "chatDialog", { "dialog": value, "message": message })
-        } else if (value === "reply" && button.chatController) {
-            button.chatController.startReply(message)
+            Navigator.openOverlay(Navigator.Dialog, "chatDialog", { "dialog": value, "message": message })
+        } else if (value === "reply") {
+            Chat.startReply(message)
         }
     }
 
@@ -73,6 +74,7 @@ RowIconButton {
             Instantiator {
                 model: button.entries
                 delegate: MenuItem {
+                    id: entry
                     required property var modelData
                     objectName: "option_" + modelData.value
                     text: modelData.label
@@ -80,18 +82,18 @@ RowIconButton {
                     Accessible.name: text
                     contentItem: RowLayout {
                         spacing: 8
-                        Icon { name: modelData.icon; color: Theme.navy; size: 20 }
+                        Icon { name: entry.modelData.icon; color: Theme.navy; size: 20 }
                         Label {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            text: modelData.label
+                            text: entry.modelData.label
                             color: Theme.navy
                             font.pixelSize: 14
                         }
                     }
                     background: Rectangle {
                         radius: 8
-                        color: parent.highlighted ? "#EEF2FF" : "transparent"
+                        color: entry.highlighted ? "#EEF2FF" : "transparent"
                     }
                     onTriggered: button.choose(modelData.value)
                 }

@@ -7,7 +7,9 @@ Column {
     id: preview
 
     property string url
-    readonly property int durationMs: length.item ? length.item.durationMs : 0
+    // The length probe once made; not named by type, so that QtMultimedia loads with it.
+    readonly property var probe: length.item
+    readonly property int durationMs: probe ? probe.durationMs : 0
 
     spacing: 2
 

@@ -6,7 +6,7 @@ Column {
     id: preview
 
     property string vcard
-    readonly property var card: App.quoteView("vcard", vcard)
+    readonly property var card: MessageViews.quoteView("vcard", vcard)
 
     spacing: 4
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -8,8 +10,7 @@ import Zarvi.Ui
 Rectangle {
     id: preview
 
-    property QtObject message
-    property QtObject chatController: App.chat
+    property Message message
     property real maxWidth: 320
 
     signal tapped(int position)
@@ -20,12 +21,12 @@ Rectangle {
         if (message.from === "user")
             return "Você"
         if (message.from === "costumer") {
-            const open = chatController ? chatController.session : null
+            const open = Chat.session
             return open && open.costumer ? open.costumer.name : "Cliente"
         }
         return ""
     }
-    readonly property var info: message ? App.quoteView(message.type, message.message) : ({ "view": "text", "text": "" })
+    readonly property var info: message ? MessageViews.quoteView(message.type, message.message) : ({ "view": "text", "text": "" })
 
     objectName: "replyPreview"
     color: "#14000000"
@@ -41,7 +42,7 @@ Rectangle {
     function activate() {
         if (!message)
             return
-        const position = App.openMessagePosition(message.id)
+        const position = MessageViews.openMessagePosition(message.id)
         if (position >= 0)
             preview.tapped(position)
     }

@@ -16,8 +16,8 @@ Page {
     Component.onCompleted: {
         const session = routeArguments ? routeArguments.session : null
         if (session) {
-            if (App.chat.session !== session)
-                App.chat.openSession(session)
+            if (Chat.session !== session)
+                Chat.openSession(session)
             session.hasNewMessages = false
         }
     }
@@ -26,14 +26,14 @@ Page {
     // replaced this one (a take opens the conversation again as the operator's own), that
     // page owns the conversation now and nothing is closed.
     Component.onDestruction: {
-        if (!page.handedToWideLayout && App.navigator.currentRoute !== "/chat")
-            App.chat.resetChat()
+        if (!page.handedToWideLayout && Navigator.currentRoute !== "/chat")
+            Chat.resetChat()
     }
 
     onWidthChanged: {
-        if (visible && App.isDesktop(width) && !handedToWideLayout && App.navigator.currentRoute === "/chat") {
+        if (visible && Shell.isDesktop(width) && !handedToWideLayout && Navigator.currentRoute === "/chat") {
             handedToWideLayout = true
-            Qt.callLater(function() { App.navigator.back() })
+            Qt.callLater(function() { Navigator.back() })
         }
     }
 
@@ -41,6 +41,6 @@ Page {
         anchors.fill: parent
         orderByTime: true
         showBack: true
-        onBackRequested: App.navigator.back()
+        onBackRequested: Navigator.back()
     }
 }

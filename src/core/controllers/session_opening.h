@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class ServiceRegistry;
+class Session;
+class SessionSearch;
+
+// How a conversation is opened from a list the screens show: a row of the sessions panel or a
+// result of the session search. Looks up ChatController, NotificationController and Navigator
+// in the registry at each call, so it may be made before them.
+class SessionOpening : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SessionOpening(ServiceRegistry &registry, QObject *parent = nullptr);
+
+    // A tapped row: the conversation refetches, the session becomes the open one and seen (in
+    // the waiting counters for a waiting row); on the narrow layout "/chat" opens with it.
+    Q_INVOKABLE void openRow(Session *session, bool holding);
+
+    // A picked result (row of the search's results): the conversation refetches and, where a
+    // session is open, shows this one; the page form also opens "/chat" with it. Unlike a row
+    // of the panel, nothing is marked as seen. The result's own record is used, so a session
+    // that left its queue since the search still opens.
+    Q_INVOKABLE void openSearchResult(SessionSearch *search, int row, bool page);
+
+private:
+    ServiceRegistry &m_registry;
+};

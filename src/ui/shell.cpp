@@ -1,0 +1,53 @@
+#include "shell.h"
+
+#include "qml_controllers.h"
+
+#include "controllers/holding_sessions_controller.h"
+#include "controllers/user_controller.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcShell, "zarvi.ui")
+
+namespace {
+// Kept out of coroutine bodies: gcc 12 does not take the logging macros there.
+void logFailure(const char *what, const std::exception &error)
+{
+    qCWarning(lcShell).noquote() << what << "failed:" << error.what();
+}
+} // namespace
+
+Shell::Shell(QObject *parent) : QObject(parent)
+{
+    screens::installHooks();
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    if (registry.has<HoldingSessionsController>()) {
+        auto *holding = registry.find<HoldingSessionsController>();
+        connect(holding, &HoldingSessionsController::sessionStarted, this,
+                [this](qint64, const QString &message) { showMessageBar(message, QStringLiteral("#057A55"), 500); });
+        connect(holding, &HoldingSessionsController::takenByOther, this, [this](qint64, const QString &message) {
+            showMessageBar(message, QStringLiteral("#E02424"), 0, QStringLiteral("Erro"));
+        });
+    }
+}
+
+void Shell::showMessageBar(const QString &text, const QString &color, int durationMs, const QString &title)
+{
+    Q_EMIT messageBarRequested(text, color, durationMs, title);
+}
+
+void Shell::quit()
+{
+    Q_EMIT quitRequested();
+}
+
+void Shell::logout()
+{
+    [](UserController *user) -> QCoro::Task<void> {
+        try {
+            co_await user->logout(false);
+        } catch (const std::exception &error) {
+            logFailure("logout", error);
+        }
+    }(ServiceRegistry::instance().find<UserController>());
+}
