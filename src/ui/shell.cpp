@@ -3,19 +3,12 @@
 #include "qml_controllers.h"
 
 #include "controllers/holding_sessions_controller.h"
+#include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcShell, "zarvi.ui")
-
-namespace {
-// Kept out of coroutine bodies: gcc 12 does not take the logging macros there.
-void logFailure(const char *what, const std::exception &error)
-{
-    qCWarning(lcShell).noquote() << what << "failed:" << error.what();
-}
-} // namespace
 
 Shell::Shell(QObject *parent) : QObject(parent)
 {
@@ -43,11 +36,6 @@ void Shell::quit()
 
 void Shell::logout()
 {
-    [](UserController *user) -> QCoro::Task<void> {
-        try {
-            co_await user->logout(false);
-        } catch (const std::exception &error) {
-            logFailure("logout", error);
-        }
-    }(ServiceRegistry::instance().find<UserController>());
+    auto *user = ServiceRegistry::instance().find<UserController>();
+    runDetached(user, user->logout(false), FailureLog(lcShell(), QStringLiteral("logout failed: ")));
 }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -41,7 +39,7 @@ Page {
             SessionsTabs {
                 objectName: "sessionsPanel"
                 Layout.fillHeight: true
-                Layout.preferredWidth: Math.min(350, page.width)
+                Layout.preferredWidth: Math.min(350, page.width) // qmllint disable unqualified
                 Layout.maximumWidth: 350
             }
 

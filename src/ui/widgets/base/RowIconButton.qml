@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -85,10 +83,13 @@ Item {
     Loader {
         active: button.hovered && button.tip !== "" && !priv.tipDismissed
         sourceComponent: ToolTip {
+            // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+            // qmllint disable unqualified
             parent: button
             visible: true
             delay: 600
             text: button.tip
+            // qmllint enable unqualified
         }
     }
 }

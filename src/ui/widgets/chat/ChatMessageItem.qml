@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -77,6 +75,8 @@ Item {
                             active: messageItem.message !== null && messageItem.message.replyTo !== null
                             visible: active
                             sourceComponent: ReplyPreviewWidget {
+                                // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+                                // qmllint disable unqualified
                                 message: messageItem.message.replyTo
                                 maxWidth: messageItem.bubbleMaxWidth - 20
                                 onTapped: function(position) { messageItem.quoteTapped(position) }
@@ -101,6 +101,7 @@ Item {
                 visible: active
                 sourceComponent: MessageOptionsMenu {
                     message: messageItem.message
+                                // qmllint enable unqualified
                 }
             }
         }
@@ -163,6 +164,8 @@ Item {
                         color: "#E7DDD6D6"
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.reaction
+                        // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+                        // qmllint disable unqualified
                         Accessible.onPressAction: Reactions.tapReaction(messageItem.message)
                         EmojiLabel {
                             id: emoji
@@ -175,6 +178,7 @@ Item {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
                             onClicked: Reactions.tapReaction(messageItem.message)
+                        // qmllint enable unqualified
                         }
                     }
                 }

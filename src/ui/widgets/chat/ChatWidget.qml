@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -122,6 +120,8 @@ Item {
 
     Component {
         id: initBar
+        // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+        // qmllint disable unqualified
         InitBarWidget { session: chat.session }
     }
 
@@ -142,6 +142,7 @@ Item {
             user: Account.user
             showBack: chat.showBack
             onBackRequested: chat.backRequested()
+        // qmllint enable unqualified
         }
     }
 }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -49,6 +47,8 @@ Item {
     Component {
         id: textView
         TextMessageWidget {
+            // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+            // qmllint disable unqualified
             message: bubbleContent.message
             textColor: bubbleContent.textColor
             maxWidth: bubbleContent.maxWidth
@@ -117,5 +117,6 @@ Item {
     Component {
         id: vcardView
         ContactMessageWidget { vcard: bubbleContent.info.vcard }
+            // qmllint enable unqualified
     }
 }

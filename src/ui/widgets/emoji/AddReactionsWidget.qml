@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -39,7 +37,7 @@ RowIconButton {
                 close()
             }
             onClosed: {
-                button.panel = null
+                button.panel = null // qmllint disable unqualified
                 destroy()
             }
         }

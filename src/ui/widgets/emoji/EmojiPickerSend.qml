@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -120,11 +118,14 @@ AbstractButton {
         EmojiPanel {
             showBackspace: true
             onPicked: function(emoji) { button.insertEmoji(emoji) }
+            // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+            // qmllint disable unqualified
             onBackspace: button.deleteBackward()
             // Made again at the next opening, on the recent emoji; the operator goes on typing
             // where the emoji went.
             onClosed: {
                 button.panel = null
+            // qmllint enable unqualified
                 if (button.textField && priv.hadFocus)
                     button.textField.forceActiveFocus()
                 destroy()

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -163,7 +161,7 @@ Rectangle {
                 property Message message
                 readonly property string author: !message ? ""
                     : message.from === "user" ? "Você"
-                    : message.from === "costumer" && bar.session && bar.session.costumer ? bar.session.costumer.name
+                    : message.from === "costumer" && bar.session && bar.session.costumer ? bar.session.costumer.name // qmllint disable unqualified
                     : ""
                 readonly property var kinds: ({ "image": "Imagem", "audio": "Áudio", "video": "Vídeo",
                     "document": "Documento", "location": "Localização", "contact": "Contato",
@@ -225,8 +223,11 @@ Rectangle {
                 active: bar.session !== null && bar.session.gptPermission
                 visible: active
                 sourceComponent: SuggestionMessageMenu {
+                    // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+                    // qmllint disable unqualified
                     textField: field
                     hasText: bar.hasText
+                    // qmllint enable unqualified
                 }
             }
 

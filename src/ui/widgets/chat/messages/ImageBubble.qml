@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -152,7 +150,7 @@ Column {
                         fill: "white"
                         textColor: Theme.text
                         font.bold: false
-                        onClicked: bubble.retry()
+                        onClicked: bubble.retry() // qmllint disable unqualified
                     }
                 }
             }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -28,6 +26,8 @@ Item {
         id: formatted
         EditedMessageWidget {
             objectName: "captionText"
+            // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+            // qmllint disable unqualified
             formattedText: TextFormat.whatsAppParser(caption.text)
             textColor: caption.textColor
         }
@@ -37,6 +37,7 @@ Item {
         Label {
             objectName: "captionStruck"
             text: caption.text.replace(/<[^>]*>/g, "")
+            // qmllint enable unqualified
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.italic: true

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -86,6 +84,8 @@ Column {
         Rectangle {
             id: card
             objectName: "linkPreview"
+            // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+            // qmllint disable unqualified
             width: view.previewWidth
             height: cardColumn.height
             radius: 8
@@ -134,6 +134,7 @@ Column {
                         text: preview.description
                         textFormat: Text.PlainText
                         color: view.color
+            // qmllint enable unqualified
                         opacity: 0.8
                         font.pixelSize: 12
                         wrapMode: Text.Wrap

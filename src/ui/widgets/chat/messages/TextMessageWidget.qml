@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -91,6 +89,8 @@ Item {
             Text {
                 id: messageText
                 objectName: "messageText"
+                // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+                // qmllint disable unqualified
                 text: TextFormat.styledMessage(textMessage.shown) + (textMessage.isLong ? "…" : "")
                 textFormat: Text.StyledText
                 color: textMessage.textColor
@@ -142,6 +142,7 @@ Item {
             text: textMessage.shown
             color: textMessage.textColor
             maxWidth: textMessage.maxWidth
+                // qmllint enable unqualified
         }
     }
 }

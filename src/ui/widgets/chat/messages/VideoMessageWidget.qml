@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -158,11 +156,14 @@ Rectangle {
                     }
                     VideoControls {
                         anchors.fill: parent
+                        // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+                        // qmllint disable unqualified
                         player: video.player
                         playing: video.playing
                         fullScreen: true
                         onToggleFullScreen: fullScreenView.close()
                         onTogglePlay: video.togglePlay()
+                        // qmllint enable unqualified
                     }
                 }
             }

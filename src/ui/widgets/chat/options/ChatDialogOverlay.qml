@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -38,7 +36,10 @@ Item {
             popup.close()
     }
 
+    // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+    // qmllint disable unqualified
     Component { id: editDialog; EditMessageDialog { message: host.message } }
     Component { id: deleteDialog; DeleteMessageDialog { message: host.message } }
     Component { id: suggestionModal; SuggestionMessageModal { textField: host.textField } }
+    // qmllint enable unqualified
 }

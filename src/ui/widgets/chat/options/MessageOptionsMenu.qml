@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -72,6 +70,8 @@ RowIconButton {
             }
 
             Instantiator {
+                // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+                // qmllint disable unqualified
                 model: button.entries
                 delegate: MenuItem {
                     id: entry
@@ -96,6 +96,7 @@ RowIconButton {
                         color: entry.highlighted ? "#EEF2FF" : "transparent"
                     }
                     onTriggered: button.choose(modelData.value)
+                // qmllint enable unqualified
                 }
                 onObjectAdded: function(index, object) { options.insertItem(index, object) }
                 onObjectRemoved: function(index, object) { options.removeItem(object) }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -96,6 +94,8 @@ Rectangle {
         id: textQuote
         Text {
             objectName: "replyText"
+            // Components made by a Loader reach this file's ids: Qt 6.4 cannot load bound ones.
+            // qmllint disable unqualified
             width: Math.min(Math.ceil(implicitWidth), preview.maxWidth - 16)
             text: preview.info.text
             textFormat: Text.PlainText
@@ -132,6 +132,7 @@ Rectangle {
             objectName: "replyError"
             width: Math.min(Math.ceil(implicitWidth), preview.maxWidth - 16)
             text: preview.info.text
+            // qmllint enable unqualified
             textFormat: Text.PlainText
             font.pixelSize: 13
             color: Theme.danger

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Zarvi.Ui
 
@@ -37,7 +35,7 @@ Item {
             name: "reply"
             size: 24
             color: Theme.navy
-            opacity: Math.max(0, Math.min(1, swipe.shown / swipe.triggerDistance))
+            opacity: Math.max(0, Math.min(1, swipe.shown / swipe.triggerDistance)) // qmllint disable unqualified
         }
     }
 
