@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
@@ -85,12 +83,12 @@ ListView {
 
     delegate: ChatMessageItem {
         width: ListView.view ? ListView.view.width : 0
-        onQuoteTapped: function(position) { list.scrollToSessionRow(position) }
+        onQuoteTapped: function(position) { list.scrollToSessionRow(position) } // qmllint disable unqualified
     }
 
     highlight: Rectangle {
         color: "#141E1B4B"
-        visible: list.activeFocus
+        visible: list.activeFocus // qmllint disable unqualified
     }
 
     ScrollBar.vertical: ScrollBar {

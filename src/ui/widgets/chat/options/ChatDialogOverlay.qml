@@ -13,8 +13,8 @@ Item {
     property Message message
     // The composer's text field, for the suggestion modal.
     property TextArea textField
-    // The dialog while it exists.
-    property Popup popup: null
+    // The dialog while it exists (a Popup: Qt 6.4 takes createObject's QObject into no narrower type).
+    property var popup: null
 
     objectName: "chatDialogOverlay"
     anchors.fill: parent
