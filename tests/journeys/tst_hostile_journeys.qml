@@ -61,7 +61,7 @@ Item {
             tap(row(name))
             waitFor(function() {
                 const header = named("headerName")
-                return header !== null && header.visible && header.text === name && !App.chat.isLoading
+                return header !== null && header.visible && header.text === name && !Chat.isLoading
             }, "the conversation of " + name, 60000)
             const list = named("chatMessageList")
             waitFor(function() { return list.count > 0 }, "its messages", 30000)
@@ -94,7 +94,7 @@ Item {
             tap(r)
             waitFor(function() {
                 const header = named("headerName")
-                return header !== null && header.visible && header.text === bia() && !App.chat.isLoading
+                return header !== null && header.visible && header.text === bia() && !Chat.isLoading
             }, "the waiting conversation")
             literal(named("headerName"), bia(), "the header's name")
             tap(waitNamed("initButton"))
