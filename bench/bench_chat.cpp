@@ -67,7 +67,8 @@ const char *const kEmphasis[] = {
     "O pedido *#%1* saiu para entrega hoje; ~ontem~ não deu por causa da chuva.",
     "Pode confirmar o _endereço_ de entrega, por favor? *Rua das Flores, 120*, apto 31.",
     "Quero ~cancelar~ *manter* o pedido, só trocar a cor para _azul_.",
-    "*Resumo do atendimento*\n_Produto:_ fone Zarvi Pro\n_Situação:_ ~aguardando~ *em trânsito*\nPrazo: até sexta-feira.",
+    "*Resumo do atendimento*\n_Produto:_ fone Zarvi Pro\n_Situação:_ ~aguardando~ *em trânsito*\nPrazo: até "
+    "sexta-feira.",
     "Consegui resolver por aqui, *muito obrigado* pela _paciência_ 😊",
     "Vou verificar com o setor de *logística* e já te retorno em _poucos minutos_.",
     "O valor era ~R$ 349,90~ e agora está *R$ 299,90* no Pix, parcelado em até _10x_ sem juros no cartão de crédito.",
@@ -82,8 +83,8 @@ struct Kind
 };
 // The fifth of the messages that is not plain text with emphasis, in turn.
 const Kind kOtherKinds[] = {
-    {"image", 0},    {"image", 1}, {"audio", 0}, {"video", 0},  {"document", 0}, {"sticker", 0}, {"location", 0},
-    {"contact", 0},  {"vcard", 0}, {"link", 0},  {"text", 1},   {"text", 2},     {"text", 3},    {"text", 4},
+    {"image", 0},   {"image", 1}, {"audio", 0}, {"video", 0}, {"document", 0}, {"sticker", 0}, {"location", 0},
+    {"contact", 0}, {"vcard", 0}, {"link", 0},  {"text", 1},  {"text", 2},     {"text", 3},    {"text", 4},
 };
 
 QString json(const QJsonObject &object)
@@ -114,45 +115,50 @@ QJsonObject messageJson(const QString &media, qint64 id, int i, const QDateTime 
         case 2: // deleted
             status = QStringLiteral("5");
             break;
-        case 3:
-            edited = true;
-            break;
+        case 3: edited = true; break;
         case 4:
             from = QStringLiteral("system");
             words = QStringLiteral("Atendimento transferido de Beatriz Lima para Operador Demo");
             break;
-        default:
-            break;
+        default: break;
         }
         content = from == QLatin1String("user") ? QStringLiteral("<b>Operador Demo</b>: ") + words : words;
     } else if (type == QLatin1String("image")) {
         const QString url = media + QStringLiteral("/media/demo/") + QLatin1String(images[i % 4]) + unique;
-        content = kind.variant == 0 ? url
-                                    : json({{QStringLiteral("url"), url},
-                                            {QStringLiteral("caption"), QStringLiteral("Olha como _chegou_ a *caixa*")}});
+        content = kind.variant == 0
+            ? url
+            : json({{QStringLiteral("url"), url},
+                    {QStringLiteral("caption"), QStringLiteral("Olha como _chegou_ a *caixa*")}});
     } else if (type == QLatin1String("audio")) {
-        content = media + (i % 2 ? QStringLiteral("/media/demo/audio-cliente.ogg") : QStringLiteral("/media/demo/audio-operador.mp3"));
+        content = media
+            + (i % 2 ? QStringLiteral("/media/demo/audio-cliente.ogg")
+                     : QStringLiteral("/media/demo/audio-operador.mp3"));
     } else if (type == QLatin1String("video")) {
-        content = json({{QStringLiteral("url"), media + (i % 2 ? QStringLiteral("/media/demo/entrega.mp4")
-                                                                : QStringLiteral("/media/demo/unboxing.webm"))}});
+        content = json({{QStringLiteral("url"),
+                         media
+                             + (i % 2 ? QStringLiteral("/media/demo/entrega.mp4")
+                                      : QStringLiteral("/media/demo/unboxing.webm"))}});
     } else if (type == QLatin1String("document")) {
-        content = i % 2 ? media + QStringLiteral("/media/demo/boleto-4821.pdf")
-                        : json({{QStringLiteral("title"), QStringLiteral("Manual do Fone Zarvi Pro.pdf")},
-                                {QStringLiteral("url"), media + QStringLiteral("/media/demo/manual-fone-zarvi-pro.pdf")}});
+        content = i % 2
+            ? media + QStringLiteral("/media/demo/boleto-4821.pdf")
+            : json({{QStringLiteral("title"), QStringLiteral("Manual do Fone Zarvi Pro.pdf")},
+                    {QStringLiteral("url"), media + QStringLiteral("/media/demo/manual-fone-zarvi-pro.pdf")}});
     } else if (type == QLatin1String("sticker")) {
         content = media + QStringLiteral("/media/demo/figurinha-obrigado.webp");
     } else if (type == QLatin1String("location")) {
-        content = json({{QStringLiteral("latitude"), -23.5505},
-                        {QStringLiteral("longitude"), -46.6333},
-                        {QStringLiteral("clientUrl"), media + QStringLiteral("/maps/search/?api=1&query=-23.5505%2C-46.6333")},
-                        {QStringLiteral("message"), QStringLiteral("Praça da Sé, São Paulo - SP")}});
+        content = json(
+            {{QStringLiteral("latitude"), -23.5505},
+             {QStringLiteral("longitude"), -46.6333},
+             {QStringLiteral("clientUrl"), media + QStringLiteral("/maps/search/?api=1&query=-23.5505%2C-46.6333")},
+             {QStringLiteral("message"), QStringLiteral("Praça da Sé, São Paulo - SP")}});
     } else if (type == QLatin1String("contact")) {
         content = QStringLiteral("304");
     } else if (type == QLatin1String("vcard")) {
         content = QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:Roberto Lima\nTEL;TYPE=CELL:5511998765432\nEND:VCARD");
     } else if (type == QLatin1String("link")) {
-        content = json({{QStringLiteral("message"), QStringLiteral("Aproveite a nossa oferta da semana")},
-                        {QStringLiteral("url"), media + QStringLiteral("/demo/pages/") + QLatin1String(pages[i % 3]) + unique}});
+        content = json(
+            {{QStringLiteral("message"), QStringLiteral("Aproveite a nossa oferta da semana")},
+             {QStringLiteral("url"), media + QStringLiteral("/demo/pages/") + QLatin1String(pages[i % 3]) + unique}});
     }
     const QString when = at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.000000Z"));
     const bool customer = from == QLatin1String("costumer");
@@ -196,12 +202,13 @@ QByteArray sessionJson(const QString &media, qint64 sessionId, int count)
         }
         if (i % 15 == 4)
             m.insert(QStringLiteral("reactions"),
-                     QJsonArray{QJsonObject{{QStringLiteral("id"), 9000000 + i},
-                                            {QStringLiteral("chat_message_id"), id},
-                                            {QStringLiteral("customer_id"), kCostumerId},
-                                            {QStringLiteral("user_id"), QJsonValue()},
-                                            {QStringLiteral("token"), QStringLiteral("5511987650000")},
-                                            {QStringLiteral("reaction"), i % 2 ? QStringLiteral("❤️") : QStringLiteral("👍")}}});
+                     QJsonArray{QJsonObject{
+                         {QStringLiteral("id"), 9000000 + i},
+                         {QStringLiteral("chat_message_id"), id},
+                         {QStringLiteral("customer_id"), kCostumerId},
+                         {QStringLiteral("user_id"), QJsonValue()},
+                         {QStringLiteral("token"), QStringLiteral("5511987650000")},
+                         {QStringLiteral("reaction"), i % 2 ? QStringLiteral("❤️") : QStringLiteral("👍")}}});
         messages.append(m);
     }
     const QString created = first.toString(Qt::ISODateWithMs);
@@ -288,7 +295,9 @@ int clientRun(int argc, char *argv[], const QString &media, const QString &warmP
         return 1;
     QElapsedTimer shown;
     shown.start();
-    if (listwalk::untilFrame(window, shown, [&] { return listwalk::atEnd(list, static_cast<int>(warm->messages()->count())); }) < 0)
+    if (listwalk::untilFrame(window, shown,
+                             [&] { return listwalk::atEnd(list, static_cast<int>(warm->messages()->count())); })
+        < 0)
         return 1;
     // Let the warm conversation's pictures and players settle before the measured switch.
     QEventLoop settle;
@@ -324,7 +333,8 @@ std::optional<Run> runOnce(const QString &program, const QStringList &args)
     static const QRegularExpression mark(QStringLiteral("CHAT_RESULT (\\S+) (\\S+) (\\d+) (\\d+)"));
     const auto match = mark.match(QString::fromLatin1(process.readAllStandardOutput()));
     if (!match.hasMatch()) {
-        std::printf("bench_chat: %s gave no result:\n%s\n", qPrintable(program), process.readAllStandardError().right(3000).constData());
+        std::printf("bench_chat: %s gave no result:\n%s\n", qPrintable(program),
+                    process.readAllStandardError().right(3000).constData());
         return std::nullopt;
     }
     return Run{match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble() / 1024.0,
@@ -339,8 +349,9 @@ double medianOf(std::vector<double> values)
 
 bool writeSessions(const QString &media, const QString &warmPath, const QString &sessionPath)
 {
-    for (const auto &[path, id, count] : {std::tuple{warmPath, kSessionId + 1, static_cast<int>(2 * std::size(kOtherKinds) * 5)},
-                                          std::tuple{sessionPath, kSessionId, kMessages}}) {
+    for (const auto &[path, id, count] :
+         {std::tuple{warmPath, kSessionId + 1, static_cast<int>(2 * std::size(kOtherKinds) * 5)},
+          std::tuple{sessionPath, kSessionId, kMessages}}) {
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(sessionJson(media, id, count)) <= 0) {
             std::printf("bench_chat: could not write %s\n", qPrintable(path));
@@ -363,13 +374,15 @@ int benchmark(int argc, char *argv[])
     const QString sessionPath = work.filePath(QStringLiteral("session.json"));
     if (!writeSessions(sandbox.baseUrl, warmPath, sessionPath))
         return 1;
-    const int runs = qEnvironmentVariableIsSet("ZARVI_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("ZARVI_BENCH_RUNS"))
-                                                                   : kDefaultRuns;
+    const int runs = qEnvironmentVariableIsSet("ZARVI_BENCH_RUNS")
+        ? std::max(1, qEnvironmentVariableIntValue("ZARVI_BENCH_RUNS"))
+        : kDefaultRuns;
     std::vector<Run> client;
     std::vector<Run> floor;
     for (int i = 0; i < runs; ++i) { // alternated, so that a busy moment of the machine touches both
         const auto f = runOnce(QStringLiteral(ZARVI_BIN_DIR "/chat_floor"), {QString::number(kMessages)});
-        const auto c = runOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--client"), sandbox.baseUrl, warmPath, sessionPath});
+        const auto c = runOnce(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--client"), sandbox.baseUrl, warmPath, sessionPath});
         if (!f || !c)
             return 1;
         std::printf("chat: run %d: floor open %.1f ms, walk %.1f ms (%d steps), peak RSS %.1f MB; "
@@ -414,6 +427,9 @@ int main(int argc, char *argv[])
     // --client with the same arguments (MEDIA_URL: a running zarvi-sandbox); with
     // ZARVI_BENCH_OPEN_ONLY set, the run stops after the opening.
     if (argc > 4 && qstrcmp(argv[1], "--write") == 0)
-        return writeSessions(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])) ? 0 : 1;
+        return writeSessions(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QString::fromLocal8Bit(argv[4]))
+            ? 0
+            : 1;
     return benchmark(argc, argv);
 }

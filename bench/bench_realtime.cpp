@@ -46,12 +46,12 @@ namespace {
 
 constexpr int kEvents = 10000;
 constexpr int kSessions = 500;
-constexpr int kRounds = 7;       // bursts per client; the median is reported
+constexpr int kRounds = 7; // bursts per client; the median is reported
 constexpr qint64 kUserId = 7;
 constexpr qint64 kCompanyId = 3;
 constexpr qint64 kFirstSessionId = 1001;
 constexpr qint64 kFirstEventMessageId = 50000001; // newer than every session's last message
-const char *const kQtClient = "zarvi-qt";        // the "client" each library names in its URL
+const char *const kQtClient = "zarvi-qt";         // the "client" each library names in its URL
 const char *const kJsClient = "js";
 const char *const kAppKey = "benchkey";
 
@@ -225,7 +225,8 @@ private:
             QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
                              [this, socket, client](const QString &text) { onText(socket, client, text); });
             QJsonObject established;
-            established.insert(QStringLiteral("socket_id"), QStringLiteral("%1.%2").arg(1000 + m_clients.size()).arg(4242));
+            established.insert(QStringLiteral("socket_id"),
+                               QStringLiteral("%1.%2").arg(1000 + m_clients.size()).arg(4242));
             established.insert(QStringLiteral("activity_timeout"), 120);
             socket->sendTextMessage(frame(QStringLiteral("pusher:connection_established"), compact(established)));
         }
@@ -242,7 +243,8 @@ private:
             if (data.isString())
                 data = QJsonDocument::fromJson(data.toString().toUtf8()).object();
             const QString channel = data.toObject().value(QStringLiteral("channel")).toString();
-            socket->sendTextMessage(frame(QStringLiteral("pusher_internal:subscription_succeeded"), QStringLiteral("{}"), channel));
+            socket->sendTextMessage(
+                frame(QStringLiteral("pusher_internal:subscription_succeeded"), QStringLiteral("{}"), channel));
             if (channel == QLatin1String("private-user.7") && userChannelSubscribed)
                 userChannelSubscribed(client);
         }
@@ -311,7 +313,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-template<typename F>
+template <typename F>
 void onServerThread(QObject *context, F &&f)
 {
     QMetaObject::invokeMethod(context, std::forward<F>(f), Qt::BlockingQueuedConnection);
@@ -335,7 +337,8 @@ bool checkApplied(ActiveSessionsController *active, NotificationController *noti
     bool pinnedPart = true;
     const Session *firstUnpinned = nullptr;
     for (const auto &s : *active->sessions()) {
-        if (s->messages()->size() != expected.value(s->id()) || notifications->unseenMessages()->count(s->id()) != expected.value(s->id()))
+        if (s->messages()->size() != expected.value(s->id())
+            || notifications->unseenMessages()->count(s->id()) != expected.value(s->id()))
             return false;
         if (s->isFixed()) {
             if (!pinnedPart)
@@ -351,7 +354,7 @@ bool checkApplied(ActiveSessionsController *active, NotificationController *noti
         previous = s->lastMessage()->id();
     }
     return firstUnpinned
-           && (active->findSession(burst.sessionOf.last())->isFixed() || firstUnpinned->id() == burst.sessionOf.last());
+        && (active->findSession(burst.sessionOf.last())->isFixed() || firstUnpinned->id() == burst.sessionOf.last());
 }
 
 } // namespace
@@ -409,9 +412,12 @@ int main(int argc, char **argv)
     options.maxIncomingBytes = 16 * 1024 * 1024;
     auto *pusher = registry.put(new PusherController(registry, options));
     pusher->start();
-    if (!waitUntil([&] { return subscribed.contains(QLatin1String(kQtClient)) && pusher->userChannel()
-                                && pusher->userChannel()->isSubscribed(); },
-                   10000)) {
+    if (!waitUntil(
+            [&] {
+                return subscribed.contains(QLatin1String(kQtClient)) && pusher->userChannel()
+                    && pusher->userChannel()->isSubscribed();
+            },
+            10000)) {
         std::printf("bench_realtime: the client did not subscribe the user channel\n");
         return 1;
     }
@@ -431,10 +437,12 @@ int main(int argc, char **argv)
         });
         node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         node.start(nodeBinary, {script, QString::number(wsPort), QString::number(kEvents)});
-        const bool ready = waitUntil([&] {
-            return (nodeLines.contains(QLatin1String("READY")) && subscribed.contains(QLatin1String(kJsClient)))
-                   || !nodeLines.filter(QStringLiteral("ERROR")).isEmpty() || node.state() == QProcess::NotRunning;
-        }, 20000);
+        const bool ready = waitUntil(
+            [&] {
+                return (nodeLines.contains(QLatin1String("READY")) && subscribed.contains(QLatin1String(kJsClient)))
+                    || !nodeLines.filter(QStringLiteral("ERROR")).isEmpty() || node.state() == QProcess::NotRunning;
+            },
+            20000);
         if (!ready || !nodeLines.contains(QLatin1String("READY"))) {
             const QStringList errors = nodeLines.filter(QStringLiteral("ERROR"));
             nodeProblem = errors.isEmpty() ? QStringLiteral("pusher-js did not subscribe") : errors.first();

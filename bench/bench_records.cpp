@@ -19,9 +19,10 @@ QRandomGenerator rng(20241216);
 
 QString words(int n)
 {
-    static const QStringList pool = {QStringLiteral("olá"), QStringLiteral("pedido"), QStringLiteral("*entrega*"),
-                                     QStringLiteral("amanhã"), QStringLiteral("_obrigado_"), QStringLiteral("boleto"),
-                                     QStringLiteral("segunda"), QStringLiteral("via"), QStringLiteral("cartão")};
+    static const QStringList pool = {
+        QStringLiteral("olá"),     QStringLiteral("pedido"),     QStringLiteral("*entrega*"),
+        QStringLiteral("amanhã"),  QStringLiteral("_obrigado_"), QStringLiteral("boleto"),
+        QStringLiteral("segunda"), QStringLiteral("via"),        QStringLiteral("cartão")};
     QStringList out;
     for (int i = 0; i < n; ++i)
         out << pool.at(rng.bounded(pool.size()));
@@ -30,13 +31,16 @@ QString words(int n)
 
 QString stamp(qint64 secondsAgo)
 {
-    return QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(Qt::ISODateWithMs).replace(
-        QStringLiteral("Z"), QStringLiteral("000Z"));
+    return QDateTime::currentDateTimeUtc()
+        .addSecs(-secondsAgo)
+        .toString(Qt::ISODateWithMs)
+        .replace(QStringLiteral("Z"), QStringLiteral("000Z"));
 }
 
 QJsonObject message(qint64 id, qint64 sessionId, int kind)
 {
-    static const char *const types[] = {"text", "text", "text", "image", "audio", "document", "location", "vcard", "link", "sticker"};
+    static const char *const types[] = {"text",     "text",     "text",  "image", "audio",
+                                        "document", "location", "vcard", "link",  "sticker"};
     const QString type = QString::fromLatin1(types[kind % 10]);
     QString content;
     if (type == QLatin1String("text"))
@@ -46,9 +50,11 @@ QJsonObject message(qint64 id, qint64 sessionId, int kind)
     else if (type == QLatin1String("document"))
         content = QStringLiteral(R"({"title":"nota-%1.pdf","url":"https://cdn.example.com/d/%1.pdf"})").arg(id);
     else if (type == QLatin1String("location"))
-        content = QStringLiteral(R"({"latitude":-23.5,"longitude":-46.6,"clientUrl":"Av. Paulista, 1000","message":""})");
+        content =
+            QStringLiteral(R"({"latitude":-23.5,"longitude":-46.6,"clientUrl":"Av. Paulista, 1000","message":""})");
     else if (type == QLatin1String("vcard"))
-        content = QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:Maria %1\nTEL;type=CELL:+5511987654321\nEND:VCARD").arg(id);
+        content =
+            QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:Maria %1\nTEL;type=CELL:+5511987654321\nEND:VCARD").arg(id);
     else if (type == QLatin1String("link"))
         content = QStringLiteral(R"({"message":"veja","url":"https://example.com/p/%1"})").arg(id);
     else

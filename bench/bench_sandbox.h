@@ -25,7 +25,8 @@ struct Sandbox
                       QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--realtime-port"),
                                   QStringLiteral("0"), QStringLiteral("--data-dir"), data}
                           + extraArgs);
-        static const QRegularExpression ready(QStringLiteral("REST on (http://[^,\\s]+),? realtime on ws://[^:]+:(\\d+)/"));
+        static const QRegularExpression ready(
+            QStringLiteral("REST on (http://[^,\\s]+),? realtime on ws://[^:]+:(\\d+)/"));
         QByteArray seen;
         for (int i = 0; i < 100 && process.state() != QProcess::NotRunning; ++i) {
             process.waitForReadyRead(200);

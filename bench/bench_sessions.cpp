@@ -22,17 +22,17 @@ QRandomGenerator rng(20261216);
 
 const QStringList &firstNames()
 {
-    static const QStringList names = {QStringLiteral("Maria"), QStringLiteral("João"), QStringLiteral("Ana"),
-                                      QStringLiteral("Pedro"), QStringLiteral("Patrícia"), QStringLiteral("Lucas"),
-                                      QStringLiteral("Fernanda"), QStringLiteral("Otávio"), QStringLiteral("Camila"),
+    static const QStringList names = {QStringLiteral("Maria"),    QStringLiteral("João"),     QStringLiteral("Ana"),
+                                      QStringLiteral("Pedro"),    QStringLiteral("Patrícia"), QStringLiteral("Lucas"),
+                                      QStringLiteral("Fernanda"), QStringLiteral("Otávio"),   QStringLiteral("Camila"),
                                       QStringLiteral("Bruno")};
     return names;
 }
 
 const QStringList &lastNames()
 {
-    static const QStringList names = {QStringLiteral("Oliveira"), QStringLiteral("Santos"), QStringLiteral("Costa"),
-                                      QStringLiteral("Ribeiro"), QStringLiteral("Gomes"), QStringLiteral("Martins"),
+    static const QStringList names = {QStringLiteral("Oliveira"), QStringLiteral("Santos"),   QStringLiteral("Costa"),
+                                      QStringLiteral("Ribeiro"),  QStringLiteral("Gomes"),    QStringLiteral("Martins"),
                                       QStringLiteral("Carvalho"), QStringLiteral("Ferreira"), QStringLiteral("Dias"),
                                       QStringLiteral("Mendes")};
     return names;
@@ -43,7 +43,7 @@ QSharedPointer<Session> makeSession(qint64 id, bool pinned, std::optional<qint64
     Session::Fields f;
     f.id = id;
     const QString name = firstNames().at(rng.bounded(firstNames().size())) + QLatin1Char(' ')
-                         + lastNames().at(rng.bounded(lastNames().size()));
+        + lastNames().at(rng.bounded(lastNames().size()));
     const QString token = QStringLiteral("55%1").arg(11900000000LL + rng.bounded(99999999));
     f.costumer = QSharedPointer<Costumer>::create(id + 100000, name, token, QString());
     f.status = pinned ? QStringLiteral("active") : QStringLiteral("hold");
@@ -81,19 +81,23 @@ int main(int argc, char **argv)
         shuffled << makeSession(i + 1, pinned, noMessage ? std::nullopt : std::optional<qint64>(messageId));
         keys.push_back(messageId);
     }
-    const double sortMs = bench::medianMs(15, [&] {
-        for (int r = 0; r < kRepeats; ++r) {
-            active->sessions()->setItems(shuffled);
-            active->sortSessionsByLastMessageId();
-        }
-    }) / kRepeats;
+    const double sortMs = bench::medianMs(15,
+                                          [&] {
+                                              for (int r = 0; r < kRepeats; ++r) {
+                                                  active->sessions()->setItems(shuffled);
+                                                  active->sortSessionsByLastMessageId();
+                                              }
+                                          })
+        / kRepeats;
     std::vector<qint64> scratch;
-    const double sortFloorMs = bench::medianMs(15, [&] {
-        for (int r = 0; r < kRepeats; ++r) {
-            scratch = keys;
-            std::sort(scratch.begin(), scratch.end(), std::greater<>());
-        }
-    }) / kRepeats;
+    const double sortFloorMs = bench::medianMs(15,
+                                               [&] {
+                                                   for (int r = 0; r < kRepeats; ++r) {
+                                                       scratch = keys;
+                                                       std::sort(scratch.begin(), scratch.end(), std::greater<>());
+                                                   }
+                                               })
+        / kRepeats;
     std::printf("sessions.sort: %.1f us, floor %.1f us\n", sortMs * 1000, sortFloorMs * 1000);
     bench::report("sessions.sort_vs_floor", sortMs / sortFloorMs, "x", "<=", 10);
 

@@ -72,7 +72,8 @@ bool writeFixtures(const QString &dir)
         session.insert(QStringLiteral("is_fixed"), false);
         QJsonObject costumer = session.value(QStringLiteral("costumer")).toObject();
         costumer.insert(QStringLiteral("id"), 50000 + i);
-        costumer.insert(QStringLiteral("name"), costumer.value(QStringLiteral("name")).toString() + QLatin1Char(' ') + QString::number(i));
+        costumer.insert(QStringLiteral("name"),
+                        costumer.value(QStringLiteral("name")).toString() + QLatin1Char(' ') + QString::number(i));
         costumer.insert(QStringLiteral("token"), QStringLiteral("55119%1").arg(10000000 + i));
         session.insert(QStringLiteral("costumer"), costumer);
         // The last two messages are enough for a row; fresh ids, no quotes.
@@ -110,7 +111,8 @@ std::optional<Frame> firstFrame(const QString &program, const QStringList &args,
         static const QRegularExpression mark(QStringLiteral("ZARVI_FRAME (\\d+) (\\d+)"));
         const auto match = mark.match(QString::fromLatin1(out));
         if (match.hasMatch())
-            frame = Frame{static_cast<double>(match.captured(1).toLongLong() - started) / 1e6, match.captured(2).toLong()};
+            frame =
+                Frame{static_cast<double>(match.captured(1).toLongLong() - started) / 1e6, match.captured(2).toLong()};
     }
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -150,10 +152,12 @@ bool secretTool(const QStringList &args, const QByteArray &input = {})
 QString login(const QString &baseUrl)
 {
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-H"), QStringLiteral("content-type: application/json"),
-                                        QStringLiteral("-d"),
-                                        QStringLiteral("{\"email\":\"operador@zarvi.dev\",\"password\":\"zarvi-demo\",\"device_name\":\"bench\"}"),
-                                        baseUrl + QStringLiteral("/app/sanctum/token")});
+    curl.start(
+        QStringLiteral("curl"),
+        {QStringLiteral("-sf"), QStringLiteral("-H"), QStringLiteral("content-type: application/json"),
+         QStringLiteral("-d"),
+         QStringLiteral("{\"email\":\"operador@zarvi.dev\",\"password\":\"zarvi-demo\",\"device_name\":\"bench\"}"),
+         baseUrl + QStringLiteral("/app/sanctum/token")});
     curl.waitForFinished(10000);
     return QString::fromUtf8(curl.readAllStandardOutput()).trimmed();
 }
@@ -161,9 +165,10 @@ QString login(const QString &baseUrl)
 int activeCount(const QString &baseUrl, const QString &token)
 {
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-H"), QStringLiteral("accept: application/json"),
-                                        QStringLiteral("-H"), QStringLiteral("authorization: Bearer ") + token,
-                                        baseUrl + QStringLiteral("/app/operator/active-sessions")});
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-sf"), QStringLiteral("-H"), QStringLiteral("accept: application/json"),
+                QStringLiteral("-H"), QStringLiteral("authorization: Bearer ") + token,
+                baseUrl + QStringLiteral("/app/operator/active-sessions")});
     curl.waitForFinished(10000);
     return static_cast<int>(QJsonDocument::fromJson(curl.readAllStandardOutput()).array().size());
 }
@@ -196,8 +201,10 @@ int main(int argc, char *argv[])
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("share")));
     const QString client = QStringLiteral(ZARVI_BIN_DIR "/zarvi");
-    const QStringList clientArgs{QStringLiteral("--server-url"), sandbox.baseUrl, QStringLiteral("--realtime-port"), sandbox.realtimePort};
-    const QStringList tokenAttributes{QStringLiteral("user"), QStringLiteral("token"), QStringLiteral("server"), QStringLiteral("Zarvi")};
+    const QStringList clientArgs{QStringLiteral("--server-url"), sandbox.baseUrl, QStringLiteral("--realtime-port"),
+                                 sandbox.realtimePort};
+    const QStringList tokenAttributes{QStringLiteral("user"), QStringLiteral("token"), QStringLiteral("server"),
+                                      QStringLiteral("Zarvi")};
 
     const auto floor = median(QStringLiteral(ZARVI_BIN_DIR "/startup_floor"), {}, env);
     secretTool(QStringList{QStringLiteral("clear")} + tokenAttributes);
@@ -214,8 +221,10 @@ int main(int argc, char *argv[])
     bench::report("startup.login_first_frame_vs_floor", loginFrame->ms / floor->ms, "x", "<=", 1.5);
 
     const QString token = login(sandbox.baseUrl);
-    if (token.isEmpty() || !secretTool(QStringList{QStringLiteral("store"), QStringLiteral("--label=Zarvi token")} + tokenAttributes
-                                    + QStringList{QStringLiteral("type"), QStringLiteral("plaintext")}, token.toUtf8())) {
+    if (token.isEmpty()
+        || !secretTool(QStringList{QStringLiteral("store"), QStringLiteral("--label=Zarvi token")} + tokenAttributes
+                           + QStringList{QStringLiteral("type"), QStringLiteral("plaintext")},
+                       token.toUtf8())) {
         std::printf("bench_startup: no Secret Service to store the token in; panel figures skipped\n");
         return 1;
     }

@@ -16,10 +16,22 @@ namespace {
 const QStringList &allowedTags()
 {
     static const QStringList tags = {
-        QStringLiteral("<b>"),      QStringLiteral("</b>"),   QStringLiteral("<strong>"), QStringLiteral("</strong>"),
-        QStringLiteral("<i>"),      QStringLiteral("</i>"),   QStringLiteral("<em>"),     QStringLiteral("</em>"),
-        QStringLiteral("<s>"),      QStringLiteral("</s>"),   QStringLiteral("<del>"),    QStringLiteral("</del>"),
-        QStringLiteral("<u>"),      QStringLiteral("</u>"),   QStringLiteral("<br>"),     QStringLiteral("</span>"),
+        QStringLiteral("<b>"),
+        QStringLiteral("</b>"),
+        QStringLiteral("<strong>"),
+        QStringLiteral("</strong>"),
+        QStringLiteral("<i>"),
+        QStringLiteral("</i>"),
+        QStringLiteral("<em>"),
+        QStringLiteral("</em>"),
+        QStringLiteral("<s>"),
+        QStringLiteral("</s>"),
+        QStringLiteral("<del>"),
+        QStringLiteral("</del>"),
+        QStringLiteral("<u>"),
+        QStringLiteral("</u>"),
+        QStringLiteral("<br>"),
+        QStringLiteral("</span>"),
         QStringLiteral("<span style=\"font-style: italic;\">"),
         QStringLiteral("<span style=\"text-decoration: line-through;\">"),
     };

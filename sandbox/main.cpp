@@ -14,20 +14,26 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local back-end of the Zarvi client: REST and realtime."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("HTTP port (default 8000)."), QStringLiteral("port"), QStringLiteral("8000"));
-    const QCommandLineOption realtimePort(QStringLiteral("realtime-port"), QStringLiteral("WebSocket port (default 6001)."), QStringLiteral("port"), QStringLiteral("6001"));
-    const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Where uploads are stored."), QStringLiteral("dir"),
-                                     datadir::defaultPath());
-    const QCommandLineOption fixtures(QStringLiteral("fixtures"), QStringLiteral("Folder of the fixture JSON files."), QStringLiteral("dir"),
-                                      QStringLiteral(ZARVI_SANDBOX_FIXTURES));
-    const QCommandLineOption simulate(QStringLiteral("simulate"), QStringLiteral("Bring the desk to life: one simulated happening every N seconds."),
-                                      QStringLiteral("seconds"));
-    const QCommandLineOption appKey(QStringLiteral("app-key"), QStringLiteral("Realtime application key."), QStringLiteral("key"),
-                                    QStringLiteral("zarvisandbox00000001"));
-    const QCommandLineOption appSecret(QStringLiteral("app-secret"),
-                                       QStringLiteral("Realtime application secret (else ZARVI_SANDBOX_APP_SECRET, else a random one per run)."),
-                                       QStringLiteral("secret"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("HTTP port (default 8000)."),
+                                  QStringLiteral("port"), QStringLiteral("8000"));
+    const QCommandLineOption realtimePort(QStringLiteral("realtime-port"),
+                                          QStringLiteral("WebSocket port (default 6001)."), QStringLiteral("port"),
+                                          QStringLiteral("6001"));
+    const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                                  QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Where uploads are stored."),
+                                     QStringLiteral("dir"), datadir::defaultPath());
+    const QCommandLineOption fixtures(QStringLiteral("fixtures"), QStringLiteral("Folder of the fixture JSON files."),
+                                      QStringLiteral("dir"), QStringLiteral(ZARVI_SANDBOX_FIXTURES));
+    const QCommandLineOption simulate(
+        QStringLiteral("simulate"), QStringLiteral("Bring the desk to life: one simulated happening every N seconds."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption appKey(QStringLiteral("app-key"), QStringLiteral("Realtime application key."),
+                                    QStringLiteral("key"), QStringLiteral("zarvisandbox00000001"));
+    const QCommandLineOption appSecret(
+        QStringLiteral("app-secret"),
+        QStringLiteral("Realtime application secret (else ZARVI_SANDBOX_APP_SECRET, else a random one per run)."),
+        QStringLiteral("secret"));
     parser.addOptions({port, realtimePort, bind, dataDir, fixtures, simulate, appKey, appSecret});
     parser.process(app);
 
@@ -77,8 +83,8 @@ int main(int argc, char *argv[])
         err << "zarvi-sandbox: " << error << Qt::endl;
         return 1;
     }
-    err << "zarvi-sandbox: REST on " << sandbox.baseUrl() << ", realtime on ws://"
-        << options.bind.toString() << ":" << sandbox.realtime().port() << "/app/" << options.realtime.appKey << Qt::endl;
+    err << "zarvi-sandbox: REST on " << sandbox.baseUrl() << ", realtime on ws://" << options.bind.toString() << ":"
+        << sandbox.realtime().port() << "/app/" << options.realtime.appKey << Qt::endl;
     err << "zarvi-sandbox: demo logins (password \"" << sandbox.store().password() << "\"):";
     for (const QJsonObject &op : sandbox.store().operators())
         err << " " << op.value(QStringLiteral("email")).toString();

@@ -59,9 +59,8 @@ void registerAccountRoutes(Sandbox &sandbox)
         return HttpReply::text(token.toUtf8());
     });
 
-    http.route("GET", QStringLiteral("/app/user"), A::Operator, [&sandbox](HttpRequest &req) {
-        return HttpReply::json(sandbox.store().userJson(req.operatorId));
-    });
+    http.route("GET", QStringLiteral("/app/user"), A::Operator,
+               [&sandbox](HttpRequest &req) { return HttpReply::json(sandbox.store().userJson(req.operatorId)); });
 
     http.route("POST", QStringLiteral("/app/logout"), A::Operator, [&sandbox](HttpRequest &req) {
         sandbox.store().revokeToken(req.token);
@@ -70,8 +69,9 @@ void registerAccountRoutes(Sandbox &sandbox)
 
     http.route("GET", QStringLiteral("/app/start-conversation/can-start"), A::Operator, [&sandbox](HttpRequest &req) {
         const QJsonObject op = *sandbox.store().operatorById(req.operatorId);
-        return HttpReply::json(QJsonObject{{QStringLiteral("can_start"), op.value(QStringLiteral("can_start")).toBool()},
-                                           {QStringLiteral("channels"), sandbox.store().channels()}});
+        return HttpReply::json(
+            QJsonObject{{QStringLiteral("can_start"), op.value(QStringLiteral("can_start")).toBool()},
+                        {QStringLiteral("channels"), sandbox.store().channels()}});
     });
 
     http.route("POST", QStringLiteral("/broadcasting/auth"), A::Operator, [&sandbox](HttpRequest &req) {
@@ -80,9 +80,11 @@ void registerAccountRoutes(Sandbox &sandbox)
         const QString channel = form.queryItemValue(QStringLiteral("channel_name"), QUrl::FullyDecoded);
         static const QRegularExpression socketRe(QStringLiteral(R"(\A\d+\.\d+\z)"));
         if (!socketRe.match(socketId).hasMatch() || channel.isEmpty())
-            return api::validation(QStringLiteral("socket_id"), QStringLiteral("A socket id and a channel name are required."));
+            return api::validation(QStringLiteral("socket_id"),
+                                   QStringLiteral("A socket id and a channel name are required."));
         if (!channelAllowed(sandbox.store(), req.operatorId, channel))
             return HttpReply::error(403, QStringLiteral("This operator may not listen on %1").arg(channel));
-        return HttpReply::json(QJsonObject{{QStringLiteral("auth"), sandbox.realtime().authSignature(socketId, channel)}});
+        return HttpReply::json(
+            QJsonObject{{QStringLiteral("auth"), sandbox.realtime().authSignature(socketId, channel)}});
     });
 }

@@ -142,9 +142,9 @@ void registerAssistRoutes(Sandbox &sandbox)
         if (message.toString().trimmed().isEmpty())
             return HttpReply::json(QJsonObject{});
         const QString draft = message.toString();
-        const QString suggestion = context == QLatin1String("fix")        ? corrected(draft)
-                                   : context == QLatin1String("friendly") ? friendlier(draft)
-                                                                          : formalised(draft);
+        const QString suggestion = context == QLatin1String("fix") ? corrected(draft)
+            : context == QLatin1String("friendly")                 ? friendlier(draft)
+                                                                   : formalised(draft);
         return HttpReply::json(QJsonObject{{QStringLiteral("message"), suggestion}});
     });
 

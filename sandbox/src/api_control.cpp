@@ -58,7 +58,8 @@ void registerControlRoutes(Sandbox &sandbox)
         else
             text = QString::fromUtf8(QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
         const int delivered = sandbox.realtime().publish(channel, event, text);
-        return HttpReply::json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("delivered"), delivered}});
+        return HttpReply::json(
+            QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("delivered"), delivered}});
     });
 
     http.route("GET", QStringLiteral("/__sandbox/requests"), A::Loopback,

@@ -57,7 +57,8 @@ HttpReply attach(Sandbox &sandbox, HttpRequest &req, const QString &kind)
         fields.insert(p.name, isNumber ? QJsonValue(n) : QJsonValue(text));
     }
     if (!file || file->data.isEmpty())
-        return api::validation(QStringLiteral("file"), QStringLiteral("A multipart body with a non-empty file part is required."));
+        return api::validation(QStringLiteral("file"),
+                               QStringLiteral("A multipart body with a non-empty file part is required."));
     HttpReply refusal;
     const auto sessionId = conv::session(sandbox, req, fields, "session", Access::OwnActive, &refusal);
     if (!sessionId)
@@ -79,13 +80,13 @@ HttpReply attach(Sandbox &sandbox, HttpRequest &req, const QString &kind)
     } else if (kind == QLatin1String("image")) {
         m.type = kind;
         const QString caption = fields.value(QStringLiteral("caption")).toString();
-        m.content = caption.isEmpty() ? url
-                                      : compact({{QStringLiteral("url"), url}, {QStringLiteral("caption"), caption}});
+        m.content =
+            caption.isEmpty() ? url : compact({{QStringLiteral("url"), url}, {QStringLiteral("caption"), caption}});
     } else {
         // The client shows these endings as a video; storing them so keeps a reload like the echo.
         const QString name = file->fileName;
         const bool video = name.endsWith(QLatin1String(".mp4")) || name.endsWith(QLatin1String(".mov"))
-                           || name.endsWith(QLatin1String(".webm"));
+            || name.endsWith(QLatin1String(".webm"));
         m.type = video ? QStringLiteral("video") : QStringLiteral("document");
         QString title = media::title(name);
         if (title.isEmpty())
@@ -191,8 +192,10 @@ void registerConversationRoutes(Sandbox &sandbox)
             return refusal;
         const QJsonValue text = body->value(QStringLiteral("message"));
         if (!text.isString() || text.toString().trimmed().isEmpty())
-            return api::validation(QStringLiteral("message"), QStringLiteral("The message field must be a non-empty text."));
-        const auto quotedId = conv::quoted(sandbox.store(), *sessionId, body->value(QStringLiteral("quoted")), &refusal);
+            return api::validation(QStringLiteral("message"),
+                                   QStringLiteral("The message field must be a non-empty text."));
+        const auto quotedId =
+            conv::quoted(sandbox.store(), *sessionId, body->value(QStringLiteral("quoted")), &refusal);
         if (!quotedId)
             return refusal;
         conv::NewMessage m;
@@ -332,7 +335,8 @@ void registerConversationRoutes(Sandbox &sandbox)
                           {QStringLiteral("updated_at"), now}});
         for (const qint64 sid : store.sessionIds()) {
             QJsonObject &s = store.session(sid);
-            if (s.value(QStringLiteral("costumer")).toObject().value(QStringLiteral("token")).toString() == token.toString())
+            if (s.value(QStringLiteral("costumer")).toObject().value(QStringLiteral("token")).toString()
+                == token.toString())
                 s.insert(QStringLiteral("isContact"), true);
         }
         return HttpReply::json(ok());

@@ -73,10 +73,10 @@ void registerDirectoryRoutes(Sandbox &sandbox)
                 return api::validation(QStringLiteral("search"), QStringLiteral("The search field must be a string."));
             const QString needle = folded(search.toString().trimmed());
             // A name like "Ana 2" must not turn into a phone search for "2".
-            const QString needleDigits
-                = desk::digitsOf(needle).size() >= 2 && !needle.contains(QRegularExpression(QStringLiteral("[a-z]")))
-                      ? desk::digitsOf(needle)
-                      : QString();
+            const QString needleDigits =
+                desk::digitsOf(needle).size() >= 2 && !needle.contains(QRegularExpression(QStringLiteral("[a-z]")))
+                ? desk::digitsOf(needle)
+                : QString();
             QJsonArray data;
             for (const QJsonValue &v : sandbox.store().contacts())
                 if (contactMatches(v.toObject(), needle, needleDigits))
@@ -132,8 +132,8 @@ void registerDirectoryRoutes(Sandbox &sandbox)
             }
         } else {
             const auto contact = desk::contactByPhone(store, phone);
-            const QString name
-                = contact ? contact->value(QStringLiteral("name")).toString() : QStringLiteral("+") + phone;
+            const QString name =
+                contact ? contact->value(QStringLiteral("name")).toString() : QStringLiteral("+") + phone;
             costumer = desk::newCostumer(store, name, phone);
         }
 

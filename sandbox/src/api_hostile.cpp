@@ -9,11 +9,12 @@ namespace {
 
 HttpReply page(const QString &title, const QString &image)
 {
-    const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
-                                        "<meta property=\"og:title\" content=\"%1\">"
-                                        "<meta property=\"og:description\" content=\"Página do atendimento hostil\">"
-                                        "<meta property=\"og:image\" content=\"%2\"></head><body><h1>%1</h1></body></html>\n")
-                             .arg(title.toHtmlEscaped(), image.toHtmlEscaped());
+    const QString html =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                       "<meta property=\"og:title\" content=\"%1\">"
+                       "<meta property=\"og:description\" content=\"Página do atendimento hostil\">"
+                       "<meta property=\"og:image\" content=\"%2\"></head><body><h1>%1</h1></body></html>\n")
+            .arg(title.toHtmlEscaped(), image.toHtmlEscaped());
     return HttpReply::text(html.toUtf8(), 200, "text/html; charset=utf-8");
 }
 
@@ -29,8 +30,8 @@ HttpReply redirect(const QString &to)
 // it goes), as fast as the peer reads.
 QByteArray endlessPicture(qint64 sent)
 {
-    static const QByteArray head = QByteArray::fromHex(
-        "89504e470d0a1a0a0000000d4948445200001000000010000806000000f2a324177fffffff494441547801");
+    static const QByteArray head =
+        QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200001000000010000806000000f2a324177fffffff494441547801");
     static const QByteArray block = QByteArray::fromHex("00ffff0000") + QByteArray(0xFFFF, '\0');
     return sent == 0 ? head : block;
 }
@@ -59,7 +60,8 @@ void registerHostileRoutes(Sandbox &sandbox)
         if (which == QLatin1String("og-endless"))
             return page(QStringLiteral("Imagem sem fim"), sandbox.baseUrl() + QStringLiteral("/hostile/endless.png"));
         if (which == QLatin1String("drip")) {
-            const QByteArray text = page(QStringLiteral("Gota a gota"), sandbox.outside().baseUrl() + QStringLiteral("/drip.png")).body;
+            const QByteArray text =
+                page(QStringLiteral("Gota a gota"), sandbox.outside().baseUrl() + QStringLiteral("/drip.png")).body;
             HttpReply reply = HttpReply::text({}, 200, "text/html; charset=utf-8");
             reply.stream.intervalMs = 1000;
             reply.stream.next = [text](qint64 sent) { return text.mid(sent % text.size(), 1); };

@@ -72,16 +72,18 @@ void registerMediaRoutes(Sandbox &sandbox)
 {
     // Only names of a fixed form are looked up, one path segment each, so no request can reach
     // outside the data directory.
-    sandbox.http().route("GET", QStringLiteral("/media/<id>"), HttpServer::Access::Public, [&sandbox](HttpRequest &req) {
-        const QString name = req.pathArgs.value(0);
-        if (!media::isStoredName(name) || sandbox.options().dataDir.isEmpty())
-            return HttpReply::error(404, QStringLiteral("No such file"));
-        return serve(req, QDir(sandbox.options().dataDir).filePath(name), name);
-    });
-    sandbox.http().route("GET", QStringLiteral("/media/demo/<id>"), HttpServer::Access::Public, [&sandbox](HttpRequest &req) {
-        const QString name = req.pathArgs.value(0);
-        if (!media::isDemoName(name) || sandbox.options().dataDir.isEmpty())
-            return HttpReply::error(404, QStringLiteral("No such file"));
-        return serve(req, QDir(sandbox.options().dataDir).filePath(QStringLiteral("demo/") + name), name);
-    });
+    sandbox.http().route("GET", QStringLiteral("/media/<id>"), HttpServer::Access::Public,
+                         [&sandbox](HttpRequest &req) {
+                             const QString name = req.pathArgs.value(0);
+                             if (!media::isStoredName(name) || sandbox.options().dataDir.isEmpty())
+                                 return HttpReply::error(404, QStringLiteral("No such file"));
+                             return serve(req, QDir(sandbox.options().dataDir).filePath(name), name);
+                         });
+    sandbox.http().route(
+        "GET", QStringLiteral("/media/demo/<id>"), HttpServer::Access::Public, [&sandbox](HttpRequest &req) {
+            const QString name = req.pathArgs.value(0);
+            if (!media::isDemoName(name) || sandbox.options().dataDir.isEmpty())
+                return HttpReply::error(404, QStringLiteral("No such file"));
+            return serve(req, QDir(sandbox.options().dataDir).filePath(QStringLiteral("demo/") + name), name);
+        });
 }

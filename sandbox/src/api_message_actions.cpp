@@ -49,7 +49,8 @@ bool authorWithin(const HttpRequest &req, const QJsonObject &message, qint64 lim
         *refusal = conv::fail(403, QStringLiteral("Only the operator who wrote a message may %1 it").arg(what));
         return false;
     }
-    const QDateTime sent = QDateTime::fromString(message.value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs);
+    const QDateTime sent =
+        QDateTime::fromString(message.value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs);
     if (!sent.isValid() || sent.secsTo(QDateTime::currentDateTimeUtc()) >= limitSeconds) {
         *refusal = conv::fail(403, QStringLiteral("This message is too old to %1").arg(what));
         return false;
@@ -94,7 +95,8 @@ void registerMessageActionRoutes(Sandbox &sandbox)
             return refusal;
         const QJsonValue emoji = body->value(QStringLiteral("reaction"));
         if (!emoji.isString() || emoji.toString().isEmpty())
-            return api::validation(QStringLiteral("reaction"), QStringLiteral("The reaction field must be an emoji or \"remove\"."));
+            return api::validation(QStringLiteral("reaction"),
+                                   QStringLiteral("The reaction field must be an emoji or \"remove\"."));
         Store &store = sandbox.store();
         const QString slug = store.operatorById(req.operatorId)->value(QStringLiteral("hash_slug")).toString();
         const qint64 messageId = t->message->value(QStringLiteral("id")).toInteger();
@@ -104,7 +106,7 @@ void registerMessageActionRoutes(Sandbox &sandbox)
         for (const QJsonValue &r : t->message->value(QStringLiteral("reactions")).toArray()) {
             const QJsonObject o = r.toObject();
             const bool mine = o.value(QStringLiteral("user_id")).toInteger() == req.operatorId
-                              || (!slug.isEmpty() && o.value(QStringLiteral("token")).toString() == slug);
+                || (!slug.isEmpty() && o.value(QStringLiteral("token")).toString() == slug);
             if (!mine)
                 kept.append(o);
         }
@@ -126,7 +128,8 @@ void registerMessageActionRoutes(Sandbox &sandbox)
         event.insert(QStringLiteral("chat_message"),
                      QJsonObject{{QStringLiteral("id"), messageId}, {QStringLiteral("chat_session_id"), t->sessionId}});
         for (const QString &channel : operatorChannels(store, t->sessionId, req.operatorId))
-            sandbox.emitEvent(channel, QStringLiteral("ReactionEvent"), QJsonObject{{QStringLiteral("reaction"), event}});
+            sandbox.emitEvent(channel, QStringLiteral("ReactionEvent"),
+                              QJsonObject{{QStringLiteral("reaction"), event}});
         return HttpReply::json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("reaction"), reaction}});
     });
 
@@ -151,7 +154,8 @@ void registerMessageActionRoutes(Sandbox &sandbox)
         Store &store = sandbox.store();
         const QJsonObject rendered = store.renderMessage(*t->message, t->sessionId);
         for (const QString &channel : operatorChannels(store, t->sessionId, req.operatorId))
-            sandbox.emitEvent(channel, QStringLiteral("EditedMessageEvent"), QJsonObject{{QStringLiteral("message"), rendered}});
+            sandbox.emitEvent(channel, QStringLiteral("EditedMessageEvent"),
+                              QJsonObject{{QStringLiteral("message"), rendered}});
         return HttpReply::json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("message"), rendered}});
     });
 
@@ -168,16 +172,17 @@ void registerMessageActionRoutes(Sandbox &sandbox)
         t->message->insert(QStringLiteral("status"), QStringLiteral("5"));
         t->message->insert(QStringLiteral("updated_at"), Store::now());
         Store &store = sandbox.store();
-        const QJsonObject payload{
-            {QStringLiteral("chatMessage"),
-             QJsonObject{{QStringLiteral("id"), t->message->value(QStringLiteral("id"))},
-                         {QStringLiteral("chat_session_id"), t->sessionId},
-                         {QStringLiteral("status"), QStringLiteral("5")}}}};
+        const QJsonObject payload{{QStringLiteral("chatMessage"),
+                                   QJsonObject{{QStringLiteral("id"), t->message->value(QStringLiteral("id"))},
+                                               {QStringLiteral("chat_session_id"), t->sessionId},
+                                               {QStringLiteral("status"), QStringLiteral("5")}}}};
         for (const QString &channel : operatorChannels(store, t->sessionId, req.operatorId))
             sandbox.emitEvent(channel, QStringLiteral("MessageDeletedEvent"), payload);
         if (store.session(t->sessionId).value(QStringLiteral("status")).toString() == QLatin1String("hold"))
-            sandbox.emitEvent(conv::companyChannel(store), QStringLiteral("HoldingSessionMessageDeletedEvent"), payload);
-        return HttpReply::json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("chatMessage"),
-                                                                             payload.value(QStringLiteral("chatMessage"))}});
+            sandbox.emitEvent(conv::companyChannel(store), QStringLiteral("HoldingSessionMessageDeletedEvent"),
+                              payload);
+        return HttpReply::json(
+            QJsonObject{{QStringLiteral("success"), true},
+                        {QStringLiteral("chatMessage"), payload.value(QStringLiteral("chatMessage"))}});
     });
 }

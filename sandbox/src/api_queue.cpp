@@ -68,7 +68,8 @@ void registerQueueRoutes(Sandbox &sandbox)
         const QJsonObject rendered = store.renderSession(*id);
         sandbox.emitEvent(QStringLiteral("company.%1").arg(store.companyId()), QStringLiteral("NewActiveSession"),
                           QJsonObject{{QStringLiteral("session"), rendered}});
-        sandbox.emitEvent(QStringLiteral("department.%1").arg(departmentId), QStringLiteral("FinishHoldingSessionEvent"),
+        sandbox.emitEvent(QStringLiteral("department.%1").arg(departmentId),
+                          QStringLiteral("FinishHoldingSessionEvent"),
                           QJsonObject{{QStringLiteral("session"), rendered}});
         return HttpReply::json(QJsonObject{{QStringLiteral("success"), true}});
     });

@@ -37,7 +37,7 @@ std::optional<QDateTime> parseDateTime(const QString &text)
     } else {
         const QString digits = QString(zone).remove(QLatin1Char(':'));
         const int seconds = (digits.mid(1, 2).toInt() * 3600 + digits.mid(3, 2).toInt() * 60)
-                            * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+            * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
         dt = QDateTime(date, time, Qt::OffsetFromUTC, seconds);
     }
     return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
@@ -94,8 +94,8 @@ std::optional<QJsonObject> readSchedule(Store &store, const QJsonObject &body, H
     }
     const QJsonValue type = body.value(QStringLiteral("message_type"));
     if (!type.isUndefined() && !type.isNull() && type.toString() != QLatin1String("text")) {
-        *refusal
-            = api::validation(QStringLiteral("message_type"), QStringLiteral("Only text messages can be scheduled."));
+        *refusal =
+            api::validation(QStringLiteral("message_type"), QStringLiteral("Only text messages can be scheduled."));
         return std::nullopt;
     }
     const QJsonValue tokenValue = body.value(QStringLiteral("costumer_token"));

@@ -25,7 +25,8 @@ void registerSessionMetaRoutes(Sandbox &sandbox)
             return refusal;
         const QJsonValue fixed = body->value(QStringLiteral("is_fixed"));
         if (!fixed.isBool())
-            return api::validation(QStringLiteral("is_fixed"), QStringLiteral("The is_fixed field must be true or false."));
+            return api::validation(QStringLiteral("is_fixed"),
+                                   QStringLiteral("The is_fixed field must be true or false."));
         QJsonObject &s = sandbox.store().session(*sessionId);
         s.insert(QStringLiteral("is_fixed"), fixed);
         s.insert(QStringLiteral("updated_at"), Store::now());
@@ -63,8 +64,9 @@ void registerSessionMetaRoutes(Sandbox &sandbox)
             tags.append(*tagId);
         s.insert(QStringLiteral("tags"), tags);
         s.insert(QStringLiteral("updated_at"), Store::now());
-        return HttpReply::json(QJsonObject{{QStringLiteral("success"), true},
-                                           {QStringLiteral("attached"), !had},
-                                           {QStringLiteral("tags"), store.renderSession(*sessionId).value(QStringLiteral("tags"))}});
+        return HttpReply::json(
+            QJsonObject{{QStringLiteral("success"), true},
+                        {QStringLiteral("attached"), !had},
+                        {QStringLiteral("tags"), store.renderSession(*sessionId).value(QStringLiteral("tags"))}});
     });
 }

@@ -63,11 +63,7 @@ constexpr Rgba rgb(quint32 hex, quint8 alpha = 255)
 class Canvas
 {
 public:
-    Canvas(int width, int height, Rgba fill)
-        : m_w(width)
-        , m_h(height)
-        , m_px(width * height, fill)
-    {}
+    Canvas(int width, int height, Rgba fill) : m_w(width), m_h(height), m_px(width * height, fill) {}
 
     // Paints where inside(x, y) holds, in pixel units, with 4x4 samples per pixel for smooth
     // edges; only the box [x0, x1) x [y0, y1) is visited.
@@ -149,8 +145,9 @@ private:
         const double outA = a + dst.a / 255.0 * (1 - a);
         if (outA <= 0)
             return;
-        const auto mix
-            = [&](quint8 s, quint8 d) { return quint8(std::lround((s * a + d * (dst.a / 255.0) * (1 - a)) / outA)); };
+        const auto mix = [&](quint8 s, quint8 d) {
+            return quint8(std::lround((s * a + d * (dst.a / 255.0) * (1 - a)) / outA));
+        };
         dst = {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b), quint8(std::lround(outA * 255))};
     }
 
@@ -200,7 +197,7 @@ QByteArray mapPicture()
         [=](double x, double y) {
             const double top = cy - 40;
             return (x - cx) * (x - cx) + (y - top) * (y - top) <= 22 * 22
-                   || (y >= top && y <= cy && std::abs(x - cx) <= 19.5 * (cy - y) / 40);
+                || (y >= top && y <= cy && std::abs(x - cx) <= 19.5 * (cy - y) / 40);
         },
         int(cx) - 24, int(cy) - 64, int(cx) + 25, int(cy) + 1);
     c.disc(rgb(0x8B1A10), cx, cy - 40, 8);
@@ -249,13 +246,13 @@ const DemoPage *demoPage(const QString &slug)
 
 HttpReply html(const QString &title, const QString &bodyHtml, const QString &head = {}, int status = 200)
 {
-    const QString page
-        = QStringLiteral("<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
-                         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                         "<title>%1</title>%2<style>body{font-family:sans-serif;max-width:640px;margin:40px auto;"
-                         "padding:0 16px;color:#1E1B4B}a{color:#057A55}img{max-width:100%;border-radius:8px}</style>"
-                         "</head><body>%3</body></html>\n")
-              .arg(title.toHtmlEscaped(), head, bodyHtml);
+    const QString page =
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                       "<title>%1</title>%2<style>body{font-family:sans-serif;max-width:640px;margin:40px auto;"
+                       "padding:0 16px;color:#1E1B4B}a{color:#057A55}img{max-width:100%;border-radius:8px}</style>"
+                       "</head><body>%3</body></html>\n")
+            .arg(title.toHtmlEscaped(), head, bodyHtml);
     return HttpReply::text(page.toUtf8(), status, "text/html; charset=utf-8");
 }
 

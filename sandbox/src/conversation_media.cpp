@@ -57,8 +57,8 @@ bool allowed(const QString &kind, const QString &ext)
         {QStringLiteral("image"), {"jpg", "jpeg", "png", "gif", "webp", "bmp"}},
         {QStringLiteral("audio"), {"mp3", "ogg", "oga", "opus", "m4a", "aac", "wav", "amr", "webm", "mp4"}},
         {QStringLiteral("document"),
-         {"pdf", "txt", "csv", "rtf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "odt", "ods", "zip", "mp4", "mov",
-          "webm", "jpg", "jpeg", "png", "gif", "webp", "mp3", "ogg", "m4a", "wav"}},
+         {"pdf", "txt", "csv",  "rtf", "doc",  "docx", "xls", "xlsx", "ppt", "pptx", "odt", "ods", "zip",
+          "mp4", "mov", "webm", "jpg", "jpeg", "png",  "gif", "webp", "mp3", "ogg",  "m4a", "wav"}},
     };
     return perKind.value(kind).contains(ext);
 }
@@ -116,7 +116,8 @@ bool isDemoName(const QString &name)
 
 QByteArray contentType(const QString &storedName)
 {
-    return types().value(storedName.mid(storedName.lastIndexOf(QLatin1Char('.')) + 1).toLower(), "application/octet-stream");
+    return types().value(storedName.mid(storedName.lastIndexOf(QLatin1Char('.')) + 1).toLower(),
+                         "application/octet-stream");
 }
 
 QString title(const QString &clientFileName)

@@ -12,7 +12,8 @@ class Sandbox;
 namespace media {
 
 // "image", "audio" or "document". Returns the stored name, or nullopt with the reply to send.
-std::optional<QString> store(const QString &dataDir, const QString &kind, const MultipartPart &file, HttpReply *refusal);
+std::optional<QString> store(const QString &dataDir, const QString &kind, const MultipartPart &file,
+                             HttpReply *refusal);
 QString url(const Sandbox &sandbox, const QString &storedName);
 // True only for names store() can make.
 bool isStoredName(const QString &name);

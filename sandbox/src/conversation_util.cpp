@@ -47,7 +47,8 @@ void advanceStatus(Sandbox &sandbox, qint64 messageId, const QString &token, int
 
 HttpReply fail(int status, const QString &message)
 {
-    return HttpReply::json(QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}}, status);
+    return HttpReply::json(QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}},
+                           status);
 }
 
 QString companyChannel(const Store &store)
@@ -80,9 +81,9 @@ std::optional<qint64> session(Sandbox &sandbox, const HttpRequest &req, const QJ
         return std::nullopt;
     }
     if (!mayUse(sandbox.store(), id, req.operatorId, access)) {
-        *refusal = fail(403, access == Access::OwnActive
-                                 ? QStringLiteral("This session is not one of your active sessions")
-                                 : QStringLiteral("This operator may not see this session"));
+        *refusal = fail(403,
+                        access == Access::OwnActive ? QStringLiteral("This session is not one of your active sessions")
+                                                    : QStringLiteral("This operator may not see this session"));
         return std::nullopt;
     }
     return id;

@@ -42,7 +42,8 @@ bool preparePrivate(const QString &path, QString *error)
     else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         ok = fail(QStringLiteral("may be written by other users"));
     else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
-        ok = fail(QStringLiteral("cannot be closed to other users: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        ok = fail(
+            QStringLiteral("cannot be closed to other users: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     ::close(fd);
     return ok;
 }

@@ -33,8 +33,8 @@ QByteArray methodName(QHttpServerRequest::Method m)
 bool isLoopback(const QHostAddress &address)
 {
     return address.isLoopback()
-           || (address.protocol() == QAbstractSocket::IPv6Protocol && QHostAddress(address.toIPv4Address()).isLoopback()
-               && address.toIPv4Address() != 0);
+        || (address.protocol() == QAbstractSocket::IPv6Protocol && QHostAddress(address.toIPv4Address()).isLoopback()
+            && address.toIPv4Address() != 0);
 }
 
 // A page served from elsewhere can reach a loopback port through a rebound DNS name; its
@@ -163,7 +163,8 @@ class StreamPump : public QObject
 public:
     static constexpr qint64 kQueuedBytes = 256 * 1024;
 
-    StreamPump(QTcpSocket *socket, HttpReply::Stream stream) : QObject(socket), m_socket(socket), m_stream(std::move(stream))
+    StreamPump(QTcpSocket *socket, HttpReply::Stream stream)
+        : QObject(socket), m_socket(socket), m_stream(std::move(stream))
     {
         connect(socket, &QAbstractSocket::errorOccurred, this, &StreamPump::stop);
         connect(socket, &QAbstractSocket::disconnected, this, &StreamPump::stop);
@@ -341,7 +342,8 @@ void HttpServer::clearFaults()
 
 int HttpServer::openStreams() const
 {
-    return int(std::count_if(m_streams.cbegin(), m_streams.cend(), [](const QPointer<QObject> &p) { return !p.isNull(); }));
+    return int(
+        std::count_if(m_streams.cbegin(), m_streams.cend(), [](const QPointer<QObject> &p) { return !p.isNull(); }));
 }
 
 void HttpServer::closeStreams()

@@ -29,9 +29,9 @@ struct HttpRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QHostAddress remote;
-    QStringList pathArgs;   // the "<id>" segments of the matched route, in order
-    qint64 operatorId = 0;  // the authenticated operator of a protected route
-    QString token;          // the bearer token used
+    QStringList pathArgs;  // the "<id>" segments of the matched route, in order
+    qint64 operatorId = 0; // the authenticated operator of a protected route
+    QString token;         // the bearer token used
 
     QByteArray header(const QByteArray &name) const;
     // The body as a JSON object; nullopt when it is not one.
@@ -62,7 +62,8 @@ struct HttpReply
     static HttpReply json(const QJsonObject &object, int status = 200);
     static HttpReply json(const QJsonArray &array, int status = 200);
     static HttpReply json(const QJsonDocument &doc, int status = 200);
-    static HttpReply text(const QByteArray &text, int status = 200, const QByteArray &type = "text/plain; charset=utf-8");
+    static HttpReply text(const QByteArray &text, int status = 200,
+                          const QByteArray &type = "text/plain; charset=utf-8");
     // {"message": text} with the status: every refusal of the sandbox has this shape.
     static HttpReply error(int status, const QString &message);
 };

@@ -72,14 +72,13 @@ struct PusherServer::Connection
     QSet<QString> channels;
     QTimer *activityTimer = nullptr; // fires after a quiet spell: we send pusher:ping
     QTimer *pongTimer = nullptr;     // fires when the ping went unanswered: we close
-    bool established = false; // refused connections never announce themselves, nor their end
+    bool established = false;        // refused connections never announce themselves, nor their end
     bool closing = false;
 };
 
 PusherServer::PusherServer(Options options, QObject *parent)
-    : QObject(parent)
-    , m_options(std::move(options))
-    , m_server(new QWebSocketServer(QStringLiteral("zarvi-sandbox"), QWebSocketServer::NonSecureMode, this))
+    : QObject(parent), m_options(std::move(options)),
+      m_server(new QWebSocketServer(QStringLiteral("zarvi-sandbox"), QWebSocketServer::NonSecureMode, this))
 {
     connect(m_server, &QWebSocketServer::newConnection, this, &PusherServer::onNewConnection);
 }
@@ -121,7 +120,8 @@ bool PusherServer::isListening() const
     return m_server->isListening();
 }
 
-QString PusherServer::authSignature(const QString &socketId, const QString &channelName, const QString &channelData) const
+QString PusherServer::authSignature(const QString &socketId, const QString &channelName,
+                                    const QString &channelData) const
 {
     QString text = socketId + QLatin1Char(':') + channelName;
     if (!channelData.isEmpty())
@@ -253,7 +253,8 @@ void PusherServer::onNewConnection()
         const QUrl url = socket->requestUrl();
         const QString path = url.path();
         const QString prefix = QStringLiteral("/app/");
-        if (!path.startsWith(prefix) || path.size() == prefix.size() || path.indexOf(QLatin1Char('/'), prefix.size()) >= 0) {
+        if (!path.startsWith(prefix) || path.size() == prefix.size()
+            || path.indexOf(QLatin1Char('/'), prefix.size()) >= 0) {
             qCInfo(lcRealtime) << "refused path" << path;
             sendError(socket, kCloseAppKey, QStringLiteral("Unknown path %1").arg(path));
             closeConnection(socket, kCloseAppKey, QStringLiteral("Unknown path"));
@@ -262,8 +263,9 @@ void PusherServer::onNewConnection()
         const QString key = path.mid(prefix.size());
         if (key != m_options.appKey) {
             qCInfo(lcRealtime) << "refused app key" << key;
-            sendError(socket, kCloseAppKey,
-                      QStringLiteral("App key %1 not in this cluster. Did you forget to specify the cluster?").arg(key));
+            sendError(
+                socket, kCloseAppKey,
+                QStringLiteral("App key %1 not in this cluster. Did you forget to specify the cluster?").arg(key));
             closeConnection(socket, kCloseAppKey, QStringLiteral("App key not in this cluster"));
             continue;
         }

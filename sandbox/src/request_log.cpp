@@ -15,8 +15,9 @@ const QString &redacted()
 // desk's customer token is a phone number.)
 const QString &secretFields()
 {
-    static const QString names = QStringLiteral("password|password_confirmation|current_password|new_password|secret|"
-                                                "client_secret|auth|signature|access_token|refresh_token|api_token|api_key");
+    static const QString names =
+        QStringLiteral("password|password_confirmation|current_password|new_password|secret|"
+                       "client_secret|auth|signature|access_token|refresh_token|api_token|api_key");
     return names;
 }
 
@@ -27,10 +28,12 @@ QString redactText(QString text, bool query)
     // A channel signature: "<app key>:<64 hex digits>".
     static const RE signature(QStringLiteral(R"(([A-Za-z0-9_\-]+):[0-9a-fA-F]{64})"));
     // "name": value in JSON; the value may be cut short by the body's limit.
-    static const RE jsonField(QStringLiteral(R"re(("(?:%1)"\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\]\s]+))re").arg(secretFields()),
-                              RE::CaseInsensitiveOption);
+    static const RE jsonField(
+        QStringLiteral(R"re(("(?:%1)"\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\]\s]+))re").arg(secretFields()),
+        RE::CaseInsensitiveOption);
     // name=value in a form body or a query string.
-    static const RE formField(QStringLiteral(R"(((?:^|&)(?:%1)=)[^&]*)").arg(secretFields()), RE::CaseInsensitiveOption);
+    static const RE formField(QStringLiteral(R"(((?:^|&)(?:%1)=)[^&]*)").arg(secretFields()),
+                              RE::CaseInsensitiveOption);
     static const RE queryField(QStringLiteral(R"(((?:^|&)(?:%1|token|key|sig)=)[^&]*)").arg(secretFields()),
                                RE::CaseInsensitiveOption);
     text.replace(bearer, QStringLiteral("\\1 ") + redacted());

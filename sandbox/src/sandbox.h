@@ -19,10 +19,10 @@ public:
         QHostAddress bind = QHostAddress::LocalHost;
         quint16 port = 8000;
         quint16 realtimePort = 6001;
-        QString fixturesDir; // the demo desk; other desks are its subfolders (reset)
-        QString dataDir; // uploads land here; served under /media/
+        QString fixturesDir;         // the demo desk; other desks are its subfolders (reset)
+        QString dataDir;             // uploads land here; served under /media/
         bool privateDataDir = false; // dataDir is the per-user default (datadir::preparePrivate)
-        QString demoMediaDir; // copied into <dataDir>/demo/ at start: the files the fixtures point at
+        QString demoMediaDir;        // copied into <dataDir>/demo/ at start: the files the fixtures point at
         PusherServer::Options realtime;
         int simulateSeconds = 0; // 0: no simulation
         int statusDelayMs = 800; // delay between the delivery status steps of a sent message
@@ -68,18 +68,18 @@ private:
 };
 
 // Endpoint groups, one file each (api_<group>.cpp).
-void registerAccountRoutes(Sandbox &sandbox);      // login, account, logout, can-start, channel auth
-void registerQueueRoutes(Sandbox &sandbox);        // active and holding sessions, the take
-void registerControlRoutes(Sandbox &sandbox);      // /__sandbox/ control API
-void registerConversationRoutes(Sandbox &sandbox); // session, sending, attachments, transfer/hold/end, lists
+void registerAccountRoutes(Sandbox &sandbox);       // login, account, logout, can-start, channel auth
+void registerQueueRoutes(Sandbox &sandbox);         // active and holding sessions, the take
+void registerControlRoutes(Sandbox &sandbox);       // /__sandbox/ control API
+void registerConversationRoutes(Sandbox &sandbox);  // session, sending, attachments, transfer/hold/end, lists
 void registerMessageActionRoutes(Sandbox &sandbox); // react, edit, delete
-void registerSessionMetaRoutes(Sandbox &sandbox);  // pin, tags
-void registerMediaRoutes(Sandbox &sandbox);        // uploaded files served back
-void registerDirectoryRoutes(Sandbox &sandbox);    // contacts filter, start conversation, costumer
-void registerScheduleRoutes(Sandbox &sandbox);     // scheduled messages
-void registerAssistRoutes(Sandbox &sandbox);       // suggested replies, latest version
-void registerStaticRoutes(Sandbox &sandbox);       // icon, maps, demo web pages, forgot-password
-void registerHostileRoutes(Sandbox &sandbox);      // the hostile desk's pages: redirects, endless answers
+void registerSessionMetaRoutes(Sandbox &sandbox);   // pin, tags
+void registerMediaRoutes(Sandbox &sandbox);         // uploaded files served back
+void registerDirectoryRoutes(Sandbox &sandbox);     // contacts filter, start conversation, costumer
+void registerScheduleRoutes(Sandbox &sandbox);      // scheduled messages
+void registerAssistRoutes(Sandbox &sandbox);        // suggested replies, latest version
+void registerStaticRoutes(Sandbox &sandbox);        // icon, maps, demo web pages, forgot-password
+void registerHostileRoutes(Sandbox &sandbox);       // the hostile desk's pages: redirects, endless answers
 
 // The simulated desk (--simulate): started by Sandbox::start when simulateSeconds > 0.
 void startSimulation(Sandbox &sandbox);

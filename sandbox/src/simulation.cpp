@@ -42,28 +42,25 @@ const QStringList kFollowUps = {
     QStringLiteral("Mandei o comprovante agora há pouco."),
 };
 
-const QStringList kFirstNames
-    = {QStringLiteral("Ana"),     QStringLiteral("Bruno"),  QStringLiteral("Camila"),   QStringLiteral("Diego"),
-       QStringLiteral("Eduarda"), QStringLiteral("Felipe"), QStringLiteral("Gabriela"), QStringLiteral("Henrique"),
-       QStringLiteral("Isabela"), QStringLiteral("Lucas"),  QStringLiteral("Mariana"),  QStringLiteral("Rafael"),
-       QStringLiteral("Sofia"),   QStringLiteral("Thiago"), QStringLiteral("Vitória")};
-const QStringList kLastNames
-    = {QStringLiteral("Almeida"),   QStringLiteral("Barbosa"), QStringLiteral("Cardoso"), QStringLiteral("Costa"),
-       QStringLiteral("Fernandes"), QStringLiteral("Gomes"),   QStringLiteral("Martins"), QStringLiteral("Ribeiro"),
-       QStringLiteral("Santos"),    QStringLiteral("Teixeira")};
+const QStringList kFirstNames = {QStringLiteral("Ana"),      QStringLiteral("Bruno"),    QStringLiteral("Camila"),
+                                 QStringLiteral("Diego"),    QStringLiteral("Eduarda"),  QStringLiteral("Felipe"),
+                                 QStringLiteral("Gabriela"), QStringLiteral("Henrique"), QStringLiteral("Isabela"),
+                                 QStringLiteral("Lucas"),    QStringLiteral("Mariana"),  QStringLiteral("Rafael"),
+                                 QStringLiteral("Sofia"),    QStringLiteral("Thiago"),   QStringLiteral("Vitória")};
+const QStringList kLastNames = {QStringLiteral("Almeida"), QStringLiteral("Barbosa"),   QStringLiteral("Cardoso"),
+                                QStringLiteral("Costa"),   QStringLiteral("Fernandes"), QStringLiteral("Gomes"),
+                                QStringLiteral("Martins"), QStringLiteral("Ribeiro"),   QStringLiteral("Santos"),
+                                QStringLiteral("Teixeira")};
 const QList<int> kAreaCodes = {11, 21, 31, 41, 51, 61, 71, 81, 85, 27};
 
 enum class Happening { ActiveMessage, NewWaiting, WaitingMessage, OtherTakes };
-constexpr Happening kOrder[]
-    = {Happening::ActiveMessage, Happening::NewWaiting, Happening::WaitingMessage, Happening::OtherTakes};
+constexpr Happening kOrder[] = {Happening::ActiveMessage, Happening::NewWaiting, Happening::WaitingMessage,
+                                Happening::OtherTakes};
 
 class Simulation
 {
 public:
-    explicit Simulation(Sandbox &sandbox)
-        : m_sandbox(sandbox)
-        , m_rng(20261216)
-    {}
+    explicit Simulation(Sandbox &sandbox) : m_sandbox(sandbox), m_rng(20261216) {}
 
     void tick()
     {
@@ -89,7 +86,8 @@ private:
         return false;
     }
 
-    template <typename T> const T &pick(const QList<T> &list)
+    template <typename T>
+    const T &pick(const QList<T> &list)
     {
         return list.at(int(m_rng.bounded(quint32(list.size()))));
     }

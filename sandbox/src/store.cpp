@@ -188,8 +188,8 @@ void Store::insertSession(const QJsonObject &session)
         m_nextIds[QStringLiteral("message")] = std::max(m_nextIds.value(QStringLiteral("message")), idOf(m));
     }
     m_nextIds[QStringLiteral("session")] = std::max(m_nextIds.value(QStringLiteral("session")), id);
-    m_nextIds[QStringLiteral("costumer")] = std::max(m_nextIds.value(QStringLiteral("costumer")),
-                                                     idOf(s.value(QStringLiteral("costumer")).toObject()));
+    m_nextIds[QStringLiteral("costumer")] =
+        std::max(m_nextIds.value(QStringLiteral("costumer")), idOf(s.value(QStringLiteral("costumer")).toObject()));
     m_sessions.insert(id, s);
     m_messages.insert(id, messages);
 }

@@ -9,7 +9,8 @@ AssetImageProvider::AssetImageProvider() : QQuickImageProvider(QQuickImageProvid
 QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QSize &)
 {
     // A plain file name: nothing outside the pictures folder.
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\')) || id.startsWith(QLatin1Char('.')))
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\'))
+        || id.startsWith(QLatin1Char('.')))
         return {};
     QImageReader reader(QStringLiteral(":/Zarvi/Ui/assets/images/") + id, QFileInfo(id).suffix().toLower().toLatin1());
     // The suffix names the format: no plugin is asked to recognise the contents.

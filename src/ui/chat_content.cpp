@@ -76,7 +76,8 @@ QVariantMap view(const char *name)
 
 QVariantMap errorView(const char *prefix, const QString &reason)
 {
-    return {{QStringLiteral("view"), QStringLiteral("error")}, {QStringLiteral("text"), QString::fromUtf8(prefix) + reason}};
+    return {{QStringLiteral("view"), QStringLiteral("error")},
+            {QStringLiteral("text"), QString::fromUtf8(prefix) + reason}};
 }
 
 const QRegularExpression &webAddress()
@@ -112,8 +113,9 @@ QVariantMap messageView(const QString &type, const QString &content)
         if (!readObject(content, object, reason))
             return errorView("Erro ao carregar link: ", reason);
         QVariantMap v = view("link");
-        v.insert(QStringLiteral("text"), textOf(object, "message", QStringLiteral("Clique aqui")) + QLatin1Char('\n')
-                                             + textOf(object, "url", QString()));
+        v.insert(QStringLiteral("text"),
+                 textOf(object, "message", QStringLiteral("Clique aqui")) + QLatin1Char('\n')
+                     + textOf(object, "url", QString()));
         return v;
     }
     if (type == QLatin1String("contact")) {
@@ -132,7 +134,8 @@ QVariantMap messageView(const QString &type, const QString &content)
         return view("image");
     if (type == QLatin1String("video")) {
         QVariantMap v = view("video");
-        v.insert(QStringLiteral("url"), readObject(content, object, reason) ? textOf(object, "url", QString()) : content);
+        v.insert(QStringLiteral("url"),
+                 readObject(content, object, reason) ? textOf(object, "url", QString()) : content);
         return v;
     }
     if (type == QLatin1String("location")) {

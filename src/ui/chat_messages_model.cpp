@@ -36,14 +36,14 @@ void ChatMessagesModel::setSession(Session *session)
         connect(session, &QObject::destroyed, this, [this] { rebuild(); });
         connect(list, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex &, int first, int last) { insertMessages(first, last); });
-        connect(list, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
-            const MessageList *messages = m_session->messages();
-            for (int i = first; i <= last; ++i)
-                m_leaving.append(messages->at(i).data());
-        });
-        connect(list, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
-            takeMessages(first, last);
-        });
+        connect(list, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int first, int last) {
+                    const MessageList *messages = m_session->messages();
+                    for (int i = first; i <= last; ++i)
+                        m_leaving.append(messages->at(i).data());
+                });
+        connect(list, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int last) { takeMessages(first, last); });
         connect(list, &QAbstractItemModel::modelReset, this, [this] { sync(); });
         connect(list, &QAbstractItemModel::layoutChanged, this, [this] { sync(); });
         connect(list, &QAbstractItemModel::dataChanged, this, [this] { sync(); });
@@ -253,7 +253,8 @@ void ChatMessagesModel::takeMessages(int first, int last)
     }
     for (const Message *m : leaving) {
         // The same message may still stand elsewhere in the session (a list may hold it twice).
-        if (m_session && m_session->messages()->indexOf([m](const QSharedPointer<Message> &x) { return x.data() == m; }) >= 0)
+        if (m_session
+            && m_session->messages()->indexOf([m](const QSharedPointer<Message> &x) { return x.data() == m; }) >= 0)
             continue;
         const int row = rowOf(m);
         if (row < 0)

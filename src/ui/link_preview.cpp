@@ -2,11 +2,11 @@
 
 #include "net/bounded_fetch.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QLoggingCategory>
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSet>
@@ -55,10 +55,10 @@ QString decodeEntities(const QString &text)
             }
         } else {
             static const QHash<QString, QString> named{
-                {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
-                {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
-                {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QStringLiteral(" ")},
-                {QStringLiteral("mdash"), QStringLiteral("—")}, {QStringLiteral("ndash"), QStringLiteral("–")},
+                {QStringLiteral("amp"), QStringLiteral("&")},    {QStringLiteral("lt"), QStringLiteral("<")},
+                {QStringLiteral("gt"), QStringLiteral(">")},     {QStringLiteral("quot"), QStringLiteral("\"")},
+                {QStringLiteral("apos"), QStringLiteral("'")},   {QStringLiteral("nbsp"), QStringLiteral(" ")},
+                {QStringLiteral("mdash"), QStringLiteral("—")},  {QStringLiteral("ndash"), QStringLiteral("–")},
                 {QStringLiteral("hellip"), QStringLiteral("…")},
             };
             replacement = named.value(name.toLower(), replacement);
@@ -142,16 +142,18 @@ public:
             return;
         m_inFlight.insert(address);
         // The page, and each page it redirects to, only on the public internet or the server.
-        auto *page = new BoundedFetch(m_nam, QUrl(address, QUrl::StrictMode),
-                                      {LinkPreviewData::maxBytes(), kDeadlineMs, kStallMs, FetchLimits::KeepHead, kMaxRedirects},
-                                      AddressPolicy::publicOrServer(), this);
+        auto *page =
+            new BoundedFetch(m_nam, QUrl(address, QUrl::StrictMode),
+                             {LinkPreviewData::maxBytes(), kDeadlineMs, kStallMs, FetchLimits::KeepHead, kMaxRedirects},
+                             AddressPolicy::publicOrServer(), this);
         page->setRawHeader("Accept", "text/html,application/xhtml+xml;q=0.9,*/*;q=0.1");
         page->setRawHeader("User-Agent", "Zarvi link preview");
         connect(page, &BoundedFetch::finished, this, [this, page, address] {
             page->deleteLater();
             const QByteArray type = page->contentType();
             if (!page->succeeded() || (!type.isEmpty() && !type.contains("html"))) {
-                qCDebug(lcPreview) << "no preview for a link:" << page->failure() << page->status() << page->errorString();
+                qCDebug(lcPreview) << "no preview for a link:" << page->failure() << page->status()
+                                   << page->errorString();
                 done(address, false, {});
                 return;
             }
@@ -159,8 +161,8 @@ public:
                 const LinkPreviewInfo info = LinkPreviewInfo::fromHtml(html, url, type);
                 if (!QCoreApplication::instance()) // the application is closing
                     return;
-                QMetaObject::invokeMethod(this, [this, address, info] { done(address, !info.isEmpty(), info); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, address, info] { done(address, !info.isEmpty(), info); }, Qt::QueuedConnection);
             });
         });
         page->start();
@@ -177,10 +179,7 @@ Q_SIGNALS:
     void finished(const QString &url, bool ok, const LinkPreviewInfo &info);
 
 private:
-    Fetcher() : m_nam(new QNetworkAccessManager(this))
-    {
-        m_nam->setCache(nullptr);
-    }
+    Fetcher() : m_nam(new QNetworkAccessManager(this)) { m_nam->setCache(nullptr); }
 
     void done(const QString &url, bool ok, const LinkPreviewInfo &info)
     {
@@ -207,7 +206,8 @@ private:
 LinkPreviewInfo LinkPreviewInfo::fromHtml(const QByteArray &html, const QUrl &pageUrl, const QByteArray &contentType)
 {
     const QString page = decodeHtml(html, contentType);
-    static const QRegularExpression metaTag(QStringLiteral("<meta\\b([^>]*)>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression metaTag(QStringLiteral("<meta\\b([^>]*)>"),
+                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression attribute(
         QStringLiteral("([a-zA-Z_:.-]+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
     static const QRegularExpression titleTag(QStringLiteral("<title\\b[^>]*>(.*?)</title\\s*>"),

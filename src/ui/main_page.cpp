@@ -5,7 +5,7 @@
 #include "controllers/controllers_setup.h"
 
 namespace {
-template<typename T>
+template <typename T>
 T *pageBound()
 {
     ServiceRegistry &registry = ServiceRegistry::instance();

@@ -152,10 +152,7 @@ Q_SIGNALS:
     void finished(const QString &url, const QString &path, qint64 durationMs, const QString &error);
 
 private:
-    Store() : m_nam(new QNetworkAccessManager(this))
-    {
-        m_nam->setCache(nullptr);
-    }
+    Store() : m_nam(new QNetworkAccessManager(this)) { m_nam->setCache(nullptr); }
 
     static qint64 lengthOf(const QString &path)
     {

@@ -33,7 +33,8 @@ QVariantMap MessageViews::quoteView(const QString &type, const QString &content)
 QVariantMap MessageViews::imageContent(const QString &content)
 {
     MediaViews::ImageContent image = MediaViews::readImageContent(content);
-    if (!image.localPath.isEmpty() && !ServiceRegistry::instance().find<ImageSenderController>()->isOwnFile(image.localPath))
+    if (!image.localPath.isEmpty()
+        && !ServiceRegistry::instance().find<ImageSenderController>()->isOwnFile(image.localPath))
         image.localPath.clear();
     // Only a regular file: a device or pipe named in a content would block the image loader.
     const QFileInfo local(image.localPath);

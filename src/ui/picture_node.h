@@ -21,7 +21,8 @@ public:
 
     // An item's updatePaintNode: `image` shown at `rect` (no node without a picture or with an
     // empty rect), its texture made again when `textureDirty`, which this clears.
-    static QSGNode *show(QSGNode *oldNode, QQuickItem *item, const QImage &image, bool &textureDirty, const QRectF &rect)
+    static QSGNode *show(QSGNode *oldNode, QQuickItem *item, const QImage &image, bool &textureDirty,
+                         const QRectF &rect)
     {
         auto *node = static_cast<PictureNode *>(oldNode);
         if (image.isNull() || rect.isEmpty()) {

@@ -29,7 +29,7 @@ namespace screens {
 void installHooks();
 
 // The registry's instance of T, kept in C++'s ownership.
-template<typename T>
+template <typename T>
 T *registered()
 {
     installHooks();
@@ -85,7 +85,10 @@ struct ActiveSessionsSingleton
     QML_NAMED_ELEMENT(ActiveSessions)
 
 public:
-    static ActiveSessionsController *create(QQmlEngine *, QJSEngine *) { return screens::registered<ActiveSessionsController>(); }
+    static ActiveSessionsController *create(QQmlEngine *, QJSEngine *)
+    {
+        return screens::registered<ActiveSessionsController>();
+    }
 };
 
 // The departments' queues and the take.
@@ -97,7 +100,10 @@ struct WaitingSessionsSingleton
     QML_NAMED_ELEMENT(WaitingSessions)
 
 public:
-    static HoldingSessionsController *create(QQmlEngine *, QJSEngine *) { return screens::registered<HoldingSessionsController>(); }
+    static HoldingSessionsController *create(QQmlEngine *, QJSEngine *)
+    {
+        return screens::registered<HoldingSessionsController>();
+    }
 };
 
 // Unseen counters and desktop notifications.
@@ -109,7 +115,10 @@ struct NotificationsSingleton
     QML_NAMED_ELEMENT(Notifications)
 
 public:
-    static NotificationController *create(QQmlEngine *, QJSEngine *) { return screens::registered<NotificationController>(); }
+    static NotificationController *create(QQmlEngine *, QJSEngine *)
+    {
+        return screens::registered<NotificationController>();
+    }
 };
 
 struct TagsSingleton
@@ -142,7 +151,10 @@ struct DeleteMessageSingleton
     QML_NAMED_ELEMENT(DeleteMessage)
 
 public:
-    static DeleteMessageController *create(QQmlEngine *, QJSEngine *) { return screens::registered<DeleteMessageController>(); }
+    static DeleteMessageController *create(QQmlEngine *, QJSEngine *)
+    {
+        return screens::registered<DeleteMessageController>();
+    }
 };
 
 struct EditMessageSingleton
@@ -153,7 +165,10 @@ struct EditMessageSingleton
     QML_NAMED_ELEMENT(EditMessage)
 
 public:
-    static EditMessageController *create(QQmlEngine *, QJSEngine *) { return screens::registered<EditMessageController>(); }
+    static EditMessageController *create(QQmlEngine *, QJSEngine *)
+    {
+        return screens::registered<EditMessageController>();
+    }
 };
 
 struct SuggestionSingleton
@@ -164,7 +179,10 @@ struct SuggestionSingleton
     QML_NAMED_ELEMENT(Suggestion)
 
 public:
-    static SuggestionMessageController *create(QQmlEngine *, QJSEngine *) { return screens::registered<SuggestionMessageController>(); }
+    static SuggestionMessageController *create(QQmlEngine *, QJSEngine *)
+    {
+        return screens::registered<SuggestionMessageController>();
+    }
 };
 
 struct ScheduleSingleton
@@ -175,7 +193,10 @@ struct ScheduleSingleton
     QML_NAMED_ELEMENT(Schedule)
 
 public:
-    static ScheduleMessageController *create(QQmlEngine *, QJSEngine *) { return screens::registered<ScheduleMessageController>(); }
+    static ScheduleMessageController *create(QQmlEngine *, QJSEngine *)
+    {
+        return screens::registered<ScheduleMessageController>();
+    }
 };
 
 struct FixSessionSingleton
@@ -186,7 +207,10 @@ struct FixSessionSingleton
     QML_NAMED_ELEMENT(FixSession)
 
 public:
-    static FixSessionController *create(QQmlEngine *, QJSEngine *) { return screens::registered<FixSessionController>(); }
+    static FixSessionController *create(QQmlEngine *, QJSEngine *)
+    {
+        return screens::registered<FixSessionController>();
+    }
 };
 
 struct ImageSenderSingleton
@@ -197,7 +221,10 @@ struct ImageSenderSingleton
     QML_NAMED_ELEMENT(ImageSender)
 
 public:
-    static ImageSenderController *create(QQmlEngine *, QJSEngine *) { return screens::registered<ImageSenderController>(); }
+    static ImageSenderController *create(QQmlEngine *, QJSEngine *)
+    {
+        return screens::registered<ImageSenderController>();
+    }
 };
 
 // Opening a conversation from a row of the panel or a search result; one per engine.

@@ -14,7 +14,6 @@
 #include <QQuickWindow>
 #include <QThreadPool>
 
-
 namespace {
 
 // Composed pictures by source and look; the cost is in kilobytes, about 2 MB in all: a dozen
@@ -73,7 +72,8 @@ QImage decodePicture(QByteArray bytes, QSize box, RoundedImage::FillMode fillMod
 }
 
 // `canvas`: the box in device pixels, made by the caller (see compose()).
-RoundedImage::Composed composePicture(QByteArray bytes, QImage canvas, qreal dpr, qreal radius, RoundedImage::FillMode fillMode)
+RoundedImage::Composed composePicture(QByteArray bytes, QImage canvas, qreal dpr, qreal radius,
+                                      RoundedImage::FillMode fillMode)
 {
     const QSize box = canvas.size();
     RoundedImage::Composed result;
@@ -210,7 +210,12 @@ QSize RoundedImage::pixelBox() const
 QString RoundedImage::lookKey() const
 {
     const QSize box = pixelBox();
-    return QStringLiteral("%1x%2@%3|%4|%5").arg(box.width()).arg(box.height()).arg(pixelRatio()).arg(m_radius).arg(m_fillMode);
+    return QStringLiteral("%1x%2@%3|%4|%5")
+        .arg(box.width())
+        .arg(box.height())
+        .arg(pixelRatio())
+        .arg(m_radius)
+        .arg(m_fillMode);
 }
 
 void RoundedImage::load()
@@ -263,7 +268,8 @@ void RoundedImage::fetch()
     }
     // Link-preview pictures come from pages a customer chose: the picture, and each redirect
     // on its way, only on the public internet or the server.
-    m_fetch = new BoundedFetch(pictureNetwork(), m_source, FetchLimits::pictures(), AddressPolicy::publicOrServer(), this);
+    m_fetch =
+        new BoundedFetch(pictureNetwork(), m_source, FetchLimits::pictures(), AddressPolicy::publicOrServer(), this);
     connect(m_fetch, &BoundedFetch::finished, this, [this, failed, fetch = m_fetch.data()] {
         fetch->deleteLater();
         if (fetch != m_fetch)
@@ -326,19 +332,20 @@ void RoundedImage::compose()
     }
     QPointer<RoundedImage> self(this);
     // Decoding a large picture takes milliseconds: the list scrolling by must not wait for it.
-    decoder().start([self, generation, look, bytes = m_bytes, canvas = std::move(canvas), dpr, radius, fillMode]() mutable {
-        const Composed result = composePicture(std::move(bytes), std::move(canvas), dpr, radius, fillMode);
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app) // the application is closing
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, generation, look, result] {
-                if (self)
-                    self->composed(generation, look, result);
-            },
-            Qt::QueuedConnection);
-    });
+    decoder().start(
+        [self, generation, look, bytes = m_bytes, canvas = std::move(canvas), dpr, radius, fillMode]() mutable {
+            const Composed result = composePicture(std::move(bytes), std::move(canvas), dpr, radius, fillMode);
+            QCoreApplication *app = QCoreApplication::instance();
+            if (!app) // the application is closing
+                return;
+            QMetaObject::invokeMethod(
+                app,
+                [self, generation, look, result] {
+                    if (self)
+                        self->composed(generation, look, result);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void RoundedImage::composed(quint64 generation, const QString &look, const Composed &result)

@@ -118,7 +118,6 @@ void SessionRowText::updatePreview()
     Q_EMIT previewChanged();
 }
 
-
 void SessionRowText::updateTime()
 {
     const QString time = timeOf(m_session, m_holding);

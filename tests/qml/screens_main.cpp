@@ -3,12 +3,12 @@
 
 #include "app/navigator.h"
 #include "app/service_registry.h"
-#include "controllers/image_sender_controller.h"
 #include "app/settings.h"
 #include "asset_images.h"
-#include "engine_network.h"
 #include "controllers/controllers_setup.h"
+#include "controllers/image_sender_controller.h"
 #include "controllers/notification_controller.h"
+#include "engine_network.h"
 #include "models/contact.h"
 #include "models/message.h"
 #include "models/session.h"
@@ -18,15 +18,15 @@
 #include "sandbox_process.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
-#include <QJsonDocument>
-#include <QCoreApplication>
-#include <QQuickItem>
 #include <QJSValue>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickItem>
+#include <QTemporaryDir>
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -46,7 +46,8 @@ public:
     // Back to the fixtures of a named desk ("hostile"; "demo" is the one reset() gives).
     Q_INVOKABLE bool useDesk(const QString &name)
     {
-        return m_sandbox.post(QStringLiteral("/__sandbox/reset"), QJsonObject{{QStringLiteral("desk"), name}}).first == 200;
+        return m_sandbox.post(QStringLiteral("/__sandbox/reset"), QJsonObject{{QStringLiteral("desk"), name}}).first
+            == 200;
     }
     // The sandbox's outside listener: {port, hits (connections since the last reset), streams
     // (endless answers still being written)}.
@@ -65,11 +66,18 @@ public:
                 return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
         return -1;
     }
-    Q_INVOKABLE bool fault(const QString &path, int status, int count = 1) { return m_sandbox.fault(path, status, count); }
+    Q_INVOKABLE bool fault(const QString &path, int status, int count = 1)
+    {
+        return m_sandbox.fault(path, status, count);
+    }
     // Drops the faults still pending on that path.
     Q_INVOKABLE bool clearFault(const QString &path)
     {
-        return m_sandbox.post(QStringLiteral("/__sandbox/faults"), QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("count"), 0}}).first == 200;
+        return m_sandbox
+                   .post(QStringLiteral("/__sandbox/faults"),
+                         QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("count"), 0}})
+                   .first
+            == 200;
     }
     Q_INVOKABLE QString baseUrl() const { return m_sandbox.baseUrl(); }
     // Stores a fresh token for that operator, as a login would.
@@ -106,14 +114,21 @@ public:
         return postAs(email, QStringLiteral("/app/operator/init-session"), body) == 200;
     }
 
-    Q_INVOKABLE bool delay(const QString &path, int delayMs, int count = 1) { return m_sandbox.delay(path, delayMs, count); }
+    Q_INVOKABLE bool delay(const QString &path, int delayMs, int count = 1)
+    {
+        return m_sandbox.delay(path, delayMs, count);
+    }
     // Closes every realtime connection; clients reconnect by themselves.
-    Q_INVOKABLE bool dropRealtime() { return m_sandbox.post(QStringLiteral("/__sandbox/realtime/drop"), QJsonObject()).first == 200; }
+    Q_INVOKABLE bool dropRealtime()
+    {
+        return m_sandbox.post(QStringLiteral("/__sandbox/realtime/drop"), QJsonObject()).first == 200;
+    }
     // A session as the server renders it to its operator (operador@zarvi.dev), for events.
     Q_INVOKABLE QVariantMap sessionJson(qint64 id)
     {
         const QString token = m_sandbox.login(QStringLiteral("operador@zarvi.dev"));
-        const auto answer = m_sandbox.post(QStringLiteral("/app/operator/session"), QJsonObject{{QStringLiteral("id"), id}}, token);
+        const auto answer =
+            m_sandbox.post(QStringLiteral("/app/operator/session"), QJsonObject{{QStringLiteral("id"), id}}, token);
         return QJsonDocument::fromJson(answer.second).object().toVariantMap();
     }
     // The client as a fresh start finds it: no token, nothing of any operator kept.
@@ -154,7 +169,8 @@ public:
     Q_INVOKABLE bool emitEvent(const QString &channel, const QString &event, const QVariant &data)
     {
         // A script's object arrives wrapped as a QJSValue, which QJsonValue cannot read.
-        const QVariant plain = data.metaType() == QMetaType::fromType<QJSValue>() ? data.value<QJSValue>().toVariant() : data;
+        const QVariant plain =
+            data.metaType() == QMetaType::fromType<QJSValue>() ? data.value<QJSValue>().toVariant() : data;
         return m_sandbox.emitEvent(channel, event, QJsonValue::fromVariant(plain));
     }
 
@@ -226,11 +242,12 @@ private:
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
         // Plain items drawn as buttons (the accessible role says so) count as controls too.
         const bool control = item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextInput")
-                             || item->inherits("QQuickTextEdit") || (iface && iface->role() == QAccessible::Button);
+            || item->inherits("QQuickTextEdit") || (iface && iface->role() == QAccessible::Button);
         const bool editable = !item->property("readOnly").toBool();
         if (control && editable) {
             if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
-                out.append(QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName());
+                out.append(QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ')
+                           + item->objectName());
         }
         const auto children = item->childItems();
         for (QQuickItem *child : children)
@@ -263,7 +280,7 @@ public Q_SLOTS:
         settings.serverUrl = m_sandbox.baseUrl();
         settings.realtimePort = m_sandbox.realtimePort();
         settings.assetUrl = QStringLiteral("http://127.0.0.1:1"); // no desktop notifications here
-        settings.mapsUrl = m_sandbox.baseUrl(); // the sandbox draws the static map
+        settings.mapsUrl = m_sandbox.baseUrl();                   // the sandbox draws the static map
         Settings::setCurrent(settings);
 
         ServiceRegistry &registry = ServiceRegistry::instance();

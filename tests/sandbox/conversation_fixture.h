@@ -3,7 +3,6 @@
 // Shared by the conversation endpoint tests: an in-process sandbox on free ports, an HTTP
 // client for operator 7 and realtime listeners subscribed through /broadcasting/auth.
 
-
 #include "sandbox.h"
 
 #include <QHttpMultiPart>
@@ -59,7 +58,8 @@ public:
         connect(&ws, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
             const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
             const QString event = frame.value(QStringLiteral("event")).toString();
-            const QJsonObject data = QJsonDocument::fromJson(frame.value(QStringLiteral("data")).toString().toUtf8()).object();
+            const QJsonObject data =
+                QJsonDocument::fromJson(frame.value(QStringLiteral("data")).toString().toUtf8()).object();
             if (event == QLatin1String("pusher:connection_established"))
                 socketId = data.value(QStringLiteral("socket_id")).toString();
             else if (event == QLatin1String("pusher_internal:subscription_succeeded"))
@@ -79,7 +79,8 @@ public:
         (void)QTest::qWaitFor(
             [&] {
                 for (const Event &e : std::as_const(events))
-                    if (e.channel == QLatin1String("private-") + channel && e.name == name && (!match || match(e.data))) {
+                    if (e.channel == QLatin1String("private-") + channel && e.name == name
+                        && (!match || match(e.data))) {
                         found = e;
                         return true;
                     }
@@ -99,7 +100,6 @@ public:
     }
 };
 
-
 class ConversationFixture
 {
 protected:
@@ -111,10 +111,7 @@ protected:
 
     QString tokenFor(qint64 operatorId) { return m_sandbox->store().issueToken(operatorId); }
 
-    QUrl url(const QString &path) const
-    {
-        return QUrl(m_sandbox->baseUrl() + path);
-    }
+    QUrl url(const QString &path) const { return QUrl(m_sandbox->baseUrl() + path); }
 
     Reply wait(QNetworkReply *reply)
     {
@@ -147,7 +144,8 @@ protected:
         auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (const auto &f : fields) {
             QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(f.first));
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(f.first));
             part.setBody(f.second.toUtf8());
             multi->append(part);
         }
@@ -197,13 +195,15 @@ protected:
             req.setRawHeader("Authorization", "Bearer " + (token.isEmpty() ? m_token : token).toUtf8());
             req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
             const QString full = QStringLiteral("private-") + channel;
-            const Reply auth = wait(m_nam.post(req, QStringLiteral("socket_id=%1&channel_name=%2").arg(l->socketId, full).toUtf8()));
+            const Reply auth =
+                wait(m_nam.post(req, QStringLiteral("socket_id=%1&channel_name=%2").arg(l->socketId, full).toUtf8()));
             if (auth.status != 200)
                 return nullptr;
             const QJsonObject frame{
                 {QStringLiteral("event"), QStringLiteral("pusher:subscribe")},
-                {QStringLiteral("data"), QJsonObject{{QStringLiteral("channel"), full},
-                                                     {QStringLiteral("auth"), auth.object().value(QStringLiteral("auth"))}}}};
+                {QStringLiteral("data"),
+                 QJsonObject{{QStringLiteral("channel"), full},
+                             {QStringLiteral("auth"), auth.object().value(QStringLiteral("auth"))}}}};
             l->ws.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
             Listener *raw = l.get();
             if (!QTest::qWaitFor([raw, full] { return raw->subscribed.contains(full); }, kWaitMs))

@@ -40,7 +40,8 @@ private slots:
             return;
         }
         const QJsonObject s = r.object();
-        for (const char *key : {"id", "status", "has_new_messages", "created_at", "updated_at", "costumer", "messages", "tags"})
+        for (const char *key :
+             {"id", "status", "has_new_messages", "created_at", "updated_at", "costumer", "messages", "tags"})
             QVERIFY2(s.contains(QLatin1String(key)), key);
         QVERIFY(!s.value(QStringLiteral("messages")).toArray().isEmpty());
     }
@@ -57,7 +58,8 @@ private slots:
         QVERIFY(id > 1004);
 
         const QJsonObject m = storedMessage(id);
-        QCOMPARE(m.value(QStringLiteral("message")).toString(), QStringLiteral("<b>Ana Souza</b>:   Tudo *certo*?  ")); // as the client echoes it
+        QCOMPARE(m.value(QStringLiteral("message")).toString(),
+                 QStringLiteral("<b>Ana Souza</b>:   Tudo *certo*?  ")); // as the client echoes it
         QCOMPARE(m.value(QStringLiteral("from")).toString(), QStringLiteral("user"));
         QCOMPARE(m.value(QStringLiteral("user_id")).toInteger(), 7);
         QVERIFY(m.value(QStringLiteral("token")).toString().startsWith(QLatin1String("wamid.")));
@@ -70,9 +72,11 @@ private slots:
         QCOMPARE(sent.value(QStringLiteral("chat_session_id")).toInteger(), 101);
         QCOMPARE(sent.value(QStringLiteral("status")).toString(), QStringLiteral("1"));
 
-        QVERIFY(company->await(QStringLiteral("company.3"), QStringLiteral("MessageStatusUpdateEvent"), [](const QJsonObject &d) {
-            return d.value(QStringLiteral("chatMessage")).toObject().value(QStringLiteral("status")) == QLatin1String("4");
-        }));
+        QVERIFY(company->await(
+            QStringLiteral("company.3"), QStringLiteral("MessageStatusUpdateEvent"), [](const QJsonObject &d) {
+                return d.value(QStringLiteral("chatMessage")).toObject().value(QStringLiteral("status"))
+                    == QLatin1String("4");
+            }));
         QStringList steps;
         for (const Event &e : company->named(QStringLiteral("MessageStatusUpdateEvent"))) {
             const QJsonObject cm = e.data.value(QStringLiteral("chatMessage")).toObject();
@@ -90,23 +94,29 @@ private slots:
         Listener *l = listen({QStringLiteral("company.3"), QStringLiteral("user.7")});
         QVERIFY(l);
         const auto send = [this](const char *text) {
-            return post(QStringLiteral("/app/message/text"), {{"session", 101}, {"message", text}, {"quoted", QJsonValue()}})
-                .object().value(QStringLiteral("id")).toInteger();
+            return post(QStringLiteral("/app/message/text"),
+                        {{"session", 101}, {"message", text}, {"quoted", QJsonValue()}})
+                .object()
+                .value(QStringLiteral("id"))
+                .toInteger();
         };
         const qint64 first = send("a");
         QCOMPARE(post(QStringLiteral("/app/message/delete"), {{"message", first}}).status, 200);
         const qint64 second = send("b");
         // The second message's last step comes after every step the first could still take.
-        QVERIFY(l->await(QStringLiteral("company.3"), QStringLiteral("MessageStatusUpdateEvent"), [second](const QJsonObject &d) {
-            const QJsonObject cm = d.value(QStringLiteral("chatMessage")).toObject();
-            return cm.value(QStringLiteral("id")).toInteger() == second && cm.value(QStringLiteral("status")) == QLatin1String("4");
-        }));
+        QVERIFY(l->await(QStringLiteral("company.3"), QStringLiteral("MessageStatusUpdateEvent"),
+                         [second](const QJsonObject &d) {
+                             const QJsonObject cm = d.value(QStringLiteral("chatMessage")).toObject();
+                             return cm.value(QStringLiteral("id")).toInteger() == second
+                                 && cm.value(QStringLiteral("status")) == QLatin1String("4");
+                         }));
         // One socket carries both channels in publishing order: nothing for the first after its deletion.
         bool deleted = false;
         for (const Event &e : std::as_const(l->events)) {
             deleted |= e.name == QLatin1String("MessageDeletedEvent");
             if (deleted && e.name == QLatin1String("MessageStatusUpdateEvent"))
-                QVERIFY(e.data.value(QStringLiteral("chatMessage")).toObject().value(QStringLiteral("id")).toInteger() != first);
+                QVERIFY(e.data.value(QStringLiteral("chatMessage")).toObject().value(QStringLiteral("id")).toInteger()
+                        != first);
         }
         QVERIFY(deleted);
         QCOMPARE(storedMessage(first).value(QStringLiteral("status")).toString(), QStringLiteral("5"));
@@ -116,12 +126,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        QTest::newRow("another operator's session") << QByteArray(R"({"session":102,"message":"x","quoted":null})") << 403;
+        QTest::newRow("another operator's session")
+            << QByteArray(R"({"session":102,"message":"x","quoted":null})") << 403;
         QTest::newRow("waiting session") << QByteArray(R"({"session":103,"message":"x","quoted":null})") << 403;
         QTest::newRow("unknown session") << QByteArray(R"({"session":999,"message":"x","quoted":null})") << 404;
         QTest::newRow("blank text") << QByteArray(R"({"session":101,"message":"   ","quoted":null})") << 422;
         QTest::newRow("text not a string") << QByteArray(R"({"session":101,"message":5})") << 422;
-        QTest::newRow("quote from another session") << QByteArray(R"({"session":101,"message":"x","quoted":2001})") << 422;
+        QTest::newRow("quote from another session")
+            << QByteArray(R"({"session":101,"message":"x","quoted":2001})") << 422;
         QTest::newRow("not JSON") << QByteArray("[1,2]") << 400;
     }
     void sendTextRefusals()
@@ -137,7 +149,10 @@ private slots:
 
     void withoutTokenIsRefused()
     {
-        QCOMPARE(call("POST", QStringLiteral("/app/message/text"), R"({"session":101,"message":"x"})", QStringLiteral("null")).status, 401);
+        QCOMPARE(call("POST", QStringLiteral("/app/message/text"), R"({"session":101,"message":"x"})",
+                      QStringLiteral("null"))
+                     .status,
+                 401);
     }
 
     void uploadsAreStoredAndServedBack_data()
@@ -149,12 +164,21 @@ private slots:
         QTest::addColumn<QStringList>("answerKeys");
         const QStringList image{"id", "token", "message", "created_at", "updated_at"};
         const QStringList document{"id", "message", "created_at", "updated_at"};
-        QTest::newRow("image") << "image" << "foto.PNG" << "image" << QByteArray("image/png") << image;
-        QTest::newRow("audio") << "audio" << "gravacao.ogg" << "audio" << QByteArray("audio/ogg") << QStringList{"id", "message"};
-        QTest::newRow("document") << "document" << "../../etc/nota fiscal.pdf" << "document" << QByteArray("application/pdf") << document;
-        QTest::newRow("video") << "document" << "clipe.webm" << "video" << QByteArray("video/webm") << document;
-        QTest::newRow("unlisted extension") << "document" << "pagina.html" << "document"
-                                            << QByteArray("application/octet-stream") << document;
+        QTest::newRow("image") << "image"
+                               << "foto.PNG"
+                               << "image" << QByteArray("image/png") << image;
+        QTest::newRow("audio") << "audio"
+                               << "gravacao.ogg"
+                               << "audio" << QByteArray("audio/ogg") << QStringList{"id", "message"};
+        QTest::newRow("document") << "document"
+                                  << "../../etc/nota fiscal.pdf"
+                                  << "document" << QByteArray("application/pdf") << document;
+        QTest::newRow("video") << "document"
+                               << "clipe.webm"
+                               << "video" << QByteArray("video/webm") << document;
+        QTest::newRow("unlisted extension") << "document"
+                                            << "pagina.html"
+                                            << "document" << QByteArray("application/octet-stream") << document;
     }
     void uploadsAreStoredAndServedBack()
     {
@@ -185,9 +209,11 @@ private slots:
         QCOMPARE(m.value(QStringLiteral("has_media")).toInt(), 1);
         QCOMPARE(m.value(QStringLiteral("reply_to")).toObject().value(QStringLiteral("id")).toInteger(), 1002);
         if (kind == QLatin1String("document")) {
-            const QJsonObject doc = QJsonDocument::fromJson(m.value(QStringLiteral("message")).toString().toUtf8()).object();
+            const QJsonObject doc =
+                QJsonDocument::fromJson(m.value(QStringLiteral("message")).toString().toUtf8()).object();
             QCOMPARE(doc.value(QStringLiteral("url")).toString(), fileUrl);
-            QCOMPARE(doc.value(QStringLiteral("title")).toString(), fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1));
+            QCOMPARE(doc.value(QStringLiteral("title")).toString(),
+                     fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1));
         } else {
             QCOMPARE(m.value(QStringLiteral("message")).toString(), fileUrl);
         }
@@ -210,7 +236,8 @@ private slots:
         QTest::newRow("session not a number") << "abc" << QString() << true << 422;
         QTest::newRow("another operator's session") << "102" << QString() << true << 403;
         QTest::newRow("unknown session") << "999" << QString() << true << 404;
-        QTest::newRow("quote from another session") << "101" << "2001" << true << 422;
+        QTest::newRow("quote from another session") << "101"
+                                                    << "2001" << true << 422;
     }
     void uploadRefusals()
     {
@@ -276,8 +303,9 @@ private slots:
         QTest::addColumn<qint64>("record");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("content");
-        QTest::newRow("location with a link") << "location" << qint64(1) << 200
-                                              << R"({"clientUrl":"https://mapas.teste/sede","latitude":-23.55,"longitude":-46.63,"message":"Rua das Flores, 10"})";
+        QTest::newRow("location with a link")
+            << "location" << qint64(1) << 200
+            << R"({"clientUrl":"https://mapas.teste/sede","latitude":-23.55,"longitude":-46.63,"message":"Rua das Flores, 10"})";
         QTest::newRow("location without a link") << "location" << qint64(2) << 200 << QString();
         QTest::newRow("contact") << "contact" << qint64(4) << 200 << "4";
         QTest::newRow("unknown location") << "location" << qint64(99) << 404 << QString();
@@ -300,9 +328,11 @@ private slots:
         const QJsonObject m = r.object().value(QStringLiteral("message")).toObject();
         for (const char *key : {"id", "message", "created_at", "updated_at"})
             QVERIFY2(m.contains(QLatin1String(key)), key);
-        QCOMPARE(storedMessage(m.value(QStringLiteral("id")).toInteger()).value(QStringLiteral("type")).toString(), kind);
+        QCOMPARE(storedMessage(m.value(QStringLiteral("id")).toInteger()).value(QStringLiteral("type")).toString(),
+                 kind);
         if (kind == QLatin1String("location")) {
-            const QJsonObject place = QJsonDocument::fromJson(m.value(QStringLiteral("message")).toString().toUtf8()).object();
+            const QJsonObject place =
+                QJsonDocument::fromJson(m.value(QStringLiteral("message")).toString().toUtf8()).object();
             for (const char *key : {"latitude", "longitude", "clientUrl", "message"})
                 QVERIFY2(place.contains(QLatin1String(key)), key);
             QVERIFY(place.value(QStringLiteral("clientUrl")).toString().startsWith(QLatin1String("http")));
@@ -332,8 +362,8 @@ private slots:
             const QJsonObject o = v.toObject();
             found << o.value(QStringLiteral("id")).toInteger();
             const QStringList keys = path.endsWith(QLatin1String("locations"))
-                                         ? QStringList{"name", "message", "latitude", "longitude", "url"}
-                                         : QStringList{"name", "is_online", "profile_photo_url", "hash_slug"};
+                ? QStringList{"name", "message", "latitude", "longitude", "url"}
+                : QStringList{"name", "is_online", "profile_photo_url", "hash_slug"};
             for (const QString &key : keys)
                 QVERIFY2(o.contains(key), qPrintable(key));
         }
@@ -351,7 +381,9 @@ private slots:
         QCOMPARE(r.object().value(QStringLiteral("success")), QJsonValue(true));
         const auto given = receiver->await(QStringLiteral("user.8"), QStringLiteral("TransferSessionEvent"));
         QVERIFY(given);
-        QCOMPARE(given->data.value(QStringLiteral("session")).toObject().value(QStringLiteral("operator_id")).toInteger(), 8);
+        QCOMPARE(
+            given->data.value(QStringLiteral("session")).toObject().value(QStringLiteral("operator_id")).toInteger(),
+            8);
         const auto taken = giver->await(QStringLiteral("user.7"), QStringLiteral("NotifySessionWasTransferredEvent"));
         QVERIFY(taken);
         QCOMPARE(taken->data.value(QStringLiteral("session")).toObject().value(QStringLiteral("id")).toInteger(), 101);
@@ -364,10 +396,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        QTest::newRow("transfer to oneself") << "transfer-session" << QByteArray(R"({"session":101,"operator":7})") << 422;
-        QTest::newRow("transfer to nobody") << "transfer-session" << QByteArray(R"({"session":101,"operator":77})") << 404;
-        QTest::newRow("transfer another's") << "transfer-session" << QByteArray(R"({"session":102,"operator":9})") << 403;
-        QTest::newRow("transfer a waiting one") << "transfer-session" << QByteArray(R"({"session":103,"operator":8})") << 403;
+        QTest::newRow("transfer to oneself")
+            << "transfer-session" << QByteArray(R"({"session":101,"operator":7})") << 422;
+        QTest::newRow("transfer to nobody")
+            << "transfer-session" << QByteArray(R"({"session":101,"operator":77})") << 404;
+        QTest::newRow("transfer another's")
+            << "transfer-session" << QByteArray(R"({"session":102,"operator":9})") << 403;
+        QTest::newRow("transfer a waiting one")
+            << "transfer-session" << QByteArray(R"({"session":103,"operator":8})") << 403;
         QTest::newRow("transfer without operator") << "transfer-session" << QByteArray(R"({"session":101})") << 422;
         QTest::newRow("hold without department") << "put-on-hold" << QByteArray(R"({"session":105})") << 422;
         QTest::newRow("hold another's") << "put-on-hold" << QByteArray(R"({"session":102})") << 403;
@@ -425,7 +461,8 @@ private slots:
         QCOMPARE(r.object().value(QStringLiteral("success")), QJsonValue(true));
         const auto ended = l->await(QStringLiteral("company.3"), QStringLiteral("EndSessionEvent"));
         QVERIFY(ended);
-        QCOMPARE(ended->data.value(QStringLiteral("session")).toObject().value(QStringLiteral("id")).toInteger(), session);
+        QCOMPARE(ended->data.value(QStringLiteral("session")).toObject().value(QStringLiteral("id")).toInteger(),
+                 session);
         QVERIFY(!activeFor(session, m_token));
         for (const QJsonValue &d : get(QStringLiteral("/app/operator/holding-sessions")).array())
             for (const QJsonValue &w : d.toObject().value(QStringLiteral("sessions")).toArray())
@@ -435,14 +472,17 @@ private slots:
 
     void addContact()
     {
-        const QJsonObject body{{"name", "Maria O."}, {"nickname", "Mari"}, {"token", "5511987654321"}, {"additional_data", ""}};
+        const QJsonObject body{
+            {"name", "Maria O."}, {"nickname", "Mari"}, {"token", "5511987654321"}, {"additional_data", ""}};
         const Reply added = post(QStringLiteral("/app/operator/add-contact"), body);
         QCOMPARE(added.status, 200);
         QCOMPARE(added.object().value(QStringLiteral("success")), QJsonValue(true));
-        QCOMPARE(post(QStringLiteral("/app/operator/session"), {{"id", 101}}).object().value(QStringLiteral("isContact")),
-                 QJsonValue(true));
-        QCOMPARE(post(QStringLiteral("/app/operator/session"), {{"id", 103}}).object().value(QStringLiteral("isContact")),
-                 QJsonValue(false));
+        QCOMPARE(
+            post(QStringLiteral("/app/operator/session"), {{"id", 101}}).object().value(QStringLiteral("isContact")),
+            QJsonValue(true));
+        QCOMPARE(
+            post(QStringLiteral("/app/operator/session"), {{"id", 103}}).object().value(QStringLiteral("isContact")),
+            QJsonValue(false));
 
         const Reply again = post(QStringLiteral("/app/operator/add-contact"), body);
         QCOMPARE(again.object().value(QStringLiteral("success")), QJsonValue(false));
@@ -477,7 +517,6 @@ private slots:
         QCOMPARE(found, triggers);
         QCOMPARE(post(QStringLiteral("/app/operator/message-templates"), {{"search", 5}}).status, 422);
     }
-
 };
 
 QTEST_GUILESS_MAIN(ConversationApiTest)

@@ -72,8 +72,8 @@ struct Listener
         QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws, [this](const QString &text) {
             const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
             const QString name = frame.value(QStringLiteral("event")).toString();
-            const QJsonObject data
-                = QJsonDocument::fromJson(frame.value(QStringLiteral("data")).toString().toUtf8()).object();
+            const QJsonObject data =
+                QJsonDocument::fromJson(frame.value(QStringLiteral("data")).toString().toUtf8()).object();
             if (name == QLatin1String("pusher:connection_established"))
                 socketId = data.value(QStringLiteral("socket_id")).toString();
             events.append({name, frame.value(QStringLiteral("channel")).toString(), data});
@@ -84,8 +84,8 @@ struct Listener
 
     bool subscribe(QNetworkAccessManager &net, const QString &base, const QString &token, const QString &channel)
     {
-        const QByteArray form
-            = "socket_id=" + QUrl::toPercentEncoding(socketId) + "&channel_name=" + QUrl::toPercentEncoding(channel);
+        const QByteArray form =
+            "socket_id=" + QUrl::toPercentEncoding(socketId) + "&channel_name=" + QUrl::toPercentEncoding(channel);
         const Answer auth = call(net, base, "POST", QStringLiteral("/broadcasting/auth"), form, token,
                                  "application/x-www-form-urlencoded");
         if (auth.status != 200)
@@ -188,8 +188,8 @@ private Q_SLOTS:
         QFETCH(QJsonValue, search);
         QFETCH(QList<qint64>, expected);
         const QString token = login(m_base, QStringLiteral("demo@teste.dev"));
-        const Answer a = post(QStringLiteral("/app/start-conversation/contact/filter"),
-                              {{QStringLiteral("search"), search}}, token);
+        const Answer a =
+            post(QStringLiteral("/app/start-conversation/contact/filter"), {{QStringLiteral("search"), search}}, token);
         QCOMPARE(a.status, 200);
         const QJsonArray data = a.object().value(QStringLiteral("data")).toArray();
         QCOMPARE(ids(data), expected);
@@ -261,9 +261,9 @@ private Q_SLOTS:
         QVERIFY(listener.connectTo(m_sandbox->realtime().port()));
         QVERIFY(listener.subscribe(m_net, m_base, token, QStringLiteral("private-company.3")));
 
-        const Answer a
-            = post(QStringLiteral("/app/start-conversation"),
-                   {{QStringLiteral("channel"), 2}, {QStringLiteral("phone"), QStringLiteral("5511912340000")}}, token);
+        const Answer a =
+            post(QStringLiteral("/app/start-conversation"),
+                 {{QStringLiteral("channel"), 2}, {QStringLiteral("phone"), QStringLiteral("5511912340000")}}, token);
         QCOMPARE(a.status, 200);
         const QJsonObject session = a.object();
         QVERIFY(isInteger(session.value(QStringLiteral("id"))));
@@ -283,18 +283,18 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(listener.has(QStringLiteral("NewActiveSession"), QStringLiteral("private-company.3")),
                                  kWaitMs);
-        const QJsonObject announced
-            = listener.find(QStringLiteral("NewActiveSession"), QStringLiteral("private-company.3"))
-                  ->data.value(QStringLiteral("session"))
-                  .toObject();
+        const QJsonObject announced =
+            listener.find(QStringLiteral("NewActiveSession"), QStringLiteral("private-company.3"))
+                ->data.value(QStringLiteral("session"))
+                .toObject();
         QCOMPARE(announced.value(QStringLiteral("id")), session.value(QStringLiteral("id")));
         QCOMPARE(announced.value(QStringLiteral("operator_id")).toInteger(), 7);
         QCOMPARE(announced.value(QStringLiteral("costumer_id")), costumer.value(QStringLiteral("id")));
 
         // The same number again opens the same conversation; the customer can be fetched.
-        const Answer again
-            = post(QStringLiteral("/app/start-conversation"),
-                   {{QStringLiteral("channel"), 2}, {QStringLiteral("phone"), QStringLiteral("5511912340000")}}, token);
+        const Answer again =
+            post(QStringLiteral("/app/start-conversation"),
+                 {{QStringLiteral("channel"), 2}, {QStringLiteral("phone"), QStringLiteral("5511912340000")}}, token);
         QCOMPARE(again.status, 200);
         QCOMPARE(again.object().value(QStringLiteral("id")), session.value(QStringLiteral("id")));
         QCOMPARE(m_sandbox->store().sessionIds().size(), 4);
@@ -354,9 +354,9 @@ private Q_SLOTS:
     void startConversationNeedsThePermission()
     {
         const QString token = login(m_base, QStringLiteral("beatriz@teste.dev"));
-        const Answer a
-            = post(QStringLiteral("/app/start-conversation"),
-                   {{QStringLiteral("channel"), 1}, {QStringLiteral("phone"), QStringLiteral("5511912340000")}}, token);
+        const Answer a =
+            post(QStringLiteral("/app/start-conversation"),
+                 {{QStringLiteral("channel"), 1}, {QStringLiteral("phone"), QStringLiteral("5511912340000")}}, token);
         QCOMPARE(a.status, 403);
         QCOMPARE(m_sandbox->store().sessionIds().size(), 3);
     }
@@ -585,16 +585,16 @@ private Q_SLOTS:
                 QVERIFY(isInteger(s.value(QStringLiteral("costumer_id"))));
                 // The same session leaves its queue.
                 const qint64 id = s.value(QStringLiteral("id")).toInteger();
-                const QString queue
-                    = QStringLiteral("private-department.%1").arg(s.value(QStringLiteral("department_id")).toInteger());
+                const QString queue =
+                    QStringLiteral("private-department.%1").arg(s.value(QStringLiteral("department_id")).toInteger());
                 const auto left = [&] {
                     for (const Listener::Event &f : listener.events)
                         if (f.name == QLatin1String("FinishHoldingSessionEvent") && f.channel == queue
                             && f.data.value(QStringLiteral("session"))
-                                       .toObject()
-                                       .value(QStringLiteral("id"))
-                                       .toInteger()
-                                   == id)
+                                    .toObject()
+                                    .value(QStringLiteral("id"))
+                                    .toInteger()
+                                == id)
                             return true;
                     return false;
                 };
@@ -664,8 +664,8 @@ private Q_SLOTS:
         QCOMPARE(count("NewHoldingSessionEvent"), 0);
         int waiting = 0;
         for (const qint64 id : m_sandbox->store().sessionIds())
-            waiting
-                += m_sandbox->store().session(id).value(QStringLiteral("status")).toString() == QLatin1String("hold");
+            waiting +=
+                m_sandbox->store().session(id).value(QStringLiteral("status")).toString() == QLatin1String("hold");
         QCOMPARE(waiting, 12);
     }
 };

@@ -57,7 +57,8 @@ class TestHostileDesk : public QObject
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
-        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeaderPairs()};
+        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                 reply->rawHeaderPairs()};
         reply->abort();
         reply->deleteLater();
         return a;
@@ -67,7 +68,10 @@ class TestHostileDesk : public QObject
         return call(method, sandbox->baseUrl() + QLatin1String(path), body, token);
     }
     QJsonObject outside() { return call("GET", "/__sandbox/outside").object(); }
-    QString outsideBase() { return QStringLiteral("http://127.0.0.1:%1").arg(outside().value(QStringLiteral("port")).toInt()); }
+    QString outsideBase()
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(outside().value(QStringLiteral("port")).toInt());
+    }
 
     // A raw GET whose answer is read for a while and then left.
     QByteArray readFor(QTcpSocket &socket, const QByteArray &path, int ms)
@@ -131,8 +135,9 @@ private Q_SLOTS:
     // listener, and the megabyte texts are written out.
     void hostileDeskAsServed()
     {
-        const Answer login = call("POST", "/app/sanctum/token",
-                                  "{\"email\":\"operador@zarvi.dev\",\"password\":\"zarvi-demo\",\"device_name\":\"t\"}");
+        const Answer login =
+            call("POST", "/app/sanctum/token",
+                 "{\"email\":\"operador@zarvi.dev\",\"password\":\"zarvi-demo\",\"device_name\":\"t\"}");
         QCOMPARE(login.status, 200);
         const QString token = QString::fromUtf8(login.body);
         const Answer active = call("GET", "/app/operator/active-sessions", {}, token);
@@ -148,8 +153,13 @@ private Q_SLOTS:
         QCOMPARE(quoted.value(QStringLiteral("id")).toInteger(), 90101);
 
         const QJsonObject links = call("POST", "/app/operator/session", "{\"id\":902}", token).object();
-        QVERIFY(links.value(QStringLiteral("messages")).toArray().at(1).toObject().value(QStringLiteral("message")).toString().endsWith(
-            sandbox->baseUrl() + QStringLiteral("/hostile/redirect/outside")));
+        QVERIFY(links.value(QStringLiteral("messages"))
+                    .toArray()
+                    .at(1)
+                    .toObject()
+                    .value(QStringLiteral("message"))
+                    .toString()
+                    .endsWith(sandbox->baseUrl() + QStringLiteral("/hostile/redirect/outside")));
     }
 
     // Every connection counts, whatever it asks; a reset zeroes the count.
@@ -228,7 +238,8 @@ private Q_SLOTS:
         QTcpSocket socket;
         const QByteArray answer = readFor(socket, path, 2500);
         QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
-        QVERIFY(answer.contains("\r\ntransfer-encoding: chunked\r\n") || answer.contains("\r\nTransfer-Encoding: chunked\r\n"));
+        QVERIFY(answer.contains("\r\ntransfer-encoding: chunked\r\n")
+                || answer.contains("\r\nTransfer-Encoding: chunked\r\n"));
         const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
         QVERIFY2(body.mid(body.indexOf("\r\n") + 2).startsWith(bodyStart), body.left(60).toHex().constData());
         QVERIFY2(body.size() >= atLeast, QByteArray::number(body.size()).constData());

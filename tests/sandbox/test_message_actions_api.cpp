@@ -25,7 +25,8 @@ private slots:
         const auto added = l->await(QStringLiteral("user.7"), QStringLiteral("ReactionEvent"));
         QVERIFY(added);
         const QJsonObject reaction = added->data.value(QStringLiteral("reaction")).toObject();
-        QCOMPARE(reaction.value(QStringLiteral("chat_message")).toObject().value(QStringLiteral("id")).toInteger(), 1001);
+        QCOMPARE(reaction.value(QStringLiteral("chat_message")).toObject().value(QStringLiteral("id")).toInteger(),
+                 1001);
         QCOMPARE(reaction.value(QStringLiteral("reaction")).toString(), QStringLiteral("❤️"));
         QCOMPARE(reaction.value(QStringLiteral("token")).toString(), QStringLiteral("op-7-ana"));
         QCOMPARE(reaction.value(QStringLiteral("user_id")).toInteger(), 7);
@@ -38,7 +39,8 @@ private slots:
 
         QCOMPARE(post(QStringLiteral("/app/message/react"), {{"messageId", 1001}, {"reaction", "remove"}}).status, 200);
         QVERIFY(l->await(QStringLiteral("user.7"), QStringLiteral("ReactionEvent"), [](const QJsonObject &d) {
-            return d.value(QStringLiteral("reaction")).toObject().value(QStringLiteral("reaction")) == QLatin1String("remove");
+            return d.value(QStringLiteral("reaction")).toObject().value(QStringLiteral("reaction"))
+                == QLatin1String("remove");
         }));
         stored = storedMessage(1001).value(QStringLiteral("reactions")).toArray();
         QCOMPARE(stored.size(), 1);
@@ -131,9 +133,12 @@ private slots:
         QTest::newRow("pin") << "/app/operator/session/101/fixed" << QByteArray(R"({"is_fixed":true})") << 200;
         QTest::newRow("unpin") << "/app/operator/session/101/fixed" << QByteArray(R"({"is_fixed":false})") << 200;
         QTest::newRow("not a boolean") << "/app/operator/session/101/fixed" << QByteArray(R"({"is_fixed":"1"})") << 422;
-        QTest::newRow("another's session") << "/app/operator/session/102/fixed" << QByteArray(R"({"is_fixed":true})") << 403;
-        QTest::newRow("unknown session") << "/app/operator/session/999/fixed" << QByteArray(R"({"is_fixed":true})") << 404;
-        QTest::newRow("id not a number") << "/app/operator/session/abc/fixed" << QByteArray(R"({"is_fixed":true})") << 404;
+        QTest::newRow("another's session")
+            << "/app/operator/session/102/fixed" << QByteArray(R"({"is_fixed":true})") << 403;
+        QTest::newRow("unknown session") << "/app/operator/session/999/fixed" << QByteArray(R"({"is_fixed":true})")
+                                         << 404;
+        QTest::newRow("id not a number") << "/app/operator/session/abc/fixed" << QByteArray(R"({"is_fixed":true})")
+                                         << 404;
     }
     void pin()
     {
@@ -148,7 +153,9 @@ private slots:
         }
         const QJsonValue wanted = QJsonDocument::fromJson(body).object().value(QStringLiteral("is_fixed"));
         QCOMPARE(r.object().value(QStringLiteral("is_fixed")), wanted);
-        QCOMPARE(post(QStringLiteral("/app/operator/session"), {{"id", 101}}).object().value(QStringLiteral("is_fixed")), wanted);
+        QCOMPARE(
+            post(QStringLiteral("/app/operator/session"), {{"id", 101}}).object().value(QStringLiteral("is_fixed")),
+            wanted);
     }
 
     void tags()
@@ -160,7 +167,10 @@ private slots:
 
         const auto sessionTags = [this] {
             QList<qint64> ids;
-            for (const QJsonValue &t : post(QStringLiteral("/app/operator/session"), {{"id", 101}}).object().value(QStringLiteral("tags")).toArray())
+            for (const QJsonValue &t : post(QStringLiteral("/app/operator/session"), {{"id", 101}})
+                                           .object()
+                                           .value(QStringLiteral("tags"))
+                                           .toArray())
                 ids << t.toObject().value(QStringLiteral("id")).toInteger();
             return ids;
         };
@@ -168,7 +178,9 @@ private slots:
         QCOMPARE(added.status, 200);
         QCOMPARE(added.object().value(QStringLiteral("success")), QJsonValue(true));
         QCOMPARE(sessionTags(), (QList<qint64>{1, 2}));
-        QCOMPARE(post(QStringLiteral("/app/tags/toggle"), {{"session", 101}, {"tag", 1}}).object().value(QStringLiteral("success")),
+        QCOMPARE(post(QStringLiteral("/app/tags/toggle"), {{"session", 101}, {"tag", 1}})
+                     .object()
+                     .value(QStringLiteral("success")),
                  QJsonValue(true));
         QCOMPARE(sessionTags(), QList<qint64>{2});
 

@@ -88,7 +88,10 @@ public:
         return inbox.takeFirst();
     }
 
-    bool waitClosed() { return QTest::qWaitFor([this] { return closed; }, kWaitMs); }
+    bool waitClosed()
+    {
+        return QTest::qWaitFor([this] { return closed; }, kWaitMs);
+    }
 
     void send(const QString &text) { ws.sendTextMessage(text); }
     void send(const QJsonObject &object) { send(json(object)); }
@@ -192,7 +195,9 @@ class TestPusherServer : public QObject
         const QJsonObject frame = client.next();
         if (frame.value(QStringLiteral("event")).toString() != QLatin1String("pusher:connection_established"))
             return {};
-        return parseObject(frame.value(QStringLiteral("data")).toString()).value(QStringLiteral("socket_id")).toString();
+        return parseObject(frame.value(QStringLiteral("data")).toString())
+            .value(QStringLiteral("socket_id"))
+            .toString();
     }
 
 private Q_SLOTS:
@@ -251,13 +256,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pathAndQuery");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong key") << QStringLiteral("/app/otherkey000000001?protocol=7") << 4001
-                                   << QStringLiteral("App key otherkey000000001 not in this cluster. Did you forget to specify the cluster?");
+        QTest::newRow("wrong key")
+            << QStringLiteral("/app/otherkey000000001?protocol=7") << 4001
+            << QStringLiteral("App key otherkey000000001 not in this cluster. Did you forget to specify the cluster?");
         QTest::newRow("other path") << QStringLiteral("/socket?protocol=7") << 4001 << QString();
         QTest::newRow("key with extra path") << QStringLiteral("/app/%1/x?protocol=7").arg(kKey) << 4001 << QString();
         QTest::newRow("old protocol") << QStringLiteral("/app/%1?protocol=4").arg(kKey) << 4007
                                       << QStringLiteral("Unsupported protocol version");
-        QTest::newRow("no protocol") << QStringLiteral("/app/%1").arg(kKey) << 4007 << QStringLiteral("Unsupported protocol version");
+        QTest::newRow("no protocol") << QStringLiteral("/app/%1").arg(kKey) << 4007
+                                     << QStringLiteral("Unsupported protocol version");
         QTest::newRow("protocol not a number") << QStringLiteral("/app/%1?protocol=seven").arg(kKey) << 4007
                                                << QStringLiteral("Unsupported protocol version");
     }
@@ -350,8 +357,8 @@ private Q_SLOTS:
         QTest::newRow("private") << QStringLiteral("1234.5678") << QStringLiteral("private-user.7") << QString();
         QTest::newRow("presence") << QStringLiteral("99.1") << QStringLiteral("presence-room")
                                   << QStringLiteral(R"({"user_id":"7","user_info":{"name":"Ana"}})");
-        QTest::newRow("non-ascii channel data") << QStringLiteral("5.6") << QStringLiteral("presence-x")
-                                                << QStringLiteral(R"({"user_id":"é"})");
+        QTest::newRow("non-ascii channel data")
+            << QStringLiteral("5.6") << QStringLiteral("presence-x") << QStringLiteral(R"({"user_id":"é"})");
     }
 
     void signatureMatchesIndependentHmac()
@@ -370,7 +377,8 @@ private Q_SLOTS:
         QString text = socketId + QLatin1Char(':') + channel;
         if (!channelData.isEmpty())
             text += QLatin1Char(':') + channelData;
-        const QString expected = QStringLiteral("appkey:") + QString::fromLatin1(referenceHmacSha256("a secret", text.toUtf8()));
+        const QString expected =
+            QStringLiteral("appkey:") + QString::fromLatin1(referenceHmacSha256("a secret", text.toUtf8()));
         QCOMPARE(server.authSignature(socketId, channel, channelData), expected);
     }
 
@@ -385,7 +393,8 @@ private Q_SLOTS:
         client.send(subscribeMessage(channel, m_server->authSignature(id, channel)));
 
         QJsonObject frame = client.next();
-        QCOMPARE(frame.value(QStringLiteral("event")).toString(), QStringLiteral("pusher_internal:subscription_succeeded"));
+        QCOMPARE(frame.value(QStringLiteral("event")).toString(),
+                 QStringLiteral("pusher_internal:subscription_succeeded"));
         QCOMPARE(frame.value(QStringLiteral("channel")).toString(), channel);
         QCOMPARE(frame.value(QStringLiteral("data")).toString(), QStringLiteral("{}"));
         QCOMPARE(subscribed.size(), 1);
@@ -426,7 +435,8 @@ private Q_SLOTS:
         QTest::newRow("signed for another socket") << QStringLiteral("private-user.7") << QStringLiteral("socket");
         QTest::newRow("wrong key prefix") << QStringLiteral("private-user.7") << QStringLiteral("key");
         QTest::newRow("upper-case digest") << QStringLiteral("private-user.7") << QStringLiteral("upper");
-        QTest::newRow("presence without channel data signed") << QStringLiteral("presence-room") << QStringLiteral("presence");
+        QTest::newRow("presence without channel data signed")
+            << QStringLiteral("presence-room") << QStringLiteral("presence");
     }
 
     void badSignatureIsRefused()
@@ -464,13 +474,15 @@ private Q_SLOTS:
         const QJsonObject data = frame.value(QStringLiteral("data")).toObject();
         QCOMPARE(data.value(QStringLiteral("code")).toInt(), 4009);
         const QString message = data.value(QStringLiteral("message")).toString();
-        QVERIFY2(message.startsWith(QStringLiteral("Invalid signature: Expected HMAC SHA256 hex digest of %1:%2").arg(id, channel)),
+        QVERIFY2(message.startsWith(
+                     QStringLiteral("Invalid signature: Expected HMAC SHA256 hex digest of %1:%2").arg(id, channel)),
                  qPrintable(message));
         QVERIFY2(message.endsWith(QStringLiteral(", but got ") + auth), qPrintable(message));
         // The right answer, in any case, never leaves the server.
         const QString expected = m_server->authSignature(id, channel, channelData).section(QLatin1Char(':'), 1);
         if (!auth.contains(expected))
-            QVERIFY2(!client.log.join(QLatin1Char('\n')).contains(expected), qPrintable(client.log.join(QLatin1Char('\n'))));
+            QVERIFY2(!client.log.join(QLatin1Char('\n')).contains(expected),
+                     qPrintable(client.log.join(QLatin1Char('\n'))));
         QVERIFY(client.waitClosed());
         QCOMPARE(int(client.ws.closeCode()), 4009);
         QVERIFY(!m_server->isSubscribed(channel));
@@ -483,7 +495,8 @@ private Q_SLOTS:
         QVERIFY(!connectClient(client).isEmpty());
         client.send(subscribeMessage(QStringLiteral("announcements")));
         const QJsonObject frame = client.next();
-        QCOMPARE(frame.value(QStringLiteral("event")).toString(), QStringLiteral("pusher_internal:subscription_succeeded"));
+        QCOMPARE(frame.value(QStringLiteral("event")).toString(),
+                 QStringLiteral("pusher_internal:subscription_succeeded"));
         QCOMPARE(frame.value(QStringLiteral("channel")).toString(), QStringLiteral("announcements"));
         QCOMPARE(m_server->publish(QStringLiteral("announcements"), QStringLiteral("Hello"), QStringLiteral("{}")), 1);
         QCOMPARE(client.next().value(QStringLiteral("event")).toString(), QStringLiteral("Hello"));
@@ -513,7 +526,8 @@ private Q_SLOTS:
         }
 
         client.send(subscribe);
-        QCOMPARE(client.next().value(QStringLiteral("event")).toString(), QStringLiteral("pusher_internal:subscription_succeeded"));
+        QCOMPARE(client.next().value(QStringLiteral("event")).toString(),
+                 QStringLiteral("pusher_internal:subscription_succeeded"));
         QCOMPARE(m_server->publish(channel, QStringLiteral("E1"), QStringLiteral("{}")), 1);
         QCOMPARE(client.next().value(QStringLiteral("event")).toString(), QStringLiteral("E1"));
 
@@ -555,13 +569,17 @@ private Q_SLOTS:
         QTest::newRow("no event") << QStringLiteral(R"({"data":{}})") << -1;
         QTest::newRow("event not text") << QStringLiteral(R"({"event":5})") << -1;
         QTest::newRow("subscribe data number") << QStringLiteral(R"({"event":"pusher:subscribe","data":5})") << -1;
-        QTest::newRow("subscribe data broken text") << QStringLiteral("{\"event\":\"pusher:subscribe\",\"data\":\"{\\\"channel\\\"\"}") << -1;
-        QTest::newRow("subscribe channel number") << QStringLiteral(R"({"event":"pusher:subscribe","data":{"channel":7}})") << -1;
+        QTest::newRow("subscribe data broken text")
+            << QStringLiteral("{\"event\":\"pusher:subscribe\",\"data\":\"{\\\"channel\\\"\"}") << -1;
+        QTest::newRow("subscribe channel number")
+            << QStringLiteral(R"({"event":"pusher:subscribe","data":{"channel":7}})") << -1;
         QTest::newRow("subscribe no channel") << QStringLiteral(R"({"event":"pusher:subscribe","data":{}})") << -1;
-        QTest::newRow("subscribe auth number") << QStringLiteral(R"({"event":"pusher:subscribe","data":{"channel":"private-a","auth":5}})") << -1;
+        QTest::newRow("subscribe auth number")
+            << QStringLiteral(R"({"event":"pusher:subscribe","data":{"channel":"private-a","auth":5}})") << -1;
         QTest::newRow("unsubscribe without data") << QStringLiteral(R"({"event":"pusher:unsubscribe"})") << -1;
         QTest::newRow("unknown event") << QStringLiteral(R"({"event":"pusher:whatever","data":{}})") << -1;
-        QTest::newRow("client event") << QStringLiteral(R"({"event":"client-typing","channel":"private-a","data":{}})") << 4301;
+        QTest::newRow("client event") << QStringLiteral(R"({"event":"client-typing","channel":"private-a","data":{}})")
+                                      << 4301;
     }
 
     void badMessagesKeepTheConnection()
@@ -701,7 +719,9 @@ private Q_SLOTS:
                       .arg(key)
                       .arg(m_server->port())
                       .toLatin1());
-        QTRY_VERIFY_WITH_TIMEOUT(received.contains(action == QLatin1String("wrong key") ? "pusher:error" : "connection_established"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            received.contains(action == QLatin1String("wrong key") ? "pusher:error" : "connection_established"),
+            kWaitMs);
         if (action == QLatin1String("dropAll"))
             m_server->dropAll();
         else if (action == QLatin1String("stop"))
@@ -718,7 +738,8 @@ private Q_SLOTS:
         if (closeCode) {
             QCOMPARE(frames.at(1).opcode, 8);
             QVERIFY(frames.at(1).payload.size() >= 2);
-            QCOMPARE((static_cast<unsigned char>(frames.at(1).payload.at(0)) << 8) | static_cast<unsigned char>(frames.at(1).payload.at(1)),
+            QCOMPARE((static_cast<unsigned char>(frames.at(1).payload.at(0)) << 8)
+                         | static_cast<unsigned char>(frames.at(1).payload.at(1)),
                      closeCode);
         }
     }

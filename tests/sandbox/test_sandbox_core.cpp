@@ -129,18 +129,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("errorKey"); // empty: a token in plain text
-        QTest::newRow("demo operator") << QByteArray("{\"email\":\"operador@zarvi.dev\",\"password\":\"zarvi-demo\",\"device_name\":\"x\"}")
+        QTest::newRow("demo operator") << QByteArray(
+            "{\"email\":\"operador@zarvi.dev\",\"password\":\"zarvi-demo\",\"device_name\":\"x\"}")
                                        << 200 << QString();
-        QTest::newRow("e-mail in capitals") << QByteArray("{\"email\":\"OPERADOR@zarvi.dev\",\"password\":\"zarvi-demo\"}")
-                                            << 200 << QString();
+        QTest::newRow("e-mail in capitals")
+            << QByteArray("{\"email\":\"OPERADOR@zarvi.dev\",\"password\":\"zarvi-demo\"}") << 200 << QString();
         QTest::newRow("wrong password") << QByteArray("{\"email\":\"operador@zarvi.dev\",\"password\":\"nope\"}") << 422
                                         << QStringLiteral("email");
         QTest::newRow("unknown e-mail") << QByteArray("{\"email\":\"x@zarvi.dev\",\"password\":\"zarvi-demo\"}") << 422
                                         << QStringLiteral("email");
-        QTest::newRow("no permission") << QByteArray("{\"email\":\"diana@zarvi.dev\",\"password\":\"zarvi-demo\"}") << 403
-                                       << QStringLiteral("no_permission");
-        QTest::newRow("missing password") << QByteArray("{\"email\":\"operador@zarvi.dev\"}") << 422
-                                          << QStringLiteral("password");
+        QTest::newRow("no permission") << QByteArray("{\"email\":\"diana@zarvi.dev\",\"password\":\"zarvi-demo\"}")
+                                       << 403 << QStringLiteral("no_permission");
+        QTest::newRow("missing password")
+            << QByteArray("{\"email\":\"operador@zarvi.dev\"}") << 422 << QStringLiteral("password");
         QTest::newRow("not json") << QByteArray("email=a") << 400 << QString();
     }
 
@@ -153,7 +154,9 @@ private Q_SLOTS:
         QCOMPARE(a.status, status);
         if (status == 200) {
             QVERIFY(a.contentType.startsWith("text/plain"));
-            QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\|[A-Za-z0-9]{40}$")).match(QString::fromUtf8(a.body)).hasMatch());
+            QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\|[A-Za-z0-9]{40}$"))
+                        .match(QString::fromUtf8(a.body))
+                        .hasMatch());
         } else {
             QVERIFY(a.contentType.contains("charset=utf-8"));
             if (!errorKey.isEmpty())
@@ -189,7 +192,8 @@ private Q_SLOTS:
         QCOMPARE(user.value(QStringLiteral("id")).toInteger(), 7);
         QCOMPARE(user.value(QStringLiteral("company_id")).toInteger(), 3);
         QCOMPARE(user.value(QStringLiteral("hash_slug")).toString(), QStringLiteral("op-7-demo"));
-        const QJsonObject canStart = call("GET", QStringLiteral("/app/start-conversation/can-start"), {}, token).object();
+        const QJsonObject canStart =
+            call("GET", QStringLiteral("/app/start-conversation/can-start"), {}, token).object();
         QCOMPARE(canStart.value(QStringLiteral("can_start")).toBool(), true);
         QCOMPARE(canStart.value(QStringLiteral("channels")).toArray().size(), 2);
         QCOMPARE(call("POST", QStringLiteral("/app/logout"), {}, token).status, 200);
@@ -202,8 +206,15 @@ private Q_SLOTS:
         const QString beatriz = login(QStringLiteral("beatriz@zarvi.dev"));
         const QJsonArray active = call("GET", QStringLiteral("/app/operator/active-sessions"), {}, demo).array();
         QCOMPARE(active.size(), 1);
-        QCOMPARE(active.first().toObject().value(QStringLiteral("last_message")).toObject().value(QStringLiteral("id")).toInteger(), 1001);
-        const QJsonArray departments = call("GET", QStringLiteral("/app/operator/holding-sessions"), {}, beatriz).array();
+        QCOMPARE(active.first()
+                     .toObject()
+                     .value(QStringLiteral("last_message"))
+                     .toObject()
+                     .value(QStringLiteral("id"))
+                     .toInteger(),
+                 1001);
+        const QJsonArray departments =
+            call("GET", QStringLiteral("/app/operator/holding-sessions"), {}, beatriz).array();
         QCOMPARE(departments.size(), 2); // Beatriz serves departments 1 and 2 only
         QCOMPARE(departments.at(1).toObject().value(QStringLiteral("sessions")).toArray().size(), 1);
 
@@ -265,29 +276,36 @@ private Q_SLOTS:
         QWebSocket ws;
         QStringList received;
         connect(&ws, &QWebSocket::textMessageReceived, this, [&](const QString &m) { received << m; });
-        ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/app/zarvisandbox00000001?protocol=7").arg(sandbox->realtime().port())));
+        ws.open(QUrl(
+            QStringLiteral("ws://127.0.0.1:%1/app/zarvisandbox00000001?protocol=7").arg(sandbox->realtime().port())));
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
         const QJsonObject established = QJsonDocument::fromJson(received.takeFirst().toUtf8()).object();
         const QString socketId = QJsonDocument::fromJson(established.value(QStringLiteral("data")).toString().toUtf8())
-                                     .object().value(QStringLiteral("socket_id")).toString();
+                                     .object()
+                                     .value(QStringLiteral("socket_id"))
+                                     .toString();
         QVERIFY(!socketId.isEmpty());
         const Answer auth = call("POST", QStringLiteral("/broadcasting/auth"),
                                  "socket_id=" + socketId.toUtf8() + "&channel_name=private-user.7", token,
                                  "application/x-www-form-urlencoded");
         QCOMPARE(auth.status, 200);
-        ws.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-            {QStringLiteral("event"), QStringLiteral("pusher:subscribe")},
-            {QStringLiteral("data"), QJsonObject{{QStringLiteral("channel"), QStringLiteral("private-user.7")},
-                                                 {QStringLiteral("auth"), auth.object().value(QStringLiteral("auth"))}}}})
-                                                 .toJson(QJsonDocument::Compact)));
+        ws.sendTextMessage(QString::fromUtf8(
+            QJsonDocument(
+                QJsonObject{{QStringLiteral("event"), QStringLiteral("pusher:subscribe")},
+                            {QStringLiteral("data"),
+                             QJsonObject{{QStringLiteral("channel"), QStringLiteral("private-user.7")},
+                                         {QStringLiteral("auth"), auth.object().value(QStringLiteral("auth"))}}}})
+                .toJson(QJsonDocument::Compact)));
         // The server counts the subscription before its answer reaches us: wait for the answer,
         // or it would arrive among the events below.
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
-        QCOMPARE(QJsonDocument::fromJson(received.takeFirst().toUtf8()).object().value(QStringLiteral("event")).toString(),
-                 QStringLiteral("pusher_internal:subscription_succeeded"));
+        QCOMPARE(
+            QJsonDocument::fromJson(received.takeFirst().toUtf8()).object().value(QStringLiteral("event")).toString(),
+            QStringLiteral("pusher_internal:subscription_succeeded"));
 
-        const Answer emitted = call("POST", QStringLiteral("/__sandbox/events"),
-                                    "{\"channel\":\"private-user.7\",\"event\":\"NewActiveMessageEvent\",\"data\":{\"message\":{\"id\":5}}}");
+        const Answer emitted = call(
+            "POST", QStringLiteral("/__sandbox/events"),
+            "{\"channel\":\"private-user.7\",\"event\":\"NewActiveMessageEvent\",\"data\":{\"message\":{\"id\":5}}}");
         QCOMPARE(emitted.status, 200);
         QCOMPARE(emitted.object().value(QStringLiteral("delivered")).toInt(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
@@ -296,10 +314,12 @@ private Q_SLOTS:
         QCOMPARE(event.value(QStringLiteral("data")).toString(), QStringLiteral("{\"message\":{\"id\":5}}"));
 
         // Malformed data is passed through as it stands.
-        call("POST", QStringLiteral("/__sandbox/events"), "{\"channel\":\"private-user.7\",\"event\":\"X\",\"data\":\"{not json\"}");
+        call("POST", QStringLiteral("/__sandbox/events"),
+             "{\"channel\":\"private-user.7\",\"event\":\"X\",\"data\":\"{not json\"}");
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
-        QCOMPARE(QJsonDocument::fromJson(received.takeFirst().toUtf8()).object().value(QStringLiteral("data")).toString(),
-                 QStringLiteral("{not json"));
+        QCOMPARE(
+            QJsonDocument::fromJson(received.takeFirst().toUtf8()).object().value(QStringLiteral("data")).toString(),
+            QStringLiteral("{not json"));
     }
 
     void requestLogFaultsAndReset()
@@ -313,12 +333,17 @@ private Q_SLOTS:
         QCOMPARE(last.value(QStringLiteral("path")).toString(), QStringLiteral("/app/user"));
         QCOMPARE(last.value(QStringLiteral("query")).toString(), QStringLiteral("x=1"));
 
-        QCOMPARE(call("POST", QStringLiteral("/__sandbox/faults"), "{\"path\":\"/app/user\",\"status\":500,\"count\":2}").status, 200);
+        QCOMPARE(
+            call("POST", QStringLiteral("/__sandbox/faults"), "{\"path\":\"/app/user\",\"status\":500,\"count\":2}")
+                .status,
+            200);
         QCOMPARE(call("GET", QStringLiteral("/app/user"), {}, token).status, 500);
         QCOMPARE(call("GET", QStringLiteral("/app/user"), {}, token).status, 500);
         QCOMPARE(call("GET", QStringLiteral("/app/user"), {}, token).status, 200);
 
-        QCOMPARE(call("POST", QStringLiteral("/__sandbox/faults"), "{\"path\":\"/app/user\",\"hang\":true,\"count\":1}").status, 200);
+        QCOMPARE(call("POST", QStringLiteral("/__sandbox/faults"), "{\"path\":\"/app/user\",\"hang\":true,\"count\":1}")
+                     .status,
+                 200);
         const Answer hung = call("GET", QStringLiteral("/app/user"), {}, token, "application/json", 1500);
         QVERIFY(!hung.finished);
         QCOMPARE(call("POST", QStringLiteral("/__sandbox/faults"), "{\"path\":\"nowhere\",\"count\":0}").status, 422);
@@ -370,7 +395,8 @@ private Q_SLOTS:
     {
         sandbox->http().setMaxBodyBytes(1024);
         const QString token = login(QStringLiteral("operador@zarvi.dev"));
-        const Answer big = call("POST", QStringLiteral("/app/operator/init-session"), QByteArray(4096, ' ') + "{}", token);
+        const Answer big =
+            call("POST", QStringLiteral("/app/operator/init-session"), QByteArray(4096, ' ') + "{}", token);
         QCOMPARE(big.status, 413);
         QVERIFY(big.object().contains(QStringLiteral("message")));
         QCOMPARE(call("GET", QStringLiteral("/app/nothing-here"), {}, token).status, 404);
@@ -383,7 +409,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("status");
-        const QByteArray head = "POST /app/message/text HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+        const QByteArray head =
+            "POST /app/message/text HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
         QTest::newRow("declared length past the limit") << head + "Content-Length: 314572800\r\n\r\n" << 413;
         QTest::newRow("length past 64 bits") << head + "Content-Length: 123456789012345678901234567890\r\n\r\n" << 413;
         QTest::newRow("chunk past the limit") << head + "Transfer-Encoding: chunked\r\n\r\n12C00000\r\n" << 413;
@@ -409,10 +436,11 @@ private Q_SLOTS:
     void chunkedAndFollowingRequestsAreRead()
     {
         const QByteArray login = "{\"email\":\"operador@zarvi.dev\",\"password\":\"zarvi-demo\"}";
-        const QByteArray head = "POST /app/sanctum/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+        const QByteArray head =
+            "POST /app/sanctum/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
         const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\na\r\n" + login.left(10) + "\r\n"
-                                   + QByteArray::number(login.size() - 10, 16) + ";note=1\r\n" + login.mid(10)
-                                   + "\r\n0\r\nX-Trailer: 1\r\n\r\n";
+            + QByteArray::number(login.size() - 10, 16) + ";note=1\r\n" + login.mid(10)
+            + "\r\n0\r\nX-Trailer: 1\r\n\r\n";
         QTcpSocket socket;
         QVERIFY(exchange(socket, chunked).startsWith("HTTP/1.1 200 "));
         const QByteArray plain = head + "Content-Length: " + QByteArray::number(login.size()) + "\r\n\r\n" + login;
@@ -434,28 +462,34 @@ private Q_SLOTS:
         const QByteArray digest = QByteArray("0123456789abcdef").repeated(4);
         QTest::newRow("login") << QByteArray("POST") << QStringLiteral("/app/sanctum/token") << json
                                << QByteArray("{\"email\":\"operador@zarvi.dev\",\"password\":\"s3cret-word\"}")
-                               << QStringList{QStringLiteral("s3cret-word")} << QStringList{QStringLiteral("operador@zarvi.dev")};
+                               << QStringList{QStringLiteral("s3cret-word")}
+                               << QStringList{QStringLiteral("operador@zarvi.dev")};
         // Cut by the body limit five characters into the password.
         QTest::newRow("password cut by the limit")
             << QByteArray("POST") << QStringLiteral("/app/sanctum/token") << json
             << "{\"note\":\"" + QByteArray(RequestLog::kBodyBytes - 28, 'x') + "\",\"password\":\"cut-secret-word\"}"
             << QStringList{QStringLiteral("cut-s")} << QStringList{QStringLiteral("xxxxxxxx")};
-        QTest::newRow("query") << QByteArray("GET")
-                               << QStringLiteral("/maps/api/staticmap?center=1&size=2&signature=sig-1234&token=tok-5678")
-                               << json << QByteArray() << QStringList{QStringLiteral("sig-1234"), QStringLiteral("tok-5678")}
+        QTest::newRow("query") << QByteArray(
+            "GET") << QStringLiteral("/maps/api/staticmap?center=1&size=2&signature=sig-1234&token=tok-5678")
+                               << json << QByteArray()
+                               << QStringList{QStringLiteral("sig-1234"), QStringLiteral("tok-5678")}
                                << QStringList{QStringLiteral("center=1&size=2")};
         QTest::newRow("form field") << QByteArray("POST") << QStringLiteral("/forgot-password") << form
-                                    << QByteArray("email=a%40zarvi.dev&password=pw-9876") << QStringList{QStringLiteral("pw-9876")}
+                                    << QByteArray("email=a%40zarvi.dev&password=pw-9876")
+                                    << QStringList{QStringLiteral("pw-9876")}
                                     << QStringList{QStringLiteral("email=a%40zarvi.dev")};
-        QTest::newRow("channel signature") << QByteArray("POST") << QStringLiteral("/broadcasting/auth") << form
-                                           << "socket_id=1.2&channel_name=private-user.7&auth=zarvisandbox00000001:" + digest
-                                           << QStringList{QString::fromLatin1(digest)}
-                                           << QStringList{QStringLiteral("socket_id=1.2&channel_name=private-user.7")};
+        QTest::newRow("channel signature")
+            << QByteArray("POST") << QStringLiteral("/broadcasting/auth") << form
+            << "socket_id=1.2&channel_name=private-user.7&auth=zarvisandbox00000001:" + digest
+            << QStringList{QString::fromLatin1(digest)}
+            << QStringList{QStringLiteral("socket_id=1.2&channel_name=private-user.7")};
         QTest::newRow("multipart field") << QByteArray("POST") << QStringLiteral("/app/message/text")
                                          << QByteArray("multipart/form-data; boundary=b")
-                                         << QByteArray("--b\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\n"
-                                                       "mp-secret\r\n--b--\r\n")
-                                         << QStringList{QStringLiteral("mp-secret")} << QStringList{QStringLiteral("password")};
+                                         << QByteArray(
+                                                "--b\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\n"
+                                                "mp-secret\r\n--b--\r\n")
+                                         << QStringList{QStringLiteral("mp-secret")}
+                                         << QStringList{QStringLiteral("password")};
     }
 
     void requestLogHoldsNoCredentials()
@@ -492,7 +526,8 @@ private Q_SLOTS:
         const QJsonArray entries = log.entries();
         QCOMPARE(entries.size(), RequestLog::kEntries);
         QCOMPARE(entries.first().toObject().value(QStringLiteral("path")).toString(), QStringLiteral("/n/1"));
-        QVERIFY(entries.last().toObject().value(QStringLiteral("body")).toString().size() < RequestLog::kBodyBytes + 64);
+        QVERIFY(entries.last().toObject().value(QStringLiteral("body")).toString().size()
+                < RequestLog::kBodyBytes + 64);
     }
 
     void lineBreaksNeverReachResponseHeaders_data()
@@ -510,7 +545,8 @@ private Q_SLOTS:
         // A careless handler: it copies the request into a header.
         sandbox->http().route("GET", QStringLiteral("/echo"), HttpServer::Access::Public, [](HttpRequest &req) {
             HttpReply reply = HttpReply::text("echo");
-            reply.headers.append({"X-Echo", req.query.queryItemValue(QStringLiteral("value"), QUrl::FullyDecoded).toUtf8()});
+            reply.headers.append(
+                {"X-Echo", req.query.queryItemValue(QStringLiteral("value"), QUrl::FullyDecoded).toUtf8()});
             return reply;
         });
         QTcpSocket socket;
@@ -547,7 +583,8 @@ private Q_SLOTS:
             QVERIFY(QFile::link(parent.filePath(QStringLiteral("elsewhere")), path));
         } else if (before != QLatin1String("nothing")) {
             QVERIFY(QDir().mkdir(path));
-            QCOMPARE(::chmod(native.constData(), before == QLatin1String("foreign") ? 0700 : before.toUInt(nullptr, 8)), 0);
+            QCOMPARE(::chmod(native.constData(), before == QLatin1String("foreign") ? 0700 : before.toUInt(nullptr, 8)),
+                     0);
             if (before == QLatin1String("foreign") && ::chown(native.constData(), 65534, 65534) != 0)
                 QSKIP("only root can give a folder to another user");
         }

@@ -111,8 +111,7 @@ private Q_SLOTS:
         Sandbox::Options options;
         options.port = 0;
         options.realtimePort = 0;
-        options.fixturesDir
-            = QStringLiteral(ZARVI_SANDBOX_TEST_DATA "/directory");
+        options.fixturesDir = QStringLiteral(ZARVI_SANDBOX_TEST_DATA "/directory");
         options.dataDir = m_data.path();
         m_sandbox = std::make_unique<Sandbox>(options);
         QString error;
@@ -131,8 +130,8 @@ private Q_SLOTS:
         const QDateTime when = future(1);
         const Answer made = call("POST", QStringLiteral("/app/schedule-messages/create"), json(created(when)));
         QCOMPARE(made.status, 201);
-        const qint64 id
-            = made.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("id")).toInteger();
+        const qint64 id =
+            made.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("id")).toInteger();
         QVERIFY(id > 0);
         QVERIFY(id != 40); // the fixture's record keeps its id
 

@@ -51,9 +51,9 @@ public:
     explicit FakeNotificationBus(FakeNotificationService *service) : m_bus(QDBusConnection::sessionBus())
     {
         m_ok = m_bus.isConnected()
-               && m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), service,
-                                       QDBusConnection::ExportAllSlots)
-               && m_bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+            && m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), service,
+                                    QDBusConnection::ExportAllSlots)
+            && m_bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
     ~FakeNotificationBus()
     {

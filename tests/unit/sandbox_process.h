@@ -25,8 +25,9 @@ public:
     bool start(const QStringList &extraArgs = {})
     {
         m_process.setProgram(QStringLiteral(ZARVI_BIN_DIR "/zarvi-sandbox"));
-        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--realtime-port"),
-                                           QStringLiteral("0"), QStringLiteral("--data-dir"), m_data.path()}
+        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                           QStringLiteral("--realtime-port"), QStringLiteral("0"),
+                                           QStringLiteral("--data-dir"), m_data.path()}
                                + extraArgs);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
@@ -34,7 +35,8 @@ public:
             m_error = m_process.errorString();
             return false;
         }
-        static const QRegularExpression ready(QStringLiteral("REST on (http://[^,\\s]+), realtime on ws://[^:]+:(\\d+)/"));
+        static const QRegularExpression ready(
+            QStringLiteral("REST on (http://[^,\\s]+), realtime on ws://[^:]+:(\\d+)/"));
         QElapsedTimer timer;
         timer.start();
         QByteArray seen;
@@ -71,34 +73,38 @@ public:
     QJsonArray requests() { return QJsonDocument::fromJson(get(QStringLiteral("/__sandbox/requests"))).array(); }
     bool fault(const QString &path, int status, int count = 1, bool hang = false)
     {
-        return post(QStringLiteral("/__sandbox/faults"), QJsonObject{{QStringLiteral("path"), path},
-                                                                     {QStringLiteral("status"), status},
-                                                                     {QStringLiteral("hang"), hang},
-                                                                     {QStringLiteral("count"), count}})
+        return post(QStringLiteral("/__sandbox/faults"),
+                    QJsonObject{{QStringLiteral("path"), path},
+                                {QStringLiteral("status"), status},
+                                {QStringLiteral("hang"), hang},
+                                {QStringLiteral("count"), count}})
                    .first
-               == 200;
+            == 200;
     }
     bool delay(const QString &path, int delayMs, int count = 1)
     {
-        return post(QStringLiteral("/__sandbox/delays"), QJsonObject{{QStringLiteral("path"), path},
-                                                                     {QStringLiteral("delay_ms"), delayMs},
-                                                                     {QStringLiteral("count"), count}})
+        return post(QStringLiteral("/__sandbox/delays"),
+                    QJsonObject{{QStringLiteral("path"), path},
+                                {QStringLiteral("delay_ms"), delayMs},
+                                {QStringLiteral("count"), count}})
                    .first
-               == 200;
+            == 200;
     }
     bool emitEvent(const QString &channel, const QString &event, const QJsonValue &data)
     {
-        return post(QStringLiteral("/__sandbox/events"), QJsonObject{{QStringLiteral("channel"), channel},
-                                                                     {QStringLiteral("event"), event},
-                                                                     {QStringLiteral("data"), data}})
+        return post(QStringLiteral("/__sandbox/events"),
+                    QJsonObject{{QStringLiteral("channel"), channel},
+                                {QStringLiteral("event"), event},
+                                {QStringLiteral("data"), data}})
                    .first
-               == 200;
+            == 200;
     }
     // A token for an operator, through the real login endpoint.
     QString login(const QString &email, const QString &password = QStringLiteral("zarvi-demo"))
     {
         const auto answer = post(QStringLiteral("/app/sanctum/token"),
-                                 QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password},
+                                 QJsonObject{{QStringLiteral("email"), email},
+                                             {QStringLiteral("password"), password},
                                              {QStringLiteral("device_name"), QStringLiteral("test")}});
         return answer.first == 200 ? QString::fromUtf8(answer.second) : QString();
     }

@@ -19,17 +19,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("whenRefused");
         QTest::addColumn<QString>("whenThrows");
-        QTest::newRow("true") << QByteArray(R"({"success":true,"id":5})") << "settled" << "settled";
-        QTest::newRow("false") << QByteArray(R"({"success":false})") << "refused" << "refused";
-        QTest::newRow("number 1") << QByteArray(R"({"success":1})") << "refused" << "throws";
-        QTest::newRow("text true") << QByteArray(R"({"success":"true"})") << "refused" << "throws";
-        QTest::newRow("null") << QByteArray(R"({"success":null})") << "refused" << "throws";
-        QTest::newRow("absent") << QByteArray(R"({"message":"ok"})") << "refused" << "throws";
-        QTest::newRow("nested") << QByteArray(R"({"data":{"success":true}})") << "refused" << "throws";
-        QTest::newRow("an array") << QByteArray(R"([{"success":true}])") << "refused" << "throws";
-        QTest::newRow("a bare true") << QByteArray("true") << "refused" << "throws";
-        QTest::newRow("not JSON") << QByteArray("<html>erro</html>") << "refused" << "throws";
-        QTest::newRow("empty") << QByteArray() << "refused" << "throws";
+        QTest::newRow("true") << QByteArray(R"({"success":true,"id":5})") << "settled"
+                              << "settled";
+        QTest::newRow("false") << QByteArray(R"({"success":false})") << "refused"
+                               << "refused";
+        QTest::newRow("number 1") << QByteArray(R"({"success":1})") << "refused"
+                                  << "throws";
+        QTest::newRow("text true") << QByteArray(R"({"success":"true"})") << "refused"
+                                   << "throws";
+        QTest::newRow("null") << QByteArray(R"({"success":null})") << "refused"
+                              << "throws";
+        QTest::newRow("absent") << QByteArray(R"({"message":"ok"})") << "refused"
+                                << "throws";
+        QTest::newRow("nested") << QByteArray(R"({"data":{"success":true}})") << "refused"
+                                << "throws";
+        QTest::newRow("an array") << QByteArray(R"([{"success":true}])") << "refused"
+                                  << "throws";
+        QTest::newRow("a bare true") << QByteArray("true") << "refused"
+                                     << "throws";
+        QTest::newRow("not JSON") << QByteArray("<html>erro</html>") << "refused"
+                                  << "throws";
+        QTest::newRow("empty") << QByteArray() << "refused"
+                               << "throws";
     }
     void verdicts()
     {
@@ -39,10 +50,10 @@ private Q_SLOTS:
         const auto verdict = [&body](WithoutSuccess mode) {
             try {
                 return ActionAnswer::settled(body, mode, QStringLiteral("sem resposta")) ? QStringLiteral("settled")
-                                                                                          : QStringLiteral("refused");
+                                                                                         : QStringLiteral("refused");
             } catch (const ZarviError &e) {
                 return e.message() == QLatin1String("sem resposta") ? QStringLiteral("throws")
-                                                                     : QStringLiteral("other error");
+                                                                    : QStringLiteral("other error");
             }
         };
         QCOMPARE(verdict(WithoutSuccess::Refused), whenRefused);

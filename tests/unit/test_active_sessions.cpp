@@ -212,13 +212,20 @@ void TestActiveSessions::sortRule_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("pinned first, then newest message, none last") << "A:p,B:10,C:-,D:25,E:p" << "A,E,D,B,C";
-    QTest::newRow("pinned keep their order whatever their messages") << "P:p1,Q:p99,R:p-" << "P,Q,R";
-    QTest::newRow("greater id first, not list order") << "X:5,Y:-,Z:7,W:6" << "Z,W,X,Y";
-    QTest::newRow("a pinned session without messages still leads") << "A:30,B:p-" << "B,A";
-    QTest::newRow("empty slots sink below every message") << "N:-,M:1" << "M,N";
-    QTest::newRow("one stray moves up") << "A:p,B:9,C:8,D:7,E:20,F:6" << "A,E,B,C,D,F";
-    QTest::newRow("one stray moves down") << "A:p,B:1,C:9,D:8,E:-,F:7" << "A,C,D,F,B,E";
+    QTest::newRow("pinned first, then newest message, none last") << "A:p,B:10,C:-,D:25,E:p"
+                                                                  << "A,E,D,B,C";
+    QTest::newRow("pinned keep their order whatever their messages") << "P:p1,Q:p99,R:p-"
+                                                                     << "P,Q,R";
+    QTest::newRow("greater id first, not list order") << "X:5,Y:-,Z:7,W:6"
+                                                      << "Z,W,X,Y";
+    QTest::newRow("a pinned session without messages still leads") << "A:30,B:p-"
+                                                                   << "B,A";
+    QTest::newRow("empty slots sink below every message") << "N:-,M:1"
+                                                          << "M,N";
+    QTest::newRow("one stray moves up") << "A:p,B:9,C:8,D:7,E:20,F:6"
+                                        << "A,E,B,C,D,F";
+    QTest::newRow("one stray moves down") << "A:p,B:1,C:9,D:8,E:-,F:7"
+                                          << "A,C,D,F,B,E";
     // Far from any order: every pair inverted.
     QStringList reversed, sorted;
     for (int i = 1; i <= 60; ++i) {
@@ -313,14 +320,16 @@ QString expectedOrder(const SessionList &list)
 {
     QList<QSharedPointer<Session>> items = list.items();
     std::stable_partition(items.begin(), items.end(), [](const QSharedPointer<Session> &s) { return s->isFixed(); });
-    const auto firstUnpinned = std::find_if(items.begin(), items.end(), [](const QSharedPointer<Session> &s) { return !s->isFixed(); });
-    std::stable_sort(firstUnpinned, items.end(), [](const QSharedPointer<Session> &a, const QSharedPointer<Session> &b) {
-        const auto x = a->lastMessageId();
-        const auto y = b->lastMessageId();
-        if (x.has_value() != y.has_value())
-            return x.has_value();
-        return x.value_or(0) > y.value_or(0);
-    });
+    const auto firstUnpinned =
+        std::find_if(items.begin(), items.end(), [](const QSharedPointer<Session> &s) { return !s->isFixed(); });
+    std::stable_sort(firstUnpinned, items.end(),
+                     [](const QSharedPointer<Session> &a, const QSharedPointer<Session> &b) {
+                         const auto x = a->lastMessageId();
+                         const auto y = b->lastMessageId();
+                         if (x.has_value() != y.has_value())
+                             return x.has_value();
+                         return x.value_or(0) > y.value_or(0);
+                     });
     QStringList out;
     for (const auto &s : items)
         out << s->costumerPtr()->name();
@@ -347,19 +356,24 @@ void TestActiveSessions::sortsAfterChangesMatchAFreshSort_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("steps");
-    QTest::newRow("one message at a time moves one session up")
-        << "A:p,B:9,C:8,D:7,E:6" << "*;D=20;*;B=21;*;E=22;*;E=23;*";
-    QTest::newRow("a pinned session's message moves nothing") << "A:p3,B:p,C:9,D:8" << "*;B=50;*;A=-;*";
-    QTest::newRow("a session losing its message sinks below the others")
-        << "A:9,B:8,C:-,D:7,E:-" << "*;A=-;*;D=-;*;C=1;*";
-    QTest::newRow("equal keys keep their order")
-        << "A:9,B:5,C:5,D:3,E:-,F:-" << "*;D=5;*;A=5;*;C=-;*;F=9;*;B=-;*";
-    QTest::newRow("two messages before one sort") << "A:9,B:8,C:7,D:6" << "*;C=30;D=31;*;A=1;B=2;*";
-    QTest::newRow("pinned and unpinned between sorts") << "A:9,B:8,C:7" << "*;B=p;*;C=20;*;B=u;*;B=21;*";
-    QTest::newRow("sessions added and removed between sorts")
-        << "A:9,B:8,C:7,D:6" << "*;+N:50;*;-C;D=60;*;+M;*;M=70;*;A>R:65;*;R=1;*";
-    QTest::newRow("a session listed twice") << "A:9,B:8,C:7" << "*;+B;*;B=70;*;C=71;*;-B;*;A=72;*";
-    QTest::newRow("a change and no sort before the list changes") << "A:9,B:8,C:7,D:6" << "*;C=50;-D;*;B=51;+E:1;*";
+    QTest::newRow("one message at a time moves one session up") << "A:p,B:9,C:8,D:7,E:6"
+                                                                << "*;D=20;*;B=21;*;E=22;*;E=23;*";
+    QTest::newRow("a pinned session's message moves nothing") << "A:p3,B:p,C:9,D:8"
+                                                              << "*;B=50;*;A=-;*";
+    QTest::newRow("a session losing its message sinks below the others") << "A:9,B:8,C:-,D:7,E:-"
+                                                                         << "*;A=-;*;D=-;*;C=1;*";
+    QTest::newRow("equal keys keep their order") << "A:9,B:5,C:5,D:3,E:-,F:-"
+                                                 << "*;D=5;*;A=5;*;C=-;*;F=9;*;B=-;*";
+    QTest::newRow("two messages before one sort") << "A:9,B:8,C:7,D:6"
+                                                  << "*;C=30;D=31;*;A=1;B=2;*";
+    QTest::newRow("pinned and unpinned between sorts") << "A:9,B:8,C:7"
+                                                       << "*;B=p;*;C=20;*;B=u;*;B=21;*";
+    QTest::newRow("sessions added and removed between sorts") << "A:9,B:8,C:7,D:6"
+                                                              << "*;+N:50;*;-C;D=60;*;+M;*;M=70;*;A>R:65;*;R=1;*";
+    QTest::newRow("a session listed twice") << "A:9,B:8,C:7"
+                                            << "*;+B;*;B=70;*;C=71;*;-B;*;A=72;*";
+    QTest::newRow("a change and no sort before the list changes") << "A:9,B:8,C:7,D:6"
+                                                                  << "*;C=50;-D;*;B=51;+E:1;*";
 }
 
 void TestActiveSessions::sortsAfterChangesMatchAFreshSort()
@@ -410,7 +424,8 @@ void TestActiveSessions::sortsAfterChangesMatchAFreshSort()
             if (value == QLatin1String("p") || value == QLatin1String("u"))
                 s->setIsFixed(value == QLatin1String("p"));
             else
-                s->setLastMessage(value == QLatin1String("-") ? QSharedPointer<Message>() : messageWithId(value.toLongLong()));
+                s->setLastMessage(value == QLatin1String("-") ? QSharedPointer<Message>()
+                                                              : messageWithId(value.toLongLong()));
         }
     }
 }
@@ -420,7 +435,8 @@ void TestActiveSessions::sortAfterOneMessageSignalsLikeAFullSort()
 {
     SessionList *list = m_controller->sessions();
     QStringList seen;
-    connect(list, &QAbstractItemModel::layoutAboutToBeChanged, this, [&] { seen << QStringLiteral("aboutToChangeLayout"); });
+    connect(list, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            [&] { seen << QStringLiteral("aboutToChangeLayout"); });
     connect(list, &QAbstractItemModel::layoutChanged, this, [&] { seen << QStringLiteral("layoutChanged"); });
     connect(list, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &top, const QModelIndex &bottom) {
         seen << QStringLiteral("dataChanged %1-%2").arg(top.row()).arg(bottom.row());
@@ -428,7 +444,8 @@ void TestActiveSessions::sortAfterOneMessageSignalsLikeAFullSort()
     connect(list, &ObservableListBase::changed, this, [&] { seen << QStringLiteral("changed"); });
     connect(list, &QAbstractItemModel::modelReset, this, [&] { seen << QStringLiteral("reset"); });
     const QStringList sortSignals{QStringLiteral("aboutToChangeLayout"), QStringLiteral("layoutChanged"),
-                                  QStringLiteral("changed"), QStringLiteral("dataChanged 0-3"), QStringLiteral("changed")};
+                                  QStringLiteral("changed"), QStringLiteral("dataChanged 0-3"),
+                                  QStringLiteral("changed")};
 
     list->setItems(parseSessions(QStringLiteral("A:p,B:9,C:8,D:7")));
     seen.clear();
@@ -603,7 +620,8 @@ void TestActiveSessions::removeByCostumerIdRemovesEveryMatchInOrder()
     m_controller->removeActiveSessionByCostumerId(99);
     QCOMPARE(ids(*m_controller->sessions()), (QList<qint64>{2, 4}));
     // The customer's current value decides: a customer fetched later replaces the placeholder.
-    m_controller->sessions()->at(0)->setCostumer(QSharedPointer<Costumer>::create(80, QStringLiteral("X"), QString(), QString()));
+    m_controller->sessions()->at(0)->setCostumer(
+        QSharedPointer<Costumer>::create(80, QStringLiteral("X"), QString(), QString()));
     m_controller->removeActiveSessionByCostumerId(80);
     QCOMPARE(ids(*m_controller->sessions()), (QList<qint64>{4}));
 }

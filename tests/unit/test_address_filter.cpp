@@ -99,19 +99,32 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("address");
 
-        QTest::newRow("decimal") << "http://2130706433/" << "127.0.0.1";
-        QTest::newRow("octal") << "http://0177.0.0.1/" << "127.0.0.1";
-        QTest::newRow("octal, one number") << "http://017700000001/" << "127.0.0.1";
-        QTest::newRow("hex parts") << "http://0x7f.0.0.1/" << "127.0.0.1";
-        QTest::newRow("hex, one number") << "http://0x7f000001/" << "127.0.0.1";
-        QTest::newRow("short") << "http://127.1/" << "127.0.0.1";
-        QTest::newRow("short, three parts") << "http://10.0.1/" << "10.0.0.1";
-        QTest::newRow("leading zeros") << "http://127.0.0.01/" << "127.0.0.1";
-        QTest::newRow("zero") << "http://0/" << "0.0.0.0";
-        QTest::newRow("metadata, decimal") << "http://2852039166/" << "169.254.169.254";
-        QTest::newRow("mapped IPv6") << "http://[::ffff:127.0.0.1]/" << "::ffff:127.0.0.1";
-        QTest::newRow("mapped IPv6, hex") << "http://[::ffff:7f00:1]/" << "::ffff:127.0.0.1";
-        QTest::newRow("IPv6 loopback") << "http://[::1]:8080/" << "::1";
+        QTest::newRow("decimal") << "http://2130706433/"
+                                 << "127.0.0.1";
+        QTest::newRow("octal") << "http://0177.0.0.1/"
+                               << "127.0.0.1";
+        QTest::newRow("octal, one number") << "http://017700000001/"
+                                           << "127.0.0.1";
+        QTest::newRow("hex parts") << "http://0x7f.0.0.1/"
+                                   << "127.0.0.1";
+        QTest::newRow("hex, one number") << "http://0x7f000001/"
+                                         << "127.0.0.1";
+        QTest::newRow("short") << "http://127.1/"
+                               << "127.0.0.1";
+        QTest::newRow("short, three parts") << "http://10.0.1/"
+                                            << "10.0.0.1";
+        QTest::newRow("leading zeros") << "http://127.0.0.01/"
+                                       << "127.0.0.1";
+        QTest::newRow("zero") << "http://0/"
+                              << "0.0.0.0";
+        QTest::newRow("metadata, decimal") << "http://2852039166/"
+                                           << "169.254.169.254";
+        QTest::newRow("mapped IPv6") << "http://[::ffff:127.0.0.1]/"
+                                     << "::ffff:127.0.0.1";
+        QTest::newRow("mapped IPv6, hex") << "http://[::ffff:7f00:1]/"
+                                          << "::ffff:127.0.0.1";
+        QTest::newRow("IPv6 loopback") << "http://[::1]:8080/"
+                                       << "::1";
     }
 
     void urlHostSpellings()
@@ -173,7 +186,8 @@ private slots:
 
     void anywhereAllowsEverything()
     {
-        QCOMPARE(verdict(AddressPolicy::anywhere(), QUrl(QStringLiteral("http://127.0.0.1:1/"))), std::optional<bool>(true));
+        QCOMPARE(verdict(AddressPolicy::anywhere(), QUrl(QStringLiteral("http://127.0.0.1:1/"))),
+                 std::optional<bool>(true));
         QCOMPARE(verdict(AddressPolicy::publicOnly().trusting(QUrl(QStringLiteral("http://localhost:1/x"))),
                          QUrl(QStringLiteral("http://localhost:1/y"))),
                  std::optional<bool>(true));

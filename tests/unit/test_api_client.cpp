@@ -53,7 +53,7 @@ struct Canned
     QByteArray contentType = "application/json; charset=utf-8";
     QByteArray body = "{}";
     QByteArray location; // for redirects
-    bool stall = false; // never answer
+    bool stall = false;  // never answer
 };
 
 class RecordingServer : public QAbstractHttpServer
@@ -133,12 +133,11 @@ private Q_SLOTS:
 
         const QList<QByteArray> json = {"content-type", "accept", "authorization"};
         const QList<QByteArray> jsonValues = {"application/json", "application/json", "Bearer tok-123"};
-        QTest::newRow("get") << "get" << QByteArray("GET") << QByteArray() << json << jsonValues
-                             << QList<QByteArray>{};
+        QTest::newRow("get") << "get" << QByteArray("GET") << QByteArray() << json << jsonValues << QList<QByteArray>{};
         QTest::newRow("post json") << "post" << QByteArray("POST") << QByteArray(R"({"id":7,"name":"Zé"})") << json
                                    << jsonValues << QList<QByteArray>{};
-        QTest::newRow("post without body") << "empty" << QByteArray("POST") << QByteArray() << json << jsonValues
-                                           << QList<QByteArray>{};
+        QTest::newRow("post without body")
+            << "empty" << QByteArray("POST") << QByteArray() << json << jsonValues << QList<QByteArray>{};
         QTest::newRow("delete with body") << "delete" << QByteArray("DELETE") << QByteArray(R"({"id":9})") << json
                                           << jsonValues << QList<QByteArray>{};
         QTest::newRow("login") << "login" << QByteArray("POST") << QByteArray(R"({"email":"a@b.c"})")
@@ -177,10 +176,10 @@ private Q_SLOTS:
         else if (kind == QLatin1String("login"))
             response = testsupport::await(client->login(QStringLiteral("/app/user"), object));
         else
-            response = testsupport::await(client->postForm(
-                QStringLiteral("/app/user"),
-                {{QStringLiteral("socket_id"), QStringLiteral("123.456")},
-                 {QStringLiteral("channel_name"), QStringLiteral("private-user.7")}}));
+            response = testsupport::await(
+                client->postForm(QStringLiteral("/app/user"),
+                                 {{QStringLiteral("socket_id"), QStringLiteral("123.456")},
+                                  {QStringLiteral("channel_name"), QStringLiteral("private-user.7")}}));
 
         QCOMPARE(response.status, 200);
         QCOMPARE(server->requests.size(), 1);
@@ -235,9 +234,8 @@ private Q_SLOTS:
                                         << QStringLiteral("Sessão çá");
         QTest::newRow("no charset is latin-1")
             << 200 << QByteArray("application/json") << utf8 << QString::fromLatin1(utf8);
-        QTest::newRow("latin-1 declared")
-            << 201 << QByteArray("text/plain; charset=ISO-8859-1") << QByteArray("Sess\xe3o")
-            << QStringLiteral("Sessão");
+        QTest::newRow("latin-1 declared") << 201 << QByteArray("text/plain; charset=ISO-8859-1")
+                                          << QByteArray("Sess\xe3o") << QStringLiteral("Sessão");
         QTest::newRow("401 is an answer") << 401 << QByteArray("application/json") << QByteArray(R"({"message":"x"})")
                                           << QStringLiteral(R"({"message":"x"})");
         QTest::newRow("500 is an answer") << 500 << QByteArray() << QByteArray("boom") << QStringLiteral("boom");

@@ -145,7 +145,8 @@ private:
             socket->write("\r\n");
             pump(socket);
         } else if (path == QLatin1String("/drip") || path == QLatin1String("/silent")) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
             if (path == QLatin1String("/drip")) {
                 auto *drip = new QTimer(socket);
                 connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
@@ -174,7 +175,8 @@ private:
         more();
     }
 
-    static void finish(QTcpSocket *socket, const QByteArray &status, const QByteArray &headers, const QByteArray &body = {})
+    static void finish(QTcpSocket *socket, const QByteArray &status, const QByteArray &headers,
+                       const QByteArray &body = {})
     {
         socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size())
                       + "\r\nConnection: close\r\n\r\n" + body);
@@ -231,9 +233,8 @@ private slots:
         m_tls = new HttpServer(true);
         m_nam = new QNetworkAccessManager;
         // the test's own certificate; nothing else is ignored
-        connect(m_nam, &QNetworkAccessManager::sslErrors, m_nam, [](QNetworkReply *reply, const QList<QSslError> &) {
-            reply->ignoreSslErrors();
-        });
+        connect(m_nam, &QNetworkAccessManager::sslErrors, m_nam,
+                [](QNetworkReply *reply, const QList<QSslError> &) { reply->ignoreSslErrors(); });
     }
 
     void cleanup()
@@ -276,8 +277,10 @@ private slots:
         QTest::addColumn<qint64>("kept");
 
         QTest::newRow("endless, failing") << "/endless" << FetchLimits::Fail << BoundedFetch::TooLarge << qint64(0);
-        QTest::newRow("endless, keeping the head") << "/endless" << FetchLimits::KeepHead << BoundedFetch::NoFailure << kCap;
-        QTest::newRow("declared too large, failing") << "/declared" << FetchLimits::Fail << BoundedFetch::TooLarge << qint64(0);
+        QTest::newRow("endless, keeping the head")
+            << "/endless" << FetchLimits::KeepHead << BoundedFetch::NoFailure << kCap;
+        QTest::newRow("declared too large, failing")
+            << "/declared" << FetchLimits::Fail << BoundedFetch::TooLarge << qint64(0);
         QTest::newRow("declared too large, keeping the head")
             << "/declared" << FetchLimits::KeepHead << BoundedFetch::NoFailure << kCap;
     }
@@ -298,7 +301,7 @@ private slots:
             if (f->body().at(i) != bodyByte(i))
                 QFAIL("the kept bytes are not the head of the body");
         if (path == QLatin1String("/declared") && overflow == FetchLimits::Fail)
-            QCOMPARE(f->received(), 0); // refused on its declared length, before reading
+            QCOMPARE(f->received(), 0);                                // refused on its declared length, before reading
         QTRY_COMPARE_WITH_TIMEOUT(m_server->closedByClient, 1, 10000); // the download stopped
     }
 
@@ -340,17 +343,20 @@ private slots:
         };
         QTest::newRow("to the same origin") << via("{server}", "/page") << BoundedFetch::NoFailure << true;
         QTest::newRow("https to https") << via("{tls}", "{tls}/page") << BoundedFetch::NoFailure << true;
-        QTest::newRow("an untrusted loopback port, at once") << "{outside}/page" << BoundedFetch::RefusedAddress << false;
-        QTest::newRow("to an untrusted loopback port") << via("{server}", "{outside}/page") << BoundedFetch::RefusedAddress << false;
-        QTest::newRow("to loopback by name") << via("{server}", "http://localhost:{serverPort}/page")
-                                             << BoundedFetch::RefusedAddress << false;
-        QTest::newRow("to loopback as mapped IPv6") << via("{server}", "http://[::ffff:127.0.0.1]:{serverPort}/page")
-                                                    << BoundedFetch::RefusedAddress << false;
-        QTest::newRow("to loopback in decimal") << via("{server}", "http://2130706433:{outsidePort}/page")
-                                                << BoundedFetch::RefusedAddress << false;
-        QTest::newRow("to a private address") << via("{server}", "http://192.168.0.1/page") << BoundedFetch::RefusedAddress
-                                              << false;
-        QTest::newRow("to a local file") << via("{server}", "file:///etc/passwd") << BoundedFetch::InvalidAddress << false;
+        QTest::newRow("an untrusted loopback port, at once")
+            << "{outside}/page" << BoundedFetch::RefusedAddress << false;
+        QTest::newRow("to an untrusted loopback port")
+            << via("{server}", "{outside}/page") << BoundedFetch::RefusedAddress << false;
+        QTest::newRow("to loopback by name")
+            << via("{server}", "http://localhost:{serverPort}/page") << BoundedFetch::RefusedAddress << false;
+        QTest::newRow("to loopback as mapped IPv6")
+            << via("{server}", "http://[::ffff:127.0.0.1]:{serverPort}/page") << BoundedFetch::RefusedAddress << false;
+        QTest::newRow("to loopback in decimal")
+            << via("{server}", "http://2130706433:{outsidePort}/page") << BoundedFetch::RefusedAddress << false;
+        QTest::newRow("to a private address")
+            << via("{server}", "http://192.168.0.1/page") << BoundedFetch::RefusedAddress << false;
+        QTest::newRow("to a local file") << via("{server}", "file:///etc/passwd") << BoundedFetch::InvalidAddress
+                                         << false;
         QTest::newRow("https to http") << via("{tls}", "{server}/page") << BoundedFetch::InsecureRedirect << false;
         QTest::newRow("round and round") << "{server}/loop" << BoundedFetch::TooManyRedirects << false;
     }
@@ -439,11 +445,13 @@ private slots:
         QTest::newRow("a page of the server") << "{server}/page" << QNetworkReply::NoError;
         QTest::newRow("an endless picture") << "{server}/endless" << QNetworkReply::UnknownContentError;
         QTest::newRow("an untrusted loopback port") << "{outside}/page" << QNetworkReply::ContentAccessDenied;
-        QTest::newRow("a redirect to it") << "{server}/redirect?to={outside}/page" << QNetworkReply::ContentAccessDenied;
+        QTest::newRow("a redirect to it")
+            << "{server}/redirect?to={outside}/page" << QNetworkReply::ContentAccessDenied;
         QTest::newRow("a challenge") << "{server}/auth" << QNetworkReply::AuthenticationRequiredError;
         QTest::newRow("missing") << "{server}/nothing" << QNetworkReply::UnknownContentError;
         QTest::newRow("another scheme") << "ftp://127.0.0.1/x.png" << QNetworkReply::ProtocolUnknownError;
-        QTest::newRow("a file on another machine") << "file://fileserver/share/x.png" << QNetworkReply::ProtocolUnknownError;
+        QTest::newRow("a file on another machine")
+            << "file://fileserver/share/x.png" << QNetworkReply::ProtocolUnknownError;
     }
 
     void engineAccess()
@@ -470,7 +478,8 @@ private slots:
     void engineReplyClosed()
     {
         BoundedAccessManager nam(limits(), policy());
-        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(m_server->base() + QStringLiteral("/silent")))));
+        std::unique_ptr<QNetworkReply> reply(
+            nam.get(QNetworkRequest(QUrl(m_server->base() + QStringLiteral("/silent")))));
         QTRY_COMPARE(m_server->requests.size(), 1);
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         reply->close();

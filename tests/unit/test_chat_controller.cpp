@@ -177,9 +177,11 @@ void TestChatController::getChatOpensTheFetchedSession()
     for (const QJsonValue &h : request.value(QStringLiteral("headers")).toArray())
         names << h.toArray().at(0).toString().toLower();
     names.removeIf([](const QString &n) {
-        return n != QLatin1String("accept") && n != QLatin1String("content-type") && n != QLatin1String("authorization");
+        return n != QLatin1String("accept") && n != QLatin1String("content-type")
+            && n != QLatin1String("authorization");
     });
-    QCOMPARE(names, (QStringList{QStringLiteral("accept"), QStringLiteral("content-type"), QStringLiteral("authorization")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("accept"), QStringLiteral("content-type"), QStringLiteral("authorization")}));
 }
 
 void TestChatController::failedFetchEndsLoadingWithARetryableError()
@@ -399,7 +401,9 @@ void TestChatController::placeAndContactBodiesAndFailures()
     m_chat->startReply(quoted);
     testsupport::await(m_chat->sendContact(101, 301));
     QCOMPARE(jsonOf(requestsTo(QStringLiteral("/app/attach/contact")).last().value(QStringLiteral("body")).toString()),
-             QJsonObject({{QStringLiteral("session"), 101}, {QStringLiteral("contact"), 301}, {QStringLiteral("quoted"), quoted->id()}}));
+             QJsonObject({{QStringLiteral("session"), 101},
+                          {QStringLiteral("contact"), 301},
+                          {QStringLiteral("quoted"), quoted->id()}}));
     const QSharedPointer<Message> echo = open->messages()->last();
     QCOMPARE(echo->type(), QStringLiteral("contact"));
     QCOMPARE(echo->replyTo()->id(), quoted->id());
@@ -451,7 +455,7 @@ void TestChatController::sessionActions()
     const int rows = m_active->sessions()->size();
     m_chat->setSession(listed);
     const bool again = action == QLatin1String("transfer") ? testsupport::await(m_chat->transferChat(104, 8))
-                       : action == QLatin1String("hold")   ? testsupport::await(m_chat->putOnHold(104))
+        : action == QLatin1String("hold")                  ? testsupport::await(m_chat->putOnHold(104))
                                                            : false;
     QVERIFY(!again);
     QCOMPARE(m_active->sessions()->size(), rows);
@@ -525,7 +529,6 @@ void TestChatController::contactPlaceholderAndClearing()
     QCOMPARE(m_chat->session()->id(), 0);
 }
 
-
 // A reply and a draft stay with the session they were made in; moving to another session and
 // back brings them back, and a failed load's error does not follow the operator.
 void TestChatController::composerStateBelongsToItsConversation()
@@ -580,7 +583,9 @@ void TestChatController::anEchoGoesToTheConversationItWasWrittenIn()
     m_chat->setSession(listed);
     QVERIFY(!m_chat->replyMessage()); // not brought back: it was sent
     QCOMPARE(jsonOf(requestsTo(kTextPath).last().value(QStringLiteral("body")).toString())
-                 .value(QStringLiteral("session")).toInt(), 101);
+                 .value(QStringLiteral("session"))
+                 .toInt(),
+             101);
 }
 
 void TestChatController::signOutForgetsTheOperator()

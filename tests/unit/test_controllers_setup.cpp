@@ -1,10 +1,10 @@
 // The start-up registration of the controllers and the main page's own controllers.
 
-#include "controllers/controllers_setup.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
+#include "controllers/controllers_setup.h"
 #include "controllers/delete_message_controller.h"
 #include "controllers/edit_message_controller.h"
 #include "controllers/fix_session_controller.h"

@@ -2,10 +2,10 @@
 // and the push-messaging layer that subscribes to nothing.
 
 #include "app/desktop_notifier.h"
-#include "controllers/push_messaging.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
 #include "controllers/notification_controller.h"
+#include "controllers/push_messaging.h"
 #include "fake_notification_service.h"
 
 #include <QDBusConnection>
@@ -48,7 +48,8 @@ void TestDesktopNotifications::bodyIsTextWhateverTheServiceReads_data()
 {
     QTest::addColumn<QStringList>("capabilities");
     QTest::addColumn<QString>("sent");
-    const QString hostile = QStringLiteral("<a href=\"http://x.example/\">Oi</a> <b>&</b> <img src=\"http://x.example/p.png\">");
+    const QString hostile =
+        QStringLiteral("<a href=\"http://x.example/\">Oi</a> <b>&</b> <img src=\"http://x.example/p.png\">");
     QTest::newRow("reads markup") << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")}
                                   << hostile.toHtmlEscaped();
     QTest::newRow("plain text only") << QStringList{QStringLiteral("body")} << hostile;
@@ -68,7 +69,8 @@ void TestDesktopNotifications::bodyIsTextWhateverTheServiceReads()
         QSKIP("the notification service name is not available on this bus");
 
     FreedesktopNotifier notifier;
-    const QString body = QStringLiteral("<a href=\"http://x.example/\">Oi</a> <b>&</b> <img src=\"http://x.example/p.png\">");
+    const QString body =
+        QStringLiteral("<a href=\"http://x.example/\">Oi</a> <b>&</b> <img src=\"http://x.example/p.png\">");
     notifier.show(QStringLiteral("<b>Maria</b>"), body, QString());
     notifier.show(QStringLiteral("Maria"), QStringLiteral("segunda"), QString());
     QTRY_COMPARE(service.calls.size(), 2);
@@ -105,5 +107,5 @@ void TestDesktopNotifications::pushMessagingSubscribesToNothing()
 }
 
 QTEST_MAIN(TestDesktopNotifications)
-#include "test_desktop_notifications.moc"
 #include "moc_fake_notification_service.cpp"
+#include "test_desktop_notifications.moc"

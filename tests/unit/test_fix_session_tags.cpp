@@ -71,7 +71,8 @@ private:
     }
     bool serverFixed(qint64 id)
     {
-        const QJsonArray sessions = QJsonDocument::fromJson(sandbox.get(QStringLiteral("/app/operator/active-sessions"), token)).array();
+        const QJsonArray sessions =
+            QJsonDocument::fromJson(sandbox.get(QStringLiteral("/app/operator/active-sessions"), token)).array();
         for (const QJsonValue &s : sessions)
             if (s[QStringLiteral("id")].toInteger() == id)
                 return s[QStringLiteral("is_fixed")].toBool();
@@ -266,7 +267,8 @@ private Q_SLOTS:
         QCOMPARE(listChanged.count(), 2);
         // The server followed both taps.
         QList<qint64> onServer;
-        for (const QJsonValue &s : QJsonDocument::fromJson(sandbox.get(QStringLiteral("/app/operator/active-sessions"), token)).array())
+        for (const QJsonValue &s :
+             QJsonDocument::fromJson(sandbox.get(QStringLiteral("/app/operator/active-sessions"), token)).array())
             if (s[QStringLiteral("id")].toInteger() == 101)
                 for (const QJsonValue &t : s[QStringLiteral("tags")].toArray())
                     onServer << t[QStringLiteral("id")].toInteger();

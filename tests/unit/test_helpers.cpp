@@ -40,22 +40,34 @@ private slots:
         QTest::newRow("three kinds in one line")
             << "*um* _dois_ ~tres~"
             << "<strong>um</strong> " + kItalic + "dois</span> " + kStrike + "tres</span>";
-        QTest::newRow("markers on two lines stay") << "fim*\n*inicio" << "fim*<br>*inicio";
-        QTest::newRow("unpaired then a pair on the next line") << "*a\n*b*" << "*a<br><strong>b</strong>";
-        QTest::newRow("carriage return is a line end") << "*a\rb*" << "*a\rb*";
+        QTest::newRow("markers on two lines stay") << "fim*\n*inicio"
+                                                   << "fim*<br>*inicio";
+        QTest::newRow("unpaired then a pair on the next line") << "*a\n*b*"
+                                                               << "*a<br><strong>b</strong>";
+        QTest::newRow("carriage return is a line end") << "*a\rb*"
+                                                       << "*a\rb*";
         QTest::newRow("line separator is a line end") << QStringLiteral("_a\u2028b_") << QStringLiteral("_a\u2028b_");
-        QTest::newRow("paragraph separator is a line end") << QStringLiteral("~a\u2029b~") << QStringLiteral("~a\u2029b~");
-        QTest::newRow("shortest pairs") << "*a*b*c*" << "<strong>a</strong>b<strong>c</strong>";
-        QTest::newRow("odd marker left") << "*a*b*" << "<strong>a</strong>b*";
-        QTest::newRow("empty pair") << "** __" << "<strong></strong> " + kItalic + "</span>";
-        QTest::newRow("underscores inside a word")
-            << "snake_case_name" << "snake" + kItalic + "case</span>name";
-        QTest::newRow("existing tags kept") << "<b>Ana</b>: *oi*" << "<b>Ana</b>: <strong>oi</strong>";
-        QTest::newRow("nested markers") << "*_a_*" << "<strong>" + kItalic + "a</span></strong>";
+        QTest::newRow("paragraph separator is a line end")
+            << QStringLiteral("~a\u2029b~") << QStringLiteral("~a\u2029b~");
+        QTest::newRow("shortest pairs") << "*a*b*c*"
+                                        << "<strong>a</strong>b<strong>c</strong>";
+        QTest::newRow("odd marker left") << "*a*b*"
+                                         << "<strong>a</strong>b*";
+        QTest::newRow("empty pair") << "** __"
+                                    << "<strong></strong> " + kItalic + "</span>";
+        QTest::newRow("underscores inside a word") << "snake_case_name"
+                                                   << "snake" + kItalic + "case</span>name";
+        QTest::newRow("existing tags kept") << "<b>Ana</b>: *oi*"
+                                            << "<b>Ana</b>: <strong>oi</strong>";
+        QTest::newRow("nested markers") << "*_a_*"
+                                        << "<strong>" + kItalic + "a</span></strong>";
         QTest::newRow("emoji inside") << QStringLiteral("*😀*") << QStringLiteral("<strong>😀</strong>");
-        QTest::newRow("line breaks") << "a\n\nb" << "a<br><br>b";
-        QTest::newRow("no markers") << "olá" << "olá";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("line breaks") << "a\n\nb"
+                                     << "a<br><br>b";
+        QTest::newRow("no markers") << "olá"
+                                    << "olá";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void whatsAppParser()
     {
@@ -69,13 +81,27 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("starred");
         QTest::addColumn<QString>("copied");
-        QTest::newRow("operator name") << "<b>Ana</b>: oi" << "*Ana*: oi" << "Ana: oi";
-        QTest::newRow("lone less-than") << "a < b" << "a < b" << "a < b";
-        QTest::newRow("tag runs to the first >") << "<a<b>c" << "*c" << "c";
-        QTest::newRow("empty tag") << "x<>y" << "x*y" << "xy";
-        QTest::newRow("tag across lines") << "a<b\nclass=x>c" << "a*c" << "ac";
-        QTest::newRow("unclosed at the end") << "a<b>c<d" << "a*c<d" << "ac<d";
-        QTest::newRow("greater-than first") << "a>b<" << "a>b<" << "a>b<";
+        QTest::newRow("operator name") << "<b>Ana</b>: oi"
+                                       << "*Ana*: oi"
+                                       << "Ana: oi";
+        QTest::newRow("lone less-than") << "a < b"
+                                        << "a < b"
+                                        << "a < b";
+        QTest::newRow("tag runs to the first >") << "<a<b>c"
+                                                 << "*c"
+                                                 << "c";
+        QTest::newRow("empty tag") << "x<>y"
+                                   << "x*y"
+                                   << "xy";
+        QTest::newRow("tag across lines") << "a<b\nclass=x>c"
+                                          << "a*c"
+                                          << "ac";
+        QTest::newRow("unclosed at the end") << "a<b>c<d"
+                                             << "a*c<d"
+                                             << "ac<d";
+        QTest::newRow("greater-than first") << "a>b<"
+                                            << "a>b<"
+                                            << "a>b<";
     }
     void removeHtmlTags()
     {
@@ -106,8 +132,7 @@ private slots:
         QTest::newRow("date only") << "2024-05-10" << now << "00:00";
         QTest::newRow("now given in UTC") << "2024-05-10T22:00:00" << now.toUTC() << "22:00";
         QTest::newRow("first minute of the day") << "2024-05-10 00:00:00" << local(2024, 5, 10, 0, 0) << "00:00";
-        QTest::newRow("yesterday's last minute") << "2024-05-09T23:59:59" << local(2024, 5, 10, 0, 0)
-                                                  << "09/05 23:59";
+        QTest::newRow("yesterday's last minute") << "2024-05-09T23:59:59" << local(2024, 5, 10, 0, 0) << "09/05 23:59";
     }
     void formatDateTime()
     {
@@ -164,9 +189,12 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::newRow("relative") << "avatars/1.png" << kBase + "/avatars/1.png";
         QTest::newRow("rooted") << "/avatars/1.png" << kBase + "/avatars/1.png";
-        QTest::newRow("https") << "https://cdn.test/a.png" << "https://cdn.test/a.png";
-        QTest::newRow("http") << "http://cdn.test/a.png" << "http://cdn.test/a.png";
-        QTest::newRow("only the prefix counts") << "httpfoo/a.png" << "httpfoo/a.png";
+        QTest::newRow("https") << "https://cdn.test/a.png"
+                               << "https://cdn.test/a.png";
+        QTest::newRow("http") << "http://cdn.test/a.png"
+                              << "http://cdn.test/a.png";
+        QTest::newRow("only the prefix counts") << "httpfoo/a.png"
+                                                << "httpfoo/a.png";
         QTest::newRow("prefix is case-sensitive") << "HTTP://cdn.test/a.png" << kBase + "/HTTP://cdn.test/a.png";
         QTest::newRow("empty") << "" << kBase + "/";
     }
@@ -208,27 +236,81 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("text");
-        QTest::newRow("deleted text") << "text" << "5" << "oi" << "Mensagem apagada";
-        QTest::newRow("deleted image") << "image" << "5" << "https://x/a.png" << "Mensagem apagada";
-        QTest::newRow("image") << "image" << "4" << "https://x/a.png" << "Imagem";
-        QTest::newRow("audio") << "audio" << "1" << "a" << "Áudio";
-        QTest::newRow("video") << "video" << "1" << "a" << "Vídeo";
-        QTest::newRow("location") << "location" << "1" << "{}" << "Localização";
-        QTest::newRow("contact") << "contact" << "1" << "7" << "Contato";
-        QTest::newRow("sticker") << "sticker" << "1" << "a" << "Figurinha";
-        QTest::newRow("vcard") << "vcard" << "1" << "BEGIN:VCARD" << "Cartão de Visita";
-        QTest::newRow("document") << "document" << "1" << "{}" << "Documento";
-        QTest::newRow("text") << "text" << "1" << "<b>Ana</b>: *oi*" << "<b>Ana</b>: *oi*";
-        QTest::newRow("unknown type") << "poll" << "1" << "Qual?" << "Qual?";
-        QTest::newRow("type is case-sensitive") << "Image" << "1" << "x" << "x";
-        QTest::newRow("link") << "link" << "1" << R"({"message":"Veja","url":"https://x.test"})"
+        QTest::newRow("deleted text") << "text"
+                                      << "5"
+                                      << "oi"
+                                      << "Mensagem apagada";
+        QTest::newRow("deleted image") << "image"
+                                       << "5"
+                                       << "https://x/a.png"
+                                       << "Mensagem apagada";
+        QTest::newRow("image") << "image"
+                               << "4"
+                               << "https://x/a.png"
+                               << "Imagem";
+        QTest::newRow("audio") << "audio"
+                               << "1"
+                               << "a"
+                               << "Áudio";
+        QTest::newRow("video") << "video"
+                               << "1"
+                               << "a"
+                               << "Vídeo";
+        QTest::newRow("location") << "location"
+                                  << "1"
+                                  << "{}"
+                                  << "Localização";
+        QTest::newRow("contact") << "contact"
+                                 << "1"
+                                 << "7"
+                                 << "Contato";
+        QTest::newRow("sticker") << "sticker"
+                                 << "1"
+                                 << "a"
+                                 << "Figurinha";
+        QTest::newRow("vcard") << "vcard"
+                               << "1"
+                               << "BEGIN:VCARD"
+                               << "Cartão de Visita";
+        QTest::newRow("document") << "document"
+                                  << "1"
+                                  << "{}"
+                                  << "Documento";
+        QTest::newRow("text") << "text"
+                              << "1"
+                              << "<b>Ana</b>: *oi*"
+                              << "<b>Ana</b>: *oi*";
+        QTest::newRow("unknown type") << "poll"
+                                      << "1"
+                                      << "Qual?"
+                                      << "Qual?";
+        QTest::newRow("type is case-sensitive") << "Image"
+                                                << "1"
+                                                << "x"
+                                                << "x";
+        QTest::newRow("link") << "link"
+                              << "1"
+                              << R"({"message":"Veja","url":"https://x.test"})"
                               << "Veja - https://x.test";
-        QTest::newRow("link with empty message") << "link" << "1" << R"({"message":"","url":"https://x.test"})"
+        QTest::newRow("link with empty message") << "link"
+                                                 << "1"
+                                                 << R"({"message":"","url":"https://x.test"})"
                                                  << " - https://x.test";
-        QTest::newRow("link not JSON") << "link" << "1" << "https://x.test" << "https://x.test";
-        QTest::newRow("link array") << "link" << "1" << R"(["a"])" << R"(["a"])";
-        QTest::newRow("link without url") << "link" << "1" << R"({"message":"a"})" << R"({"message":"a"})";
-        QTest::newRow("link with a number") << "link" << "1" << R"({"message":1,"url":"u"})"
+        QTest::newRow("link not JSON") << "link"
+                                       << "1"
+                                       << "https://x.test"
+                                       << "https://x.test";
+        QTest::newRow("link array") << "link"
+                                    << "1"
+                                    << R"(["a"])"
+                                    << R"(["a"])";
+        QTest::newRow("link without url") << "link"
+                                          << "1"
+                                          << R"({"message":"a"})"
+                                          << R"({"message":"a"})";
+        QTest::newRow("link with a number") << "link"
+                                            << "1"
+                                            << R"({"message":1,"url":"u"})"
                                             << R"({"message":1,"url":"u"})";
     }
     void lastMessageTextFor()
@@ -244,10 +326,12 @@ private slots:
     void sessionLastMessageText()
     {
         const auto session = Session::fromJson(QJsonDocument::fromJson(R"({"status":"active","has_new_messages":false,
-            "created_at":"2024-03-05T10:00:00Z","updated_at":"2024-03-05T10:00:00Z"})").object());
+            "created_at":"2024-03-05T10:00:00Z","updated_at":"2024-03-05T10:00:00Z"})")
+                                                   .object());
         QCOMPARE(Helpers::getLastMessageText(*session), QStringLiteral("Mensagem desconhecida"));
         const auto message = Message::fromJson(QJsonDocument::fromJson(R"({"id":1,"from":"costumer","type":"vcard",
-            "message":"BEGIN:VCARD","status":"2","created_at":"2024-03-05T17:04:00Z"})").object());
+            "message":"BEGIN:VCARD","status":"2","created_at":"2024-03-05T17:04:00Z"})")
+                                                   .object());
         session->setLastMessage(message);
         QCOMPARE(Helpers::getLastMessageText(*session), QStringLiteral("Cartão de Visita"));
         message->setStatus(QStringLiteral("5"));

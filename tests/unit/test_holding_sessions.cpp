@@ -1,8 +1,8 @@
 // The department queues and the take against a real sandbox.
 
+#include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/zarvi_error.h"
-#include "app/navigator.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
 #include "controllers/holding_sessions_controller.h"
@@ -19,7 +19,8 @@ namespace {
 const QString kHoldingPath = QStringLiteral("/app/operator/holding-sessions");
 const QString kInitPath = QStringLiteral("/app/operator/init-session");
 
-QSharedPointer<Session> makeSession(qint64 id, qint64 costumerId, const QString &createdAt = QStringLiteral("2026-12-16T08:00:00Z"))
+QSharedPointer<Session> makeSession(qint64 id, qint64 costumerId,
+                                    const QString &createdAt = QStringLiteral("2026-12-16T08:00:00Z"))
 {
     Session::Fields f;
     f.id = id;
@@ -149,10 +150,21 @@ void TestHoldingSessions::loadKeepsServerOrderOfDepartmentsAndSortsSessionsOldes
     // 106 (created 08:30) and 107 (09:00) go back to their queues; the server lists queues by
     // session id, so they come first in their departments, out of time order.
     for (const int id : {106, 107})
-        QCOMPARE(m_sandbox.post(QStringLiteral("/app/operator/put-on-hold"), QJsonObject{{QStringLiteral("session"), id}}, m_token).first,
+        QCOMPARE(m_sandbox
+                     .post(QStringLiteral("/app/operator/put-on-hold"), QJsonObject{{QStringLiteral("session"), id}},
+                           m_token)
+                     .first,
                  200);
     const QJsonArray raw = QJsonDocument::fromJson(m_sandbox.get(kHoldingPath, m_token)).array();
-    QCOMPARE(raw.at(0).toObject().value(QStringLiteral("sessions")).toArray().at(0).toObject().value(QStringLiteral("id")).toInt(), 106);
+    QCOMPARE(raw.at(0)
+                 .toObject()
+                 .value(QStringLiteral("sessions"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("id"))
+                 .toInt(),
+             106);
     const qsizetype before = requestsTo(kHoldingPath).size();
 
     DepartmentList *list = testsupport::await(m_client->holding->getHoldingSessions());
@@ -275,12 +287,16 @@ void TestHoldingSessions::removeFromEveryDepartment()
 void TestHoldingSessions::take_data()
 {
     QTest::addColumn<qint64>("sessionId");
-    QTest::addColumn<QString>("answer"); // how the sandbox is made to answer
+    QTest::addColumn<QString>("answer");  // how the sandbox is made to answer
     QTest::addColumn<QString>("outcome"); // "taken", "refused", "not taken", "error"
-    QTest::newRow("success") << qint64(202) << "" << "taken";
-    QTest::newRow("403: taken by another operator") << qint64(202) << "taken-by-beatriz" << "refused";
-    QTest::newRow("404 with success false") << qint64(999) << "" << "not taken";
-    QTest::newRow("500 without success") << qint64(202) << "fault-500" << "error";
+    QTest::newRow("success") << qint64(202) << ""
+                             << "taken";
+    QTest::newRow("403: taken by another operator") << qint64(202) << "taken-by-beatriz"
+                                                    << "refused";
+    QTest::newRow("404 with success false") << qint64(999) << ""
+                                            << "not taken";
+    QTest::newRow("500 without success") << qint64(202) << "fault-500"
+                                         << "error";
 }
 
 void TestHoldingSessions::take()

@@ -127,7 +127,8 @@ void TestImageSender::batchRunsTwoAtATimeAndReplacesInPlace()
     const QSharedPointer<Message> first = open->messages()->at(before);
     QCOMPARE(first->status(), QStringLiteral("uploading"));
     QCOMPARE(first->id(), 0);
-    QVERIFY(QRegularExpression(QStringLiteral("^local-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+    QVERIFY(QRegularExpression(
+                QStringLiteral("^local-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                 .match(first->token())
                 .hasMatch());
     QCOMPARE(first->message(), QStringLiteral("{\"localPath\":\"%1\"}").arg(paths.at(0)));
@@ -162,13 +163,13 @@ void TestImageSender::batchRunsTwoAtATimeAndReplacesInPlace()
     for (const QJsonValue &p : uploads.first().value(QStringLiteral("parts")).toArray()) {
         const QJsonObject o = p.toObject();
         parts << o.value(QStringLiteral("name")).toString() + QLatin1Char('=')
-                     + (o.contains(QStringLiteral("file_name"))
-                            ? o.value(QStringLiteral("file_name")).toString() + QLatin1Char(' ')
-                                  + o.value(QStringLiteral("content_type")).toString()
-                            : o.value(QStringLiteral("value")).toString());
+                + (o.contains(QStringLiteral("file_name")) ? o.value(QStringLiteral("file_name")).toString()
+                           + QLatin1Char(' ') + o.value(QStringLiteral("content_type")).toString()
+                                                           : o.value(QStringLiteral("value")).toString());
     }
-    QCOMPARE(parts, (QStringList{QStringLiteral("session=102"), QStringLiteral("quoted=%1").arg(quoted->id()),
-                                 QStringLiteral("file=a.jpg application/octet-stream")}));
+    QCOMPARE(parts,
+             (QStringList{QStringLiteral("session=102"), QStringLiteral("quoted=%1").arg(quoted->id()),
+                          QStringLiteral("file=a.jpg application/octet-stream")}));
 }
 
 void TestImageSender::failedUploadIsMarkedAndRetried()
@@ -268,9 +269,12 @@ void TestImageSender::localPathOfContent_data()
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("found");
-    QTest::newRow("temporary") << QStringLiteral("{\"localPath\":\"/tmp/a.jpg\"}") << QStringLiteral("/tmp/a.jpg") << true;
-    QTest::newRow("sent") << QStringLiteral("{\"url\":\"http://x/y.jpg\",\"localPath\":\"/b.jpg\"}") << QStringLiteral("/b.jpg") << true;
-    QTest::newRow("failed without path") << QStringLiteral("{\"localPath\":null,\"error\":\"e\"}") << QString() << false;
+    QTest::newRow("temporary") << QStringLiteral("{\"localPath\":\"/tmp/a.jpg\"}") << QStringLiteral("/tmp/a.jpg")
+                               << true;
+    QTest::newRow("sent") << QStringLiteral("{\"url\":\"http://x/y.jpg\",\"localPath\":\"/b.jpg\"}")
+                          << QStringLiteral("/b.jpg") << true;
+    QTest::newRow("failed without path") << QStringLiteral("{\"localPath\":null,\"error\":\"e\"}") << QString()
+                                         << false;
     QTest::newRow("server url text") << QStringLiteral("http://x/y.jpg") << QString() << false;
     QTest::newRow("path not a text") << QStringLiteral("{\"localPath\":7}") << QString() << false;
     QTest::newRow("array") << QStringLiteral("[\"localPath\"]") << QString() << false;

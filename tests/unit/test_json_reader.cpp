@@ -94,9 +94,26 @@ private Q_SLOTS:
     void keysAlikeAreToldApart()
     {
         QFETCH(int, more);
-        QStringList keys{QString(), "a", "ab", "ba", "abc", "acb", "abcd", "abce", "abcde", "abxde",
-                         "abcdefgh", "abcdefgX", "abcdefghi", "abcdefghj", "has_media", "is_status",
-                         "created_at", "updated_at", "chat_session_id", "chat_session_iX"};
+        QStringList keys{QString(),
+                         "a",
+                         "ab",
+                         "ba",
+                         "abc",
+                         "acb",
+                         "abcd",
+                         "abce",
+                         "abcde",
+                         "abxde",
+                         "abcdefgh",
+                         "abcdefgX",
+                         "abcdefghi",
+                         "abcdefghj",
+                         "has_media",
+                         "is_status",
+                         "created_at",
+                         "updated_at",
+                         "chat_session_id",
+                         "chat_session_iX"};
         for (int i = 0; i < more; ++i)
             keys << QStringLiteral("key%1").arg(i);
         QByteArray json = "{";
@@ -119,9 +136,7 @@ private Q_SLOTS:
     void pooledDocumentsStayWholeWhileHeld()
     {
         const auto pool = JsonParserPool::create();
-        const auto textOf = [](const JsonDocument &doc) {
-            return JsonReader(doc.object("T"), "T").text("t");
-        };
+        const auto textOf = [](const JsonDocument &doc) { return JsonReader(doc.object("T"), "T").text("t"); };
         std::optional<JsonDocument> first = JsonDocument::parse("{\"t\":\"first\"}", pool);
         {
             const JsonDocument passing = JsonDocument::parse("{\"t\":\"passing\",\"n\":[1,2,3]}", pool);
@@ -142,11 +157,12 @@ private Q_SLOTS:
     void dateBytesReadAsTheirText_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char *text : {"2024-03-05T17:00:00Z", "2024-03-05 14:00:00", "2024-03-05", "2024-03-05T17:00:00.123456Z",
-                                 "2024-03-05T20:00:00+03:00", "2024-03-05T14:00:00-0300", "2024-03-05T14:00:00+03",
-                                 "2018-11-04 00:30:00", "2024-02-30T10:00:00Z", "2024-03-05T25:00:00Z", "2024-03-05T17:00",
-                                 "2024-03-05T17:00:00.Z", "2024-03-05T17:00:00+3:00", "2024-03-05T17:00:00Zx", "ontem", "",
-                                 "2024-03-05T17:00:00\u00e9", "2024-0\u00e9-05", "2024-03-05T17:00:00+03:0\u00e9"})
+        for (const char *text :
+             {"2024-03-05T17:00:00Z", "2024-03-05 14:00:00", "2024-03-05", "2024-03-05T17:00:00.123456Z",
+              "2024-03-05T20:00:00+03:00", "2024-03-05T14:00:00-0300", "2024-03-05T14:00:00+03", "2018-11-04 00:30:00",
+              "2024-02-30T10:00:00Z", "2024-03-05T25:00:00Z", "2024-03-05T17:00", "2024-03-05T17:00:00.Z",
+              "2024-03-05T17:00:00+3:00", "2024-03-05T17:00:00Zx", "ontem", "", "2024-03-05T17:00:00\u00e9",
+              "2024-0\u00e9-05", "2024-03-05T17:00:00+03:0\u00e9"})
             QTest::newRow(text) << QString::fromUtf8(text);
     }
 

@@ -4,10 +4,10 @@
 
 #include <QProcess>
 
+#include <QtTest>
 #include <atomic>
 #include <cstdio>
 #include <thread>
-#include <QtTest>
 
 namespace {
 // In the child run of linesLoggedAtExit: a line logged while the program's statics are torn
@@ -38,8 +38,8 @@ private Q_SLOTS:
                                 << QStringLiteral("12|AbCdEf") << QStringLiteral("headers:");
         QTest::newRow("bearer in json") << QStringLiteral(R"({"Authorization":"Bearer xyz123"})")
                                         << QStringLiteral("xyz123") << QStringLiteral("Authorization");
-        QTest::newRow("bare authorization") << QStringLiteral("Authorization=tok-99; path=/")
-                                            << QStringLiteral("tok-99") << QStringLiteral("path=/");
+        QTest::newRow("bare authorization")
+            << QStringLiteral("Authorization=tok-99; path=/") << QStringLiteral("tok-99") << QStringLiteral("path=/");
         const QString sig = QStringLiteral("zarvisandbox00000001:") + QString(64, QLatin1Char('a'));
         QTest::newRow("channel signature") << QStringLiteral(R"({"auth":"%1"})").arg(sig)
                                            << QString(64, QLatin1Char('a')) << QStringLiteral("zarvisandbox00000001");

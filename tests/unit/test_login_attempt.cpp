@@ -83,8 +83,8 @@ private Q_SLOTS:
         const QString op = QStringLiteral("operador@zarvi.dev");
         const QString pw = QStringLiteral("zarvi-demo");
         const QString bad = QStringLiteral("Não foi possível entrar: resposta inesperada do servidor (código %1).");
-        QTest::newRow("good credentials") << op << pw << 0 << 0 << QByteArray() << true << false << int(O::LoggedIn)
-                                          << QString() << true;
+        QTest::newRow("good credentials")
+            << op << pw << 0 << 0 << QByteArray() << true << false << int(O::LoggedIn) << QString() << true;
         QTest::newRow("wrong password") << op << QStringLiteral("nope") << 0 << 0 << QByteArray() << true << false
                                         << int(O::WrongCredentials) << LoginAttempt::kWrongCredentials << false;
         QTest::newRow("no permission") << QStringLiteral("diana@zarvi.dev") << pw << 0 << 0 << QByteArray() << true
@@ -102,10 +102,10 @@ private Q_SLOTS:
             << false << int(O::WrongCredentials) << LoginAttempt::kWrongCredentials << false;
         QTest::newRow("empty body") << op << pw << 0 << 200 << QByteArray() << true << false << int(O::BadAnswer)
                                     << bad.arg(200) << false;
-        QTest::newRow("store cannot write") << op << pw << 0 << 0 << QByteArray() << false << false
-                                            << int(O::StoreFailed) << kStoreFailure << false;
-        QTest::newRow("holding queue fails") << op << pw << 0 << 0 << QByteArray() << true << true
-                                             << int(O::LoadFailed) << QString() << true;
+        QTest::newRow("store cannot write")
+            << op << pw << 0 << 0 << QByteArray() << false << false << int(O::StoreFailed) << kStoreFailure << false;
+        QTest::newRow("holding queue fails")
+            << op << pw << 0 << 0 << QByteArray() << true << true << int(O::LoadFailed) << QString() << true;
     }
     void outcomes()
     {
@@ -182,9 +182,10 @@ private Q_SLOTS:
 
         const QString token = store->entries().value(QStringLiteral("token"));
         QCOMPARE(!token.isEmpty(), tokenStored);
-        const bool loaded = outcome == int(LoginAttempt::Outcome::LoggedIn) || outcome == int(LoginAttempt::Outcome::LoadFailed);
-        const QStringList expectedLoads
-            = loaded ? QStringList{QStringLiteral("active:") + token, QStringLiteral("holding")} : QStringList();
+        const bool loaded =
+            outcome == int(LoginAttempt::Outcome::LoggedIn) || outcome == int(LoginAttempt::Outcome::LoadFailed);
+        const QStringList expectedLoads =
+            loaded ? QStringList{QStringLiteral("active:") + token, QStringLiteral("holding")} : QStringList();
         QCOMPARE(loads, expectedLoads);
         QCOMPARE(navigator->currentRoute(),
                  outcome == int(LoginAttempt::Outcome::LoggedIn) ? QStringLiteral("/") : QStringLiteral("/login"));
@@ -214,17 +215,21 @@ private Q_SLOTS:
         QJsonObject request;
         const QJsonArray log = sandbox.requests();
         for (qsizetype i = before; i < log.size(); ++i)
-            if (const QJsonObject r = log.at(i).toObject(); r.value(QStringLiteral("path")).toString() == QLatin1String("/app/sanctum/token"))
+            if (const QJsonObject r = log.at(i).toObject();
+                r.value(QStringLiteral("path")).toString() == QLatin1String("/app/sanctum/token"))
                 request = r;
         QCOMPARE(request.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
         QCOMPARE(header(request, QStringLiteral("content-type")), QStringLiteral("application/json"));
         QCOMPARE(header(request, QStringLiteral("accept")), QStringLiteral("application/json"));
-        QCOMPARE(header(request, QStringLiteral("accept-language")), QStringLiteral("pt-BR,pt;q=0.8,en-US;q=0.5,en;q=0.3"));
+        QCOMPARE(header(request, QStringLiteral("accept-language")),
+                 QStringLiteral("pt-BR,pt;q=0.8,en-US;q=0.5,en;q=0.3"));
         QCOMPARE(header(request, QStringLiteral("authorization")), QStringLiteral("<absent>"));
-        const QJsonObject body = QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
-        QCOMPARE(body, (QJsonObject{{QStringLiteral("email"), QStringLiteral("operador@zarvi.dev")},
-                                    {QStringLiteral("password"), QStringLiteral("[redacted]")},
-                                    {QStringLiteral("device_name"), QStringLiteral("Estação 1")}}));
+        const QJsonObject body =
+            QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
+        QCOMPARE(body,
+                 (QJsonObject{{QStringLiteral("email"), QStringLiteral("operador@zarvi.dev")},
+                              {QStringLiteral("password"), QStringLiteral("[redacted]")},
+                              {QStringLiteral("device_name"), QStringLiteral("Estação 1")}}));
         // The log keeps no password; the sandbox compares it exactly, so a refusal shows the
         // leading space was sent as typed.
         QCOMPARE(result.outcome, LoginAttempt::Outcome::WrongCredentials);

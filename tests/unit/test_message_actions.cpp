@@ -102,16 +102,13 @@ private:
     // A text the operator sends now to session 101, so that it may still be edited.
     qint64 sendFresh(const QString &text)
     {
-        const auto answer = sandbox.post(QStringLiteral("/app/message/text"),
-                                         QJsonObject{{QStringLiteral("session"), 101}, {QStringLiteral("message"), text}},
-                                         token);
+        const auto answer =
+            sandbox.post(QStringLiteral("/app/message/text"),
+                         QJsonObject{{QStringLiteral("session"), 101}, {QStringLiteral("message"), text}}, token);
         return QJsonDocument::fromJson(answer.second).object().value(QStringLiteral("id")).toInteger();
     }
     // The session as the conversation holds it once opened.
-    void openSession101()
-    {
-        chat->setSession(testsupport::await(chat->provider().getSession(101)));
-    }
+    void openSession101() { chat->setSession(testsupport::await(chat->provider().getSession(101))); }
     QSharedPointer<Message> inSession(qint64 id) const
     {
         for (const QSharedPointer<Message> &m : *chat->session()->messages())
@@ -158,19 +155,45 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         using O = QStringList;
         const qint64 min = 60, hour = 3600;
-        QTest::newRow("own text, 14 min") << "user" << "text" << "4" << 14 * min << O{"copy", "delete", "edit", "reply"};
-        QTest::newRow("own text, 14:59") << "user" << "text" << "4" << 15 * min - 1 << O{"copy", "delete", "edit", "reply"};
-        QTest::newRow("own text, 15 min") << "user" << "text" << "4" << 15 * min << O{"copy", "delete", "reply"};
-        QTest::newRow("own text, 59:59 h") << "user" << "text" << "1" << 60 * hour - 1 << O{"copy", "delete", "reply"};
-        QTest::newRow("own text, 60 h") << "user" << "text" << "1" << 60 * hour << O{"copy", "reply"};
-        QTest::newRow("clock ahead") << "user" << "text" << "1" << qint64(-30) << O{"copy", "delete", "edit", "reply"};
-        QTest::newRow("own image") << "user" << "image" << "4" << min << O{"delete", "reply"};
-        QTest::newRow("own image, 60 h") << "user" << "image" << "4" << 60 * hour << O{"reply"};
-        QTest::newRow("customer text") << "costumer" << "text" << "4" << min << O{"copy", "reply"};
-        QTest::newRow("customer audio") << "costumer" << "audio" << "4" << min << O{"reply"};
-        QTest::newRow("system text") << "system" << "text" << "4" << min << O{"copy", "delete", "edit", "reply"};
-        QTest::newRow("deleted own text") << "user" << "text" << "5" << min << O{"reply"};
-        QTest::newRow("deleted customer text") << "costumer" << "text" << "5" << min << O{"reply"};
+        QTest::newRow("own text, 14 min") << "user"
+                                          << "text"
+                                          << "4" << 14 * min << O{"copy", "delete", "edit", "reply"};
+        QTest::newRow("own text, 14:59") << "user"
+                                         << "text"
+                                         << "4" << 15 * min - 1 << O{"copy", "delete", "edit", "reply"};
+        QTest::newRow("own text, 15 min") << "user"
+                                          << "text"
+                                          << "4" << 15 * min << O{"copy", "delete", "reply"};
+        QTest::newRow("own text, 59:59 h") << "user"
+                                           << "text"
+                                           << "1" << 60 * hour - 1 << O{"copy", "delete", "reply"};
+        QTest::newRow("own text, 60 h") << "user"
+                                        << "text"
+                                        << "1" << 60 * hour << O{"copy", "reply"};
+        QTest::newRow("clock ahead") << "user"
+                                     << "text"
+                                     << "1" << qint64(-30) << O{"copy", "delete", "edit", "reply"};
+        QTest::newRow("own image") << "user"
+                                   << "image"
+                                   << "4" << min << O{"delete", "reply"};
+        QTest::newRow("own image, 60 h") << "user"
+                                         << "image"
+                                         << "4" << 60 * hour << O{"reply"};
+        QTest::newRow("customer text") << "costumer"
+                                       << "text"
+                                       << "4" << min << O{"copy", "reply"};
+        QTest::newRow("customer audio") << "costumer"
+                                        << "audio"
+                                        << "4" << min << O{"reply"};
+        QTest::newRow("system text") << "system"
+                                     << "text"
+                                     << "4" << min << O{"copy", "delete", "edit", "reply"};
+        QTest::newRow("deleted own text") << "user"
+                                          << "text"
+                                          << "5" << min << O{"reply"};
+        QTest::newRow("deleted customer text") << "costumer"
+                                               << "text"
+                                               << "5" << min << O{"reply"};
     }
     void options()
     {
@@ -223,10 +246,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("acceptFirst");
-        QTest::newRow("react") << "react" << "/app/message/react" << "{\"messageId\":1002,\"reaction\":\"\xf0\x9f\x91\x8d\"}" << false;
-        QTest::newRow("unreact") << "unreact" << "/app/message/react" << "{\"messageId\":1002,\"reaction\":\"remove\"}" << false;
-        QTest::newRow("edit") << "edit" << "/app/message/edit" << "{\"message\":FRESH,\"text\":\"novo\"}" << true;
-        QTest::newRow("delete") << "delete" << "/app/message/delete" << "{\"message\":FRESH}" << true;
+        QTest::newRow("react") << "react"
+                               << "/app/message/react"
+                               << "{\"messageId\":1002,\"reaction\":\"\xf0\x9f\x91\x8d\"}" << false;
+        QTest::newRow("unreact") << "unreact"
+                                 << "/app/message/react"
+                                 << "{\"messageId\":1002,\"reaction\":\"remove\"}" << false;
+        QTest::newRow("edit") << "edit"
+                              << "/app/message/edit"
+                              << "{\"message\":FRESH,\"text\":\"novo\"}" << true;
+        QTest::newRow("delete") << "delete"
+                                << "/app/message/delete"
+                                << "{\"message\":FRESH}" << true;
     }
     void wire()
     {
@@ -336,19 +367,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         // Before each: the customer's H, the operator's T (by id), another operator's H and an
         // operator reaction known only by the operator's hash slug.
-        QTest::newRow("operator removes") << "{\"reaction\":\"remove\",\"user_id\":7,\"token\":\"op-7-demo\"}"
-                                          << QStringList{"c501:H", "u8:H"};
-        QTest::newRow("operator replaces") << "{\"reaction\":\"N\",\"user_id\":7,\"token\":\"op-7-demo\"}"
-                                           << QStringList{"c501:H", "u8:H", "u7:N"};
-        QTest::newRow("naming nobody counts as the operator") << "{\"reaction\":\"remove\"}"
-                                                              << QStringList{"c501:H", "u8:H"};
+        QTest::newRow("operator removes")
+            << "{\"reaction\":\"remove\",\"user_id\":7,\"token\":\"op-7-demo\"}" << QStringList{"c501:H", "u8:H"};
+        QTest::newRow("operator replaces")
+            << "{\"reaction\":\"N\",\"user_id\":7,\"token\":\"op-7-demo\"}" << QStringList{"c501:H", "u8:H", "u7:N"};
+        QTest::newRow("naming nobody counts as the operator")
+            << "{\"reaction\":\"remove\"}" << QStringList{"c501:H", "u8:H"};
         QTest::newRow("customer replaces theirs")
             << "{\"reaction\":\"N\",\"customer_id\":501,\"user_id\":null,\"token\":\"5511987654321\"}"
             << QStringList{"u7:T", "u8:H", "op-7-demo:X", "c501:N"};
         QTest::newRow("other operator removes") << "{\"reaction\":\"remove\",\"user_id\":8,\"token\":\"op-8\"}"
                                                 << QStringList{"c501:H", "u7:T", "op-7-demo:X"};
-        QTest::newRow("reaction not a text") << "{\"reaction\":5,\"user_id\":7}"
-                                             << QStringList{"c501:H", "u7:T", "u8:H", "op-7-demo:X"};
+        QTest::newRow("reaction not a text")
+            << "{\"reaction\":5,\"user_id\":7}" << QStringList{"c501:H", "u7:T", "u8:H", "op-7-demo:X"};
     }
     void reactionFromEvent()
     {
@@ -384,9 +415,9 @@ private Q_SLOTS:
         reactions.reactionFromEvent(message, QJsonDocument::fromJson(event.toUtf8()).object());
         QStringList got;
         for (const Reaction &r : reactionsOf(message)) {
-            const QString who = r.userId       ? QStringLiteral("u%1").arg(*r.userId)
-                                : r.costumerId ? QStringLiteral("c%1").arg(*r.costumerId)
-                                               : r.token;
+            const QString who = r.userId ? QStringLiteral("u%1").arg(*r.userId)
+                : r.costumerId           ? QStringLiteral("c%1").arg(*r.costumerId)
+                                         : r.token;
             got << who + QLatin1Char(':') + r.reaction;
         }
         QCOMPARE(got, expected);

@@ -250,12 +250,12 @@ void TestMessageRecords::flags_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<bool>("expected");
 
-    const QList<std::pair<const char *, const char *>> flags{
-        {"has_media", "hasMedia"}, {"is_forwarded", "isForwarded"}, {"is_status", "isStatus"},
-        {"is_starred", "isStarred"}, {"is_edited", "isEdited"},     {"broadcast", "broadcast"}};
-    const QList<std::pair<const char *, bool>> values{{"1", true},    {"1.0", true},  {"true", false},
-                                                      {"\"1\"", false}, {"0", false},   {"2", false},
-                                                      {"null", false}, {"-1", false}, {"[1]", false}};
+    const QList<std::pair<const char *, const char *>> flags{{"has_media", "hasMedia"}, {"is_forwarded", "isForwarded"},
+                                                             {"is_status", "isStatus"}, {"is_starred", "isStarred"},
+                                                             {"is_edited", "isEdited"}, {"broadcast", "broadcast"}};
+    const QList<std::pair<const char *, bool>> values{{"1", true},      {"1.0", true}, {"true", false},
+                                                      {"\"1\"", false}, {"0", false},  {"2", false},
+                                                      {"null", false},  {"-1", false}, {"[1]", false}};
     for (const auto &[key, property] : flags)
         for (const auto &[value, expected] : values)
             QTest::addRow("%s = %s", key, value) << key << QByteArray(property) << QByteArray(value) << expected;
@@ -312,14 +312,19 @@ void TestMessageRecords::locationReads_data()
     QTest::newRow("only id") << QByteArray(R"({"id":4})") << true << qint64(4) << "Localização desconhecida"
                              << "Sem endereço disponível";
     QTest::newRow("nulls") << QByteArray(R"({"id":null,"name":null,"message":null,"url":null})") << true << qint64(0)
-                           << "Localização desconhecida" << "Sem endereço disponível";
+                           << "Localização desconhecida"
+                           << "Sem endereço disponível";
     QTest::newRow("full, coordinates of any kind")
         << QByteArray(R"({"id":2,"name":"Depósito","message":"Rua A, 10","latitude":"-23.5","longitude":"abc",
                          "url":"https://maps.example/2"})")
-        << true << qint64(2) << "Depósito" << "Rua A, 10";
-    QTest::newRow("url number") << QByteArray(R"({"id":2,"url":5})") << false << qint64(0) << "" << "";
-    QTest::newRow("name number") << QByteArray(R"({"name":5})") << false << qint64(0) << "" << "";
-    QTest::newRow("id text") << QByteArray(R"({"id":"2"})") << false << qint64(0) << "" << "";
+        << true << qint64(2) << "Depósito"
+        << "Rua A, 10";
+    QTest::newRow("url number") << QByteArray(R"({"id":2,"url":5})") << false << qint64(0) << ""
+                                << "";
+    QTest::newRow("name number") << QByteArray(R"({"name":5})") << false << qint64(0) << ""
+                                 << "";
+    QTest::newRow("id text") << QByteArray(R"({"id":"2"})") << false << qint64(0) << ""
+                             << "";
 }
 
 void TestMessageRecords::locationReads()
@@ -345,10 +350,13 @@ void TestMessageRecords::reactionToJson_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("customer's reaction")
         << QByteArray(R"({"reaction":"👍","token":"5511","customer_id":311,"chat_message_id":700,"id":1})")
-        << QByteArray(R"({"id":1,"chat_message_id":700,"token":"5511","reaction":"👍","costumer_id":311,"user_id":null})");
+        << QByteArray(
+               R"({"id":1,"chat_message_id":700,"token":"5511","reaction":"👍","costumer_id":311,"user_id":null})");
     QTest::newRow("operator's reaction")
-        << QByteArray(R"({"id":0,"chat_message_id":700,"user_id":8,"customer_id":null,"token":"h\"8\\","reaction":"❤️"})")
-        << QByteArray(R"({"id":0,"chat_message_id":700,"token":"h\"8\\","reaction":"❤️","costumer_id":null,"user_id":8})");
+        << QByteArray(
+               R"({"id":0,"chat_message_id":700,"user_id":8,"customer_id":null,"token":"h\"8\\","reaction":"❤️"})")
+        << QByteArray(
+               R"({"id":0,"chat_message_id":700,"token":"h\"8\\","reaction":"❤️","costumer_id":null,"user_id":8})");
 }
 
 void TestMessageRecords::reactionToJson()
@@ -564,7 +572,9 @@ void TestMessageRecords::sessionOrderKeysFollowTheList()
     QJsonObject json = obj(R"({"id":5,"status":"active","has_new_messages":false,"is_fixed":false,
                                "isContact":false,"department_id":1,"created_at":"2024-03-05",
                                "updated_at":"2024-03-05"})");
-    json.insert("messages", QJsonArray{minimalMessage(), patched(minimalMessage(), R"({"id":11,"created_at":"2024-03-06T02:30:00Z"})")});
+    json.insert(
+        "messages",
+        QJsonArray{minimalMessage(), patched(minimalMessage(), R"({"id":11,"created_at":"2024-03-06T02:30:00Z"})")});
     const auto session = Session::fromJson(json);
     const auto matches = [&] {
         const QList<Message::OrderKey> &keys = session->messageOrderKeys();

@@ -82,12 +82,14 @@ public:
             while (QWebSocket *socket = m_server.nextPendingConnection()) {
                 sockets << socket;
                 QObject::connect(socket, &QWebSocket::disconnected, &m_server, [this] { ++closedCount; });
-                QObject::connect(socket, &QWebSocket::textMessageReceived, &m_server, [this, socket](const QString &text) {
-                    const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-                    received << frame;
-                    if (answerPings && frame.value(QStringLiteral("event")).toString() == QLatin1String("pusher:ping"))
-                        socket->sendTextMessage(QStringLiteral("{\"event\":\"pusher:pong\",\"data\":\"{}\"}"));
-                });
+                QObject::connect(
+                    socket, &QWebSocket::textMessageReceived, &m_server, [this, socket](const QString &text) {
+                        const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+                        received << frame;
+                        if (answerPings
+                            && frame.value(QStringLiteral("event")).toString() == QLatin1String("pusher:ping"))
+                            socket->sendTextMessage(QStringLiteral("{\"event\":\"pusher:pong\",\"data\":\"{}\"}"));
+                    });
                 QJsonObject established;
                 established.insert(QStringLiteral("socket_id"), QStringLiteral("1.%1").arg(sockets.size()));
                 if (activityTimeoutSeconds > 0)
@@ -242,8 +244,8 @@ void TestPusherClient::connectionAddress_data()
                              << QStringLiteral("ws://127.0.0.1:6001/app/zarvisandbox00000001") + query;
     QTest::newRow("production") << QStringLiteral("realtime.example.com") << 443 << true
                                 << QStringLiteral("wss://realtime.example.com:443/app/zarvisandbox00000001") + query;
-    QTest::newRow("no host: the cluster's") << QString() << 443 << true
-                                            << QStringLiteral("wss://ws-us2.pusher.com:443/app/zarvisandbox00000001") + query;
+    QTest::newRow("no host: the cluster's")
+        << QString() << 443 << true << QStringLiteral("wss://ws-us2.pusher.com:443/app/zarvisandbox00000001") + query;
 }
 
 void TestPusherClient::connectionAddress()
@@ -305,8 +307,10 @@ void TestPusherClient::subscribesWithTheChannelAuthorisationAndReceivesEvents()
     // Subscribed before the connection exists: done once it is established.
     PusherChannel *channel = client->privateChannel(QStringLiteral("user.7"));
     QStringList calls;
-    channel->bind(QStringLiteral("NewMessage"), [&calls](const QJsonValue &data) { calls << QStringLiteral("first ") + compact(data); });
-    channel->bind(QStringLiteral("NewMessage"), [&calls](const QJsonValue &data) { calls << QStringLiteral("second ") + compact(data); });
+    channel->bind(QStringLiteral("NewMessage"),
+                  [&calls](const QJsonValue &data) { calls << QStringLiteral("first ") + compact(data); });
+    channel->bind(QStringLiteral("NewMessage"),
+                  [&calls](const QJsonValue &data) { calls << QStringLiteral("second ") + compact(data); });
     channel->subscribe();
     client->connect();
     QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 10000);
@@ -323,7 +327,7 @@ void TestPusherClient::subscribesWithTheChannelAuthorisationAndReceivesEvents()
     QCOMPARE(headers.value(QStringLiteral("Accept")), QStringLiteral("application/json"));
     QCOMPARE(headers.value(QStringLiteral("Authorization")), QStringLiteral("Bearer [redacted]"));
     QCOMPARE(auths[0].value(QStringLiteral("operator_id")).toInt(), 7); // the log keeps no token, only whose it was
-    QVERIFY(!headers.contains(QStringLiteral("authorization"))); // the capitalised names, as sent
+    QVERIFY(!headers.contains(QStringLiteral("authorization")));        // the capitalised names, as sent
     QCOMPARE(auths[0].value(QStringLiteral("body")).toString(),
              QStringLiteral("channel_name=private-user.7&socket_id=") + client->socketId());
 
@@ -332,8 +336,9 @@ void TestPusherClient::subscribesWithTheChannelAuthorisationAndReceivesEvents()
     data.insert(QStringLiteral("text"), QStringLiteral("olá"));
     QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-user.7"), QStringLiteral("NewMessage"), data));
     QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 2, 10000);
-    QCOMPARE(calls, (QStringList{QStringLiteral("first {\"id\":5,\"text\":\"olá\"}"),
-                                 QStringLiteral("second {\"id\":5,\"text\":\"olá\"}")}));
+    QCOMPARE(calls,
+             (QStringList{QStringLiteral("first {\"id\":5,\"text\":\"olá\"}"),
+                          QStringLiteral("second {\"id\":5,\"text\":\"olá\"}")}));
 }
 
 void TestPusherClient::refusedAuthorisation_data()
@@ -357,12 +362,14 @@ void TestPusherClient::refusedAuthorisation()
     // Subscribed while connected.
     PusherChannel *channel = client->privateChannel(channelName);
     QList<QJsonObject> errors;
-    channel->bind(QStringLiteral("pusher:subscription_error"), [&errors](const QJsonValue &data) { errors << data.toObject(); });
+    channel->bind(QStringLiteral("pusher:subscription_error"),
+                  [&errors](const QJsonValue &data) { errors << data.toObject(); });
     QSignalSpy failures(channel, &PusherChannel::subscriptionError);
     channel->subscribe();
     QVERIFY(failures.wait(10000));
 
-    const QString expected = QStringLiteral("Unable to authenticate channel private-%1, status code: %2").arg(channelName).arg(status);
+    const QString expected =
+        QStringLiteral("Unable to authenticate channel private-%1, status code: %2").arg(channelName).arg(status);
     QCOMPARE(failures.first().first().toString(), expected);
     QCOMPARE(channel->error(), expected);
     QCOMPARE(channel->isSubscribed(), false);
@@ -392,9 +399,11 @@ void TestPusherClient::theChannelSignatureIsNeverLogged()
     const bool connected = QTest::qWaitFor([other] { return other->isConnected(); }, 10000);
     const QString quoted = kKey + QLatin1Char(':') + QString(64, QLatin1Char('a'));
     if (connected)
-        server.send(QStringLiteral("{\"event\":\"pusher:error\",\"data\":{\"code\":4009,\"message\":\"Invalid signature: got ")
-                    + quoted + QStringLiteral("\"}}"));
-    const bool reported = QTest::qWaitFor([&events] { return events.count(QStringLiteral("pusher:error")) == 1; }, 10000);
+        server.send(
+            QStringLiteral("{\"event\":\"pusher:error\",\"data\":{\"code\":4009,\"message\":\"Invalid signature: got ")
+            + quoted + QStringLiteral("\"}}"));
+    const bool reported =
+        QTest::qWaitFor([&events] { return events.count(QStringLiteral("pusher:error")) == 1; }, 10000);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
 
@@ -431,10 +440,12 @@ void TestPusherClient::resubscribesAfterTheServerDropsTheConnection()
     for (const QJsonValue &r : m_sandbox.requests())
         if (r.toObject().value(QStringLiteral("path")).toString() == QLatin1String("/broadcasting/auth"))
             bodies << r.toObject().value(QStringLiteral("body")).toString();
-    QCOMPARE(bodies, (QStringList{QStringLiteral("channel_name=private-user.7&socket_id=") + firstSocket,
-                                  QStringLiteral("channel_name=private-user.7&socket_id=") + client->socketId()}));
+    QCOMPARE(bodies,
+             (QStringList{QStringLiteral("channel_name=private-user.7&socket_id=") + firstSocket,
+                          QStringLiteral("channel_name=private-user.7&socket_id=") + client->socketId()}));
 
-    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-user.7"), QStringLiteral("NewMessage"), QJsonObject{{QStringLiteral("id"), 1}}));
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-user.7"), QStringLiteral("NewMessage"),
+                                QJsonObject{{QStringLiteral("id"), 1}}));
     QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{QStringLiteral("{\"id\":1}")}, 10000);
 }
 
@@ -488,13 +499,15 @@ void TestPusherClient::incomingFrames_data()
     // Each delivered frame reaches a QJsonValue listener, then a listener of the undecoded data.
     const QString head = QStringLiteral("{\"event\":\"TestEvent\",\"channel\":\"private-c\",\"data\":");
     QTest::newRow("data as a JSON text") << head + QStringLiteral("\"{\\\"a\\\":[1,2]}\"}")
-                                         << QStringList{QStringLiteral("{\"a\":[1,2]}"), QStringLiteral("document {\"a\":[1,2]}")};
+                                         << QStringList{QStringLiteral("{\"a\":[1,2]}"),
+                                                        QStringLiteral("document {\"a\":[1,2]}")};
     QTest::newRow("data as an object") << head + QStringLiteral("{\"a\":1}}")
-                                       << QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("document {\"a\":1}")};
-    QTest::newRow("data as a JSON scalar text") << head + QStringLiteral("\"42\"}")
-                                                << QStringList{QStringLiteral("42"), QStringLiteral("document 42")};
-    QTest::newRow("data text that is not JSON") << head + QStringLiteral("\"hello\"}")
-                                                << QStringList{QStringLiteral("\"hello\""), QStringLiteral("no document")};
+                                       << QStringList{QStringLiteral("{\"a\":1}"),
+                                                      QStringLiteral("document {\"a\":1}")};
+    QTest::newRow("data as a JSON scalar text")
+        << head + QStringLiteral("\"42\"}") << QStringList{QStringLiteral("42"), QStringLiteral("document 42")};
+    QTest::newRow("data text that is not JSON") << head
+            + QStringLiteral("\"hello\"}") << QStringList{QStringLiteral("\"hello\""), QStringLiteral("no document")};
     // Past 64 bits the fast reader gives up and Qt reads the frame; both forms still agree.
     const QString big = compact(QJsonDocument::fromJson("{\"a\":123456789012345678901234567890}").object());
     QTest::newRow("an integer past 64 bits") << head + QStringLiteral("{\"a\":123456789012345678901234567890}}")
@@ -504,9 +517,10 @@ void TestPusherClient::incomingFrames_data()
     QTest::newRow("truncated JSON") << head + QStringLiteral("\"{}\"") << QStringList();
     QTest::newRow("not an object") << QStringLiteral("[\"TestEvent\"]") << QStringList();
     QTest::newRow("no event name") << QStringLiteral("{\"channel\":\"private-c\",\"data\":\"{}\"}") << QStringList();
-    QTest::newRow("event name not a text") << QStringLiteral("{\"event\":5,\"channel\":\"private-c\"}") << QStringList();
-    QTest::newRow("a channel never made") << QStringLiteral("{\"event\":\"TestEvent\",\"channel\":\"private-x\",\"data\":\"{}\"}")
-                                          << QStringList();
+    QTest::newRow("event name not a text")
+        << QStringLiteral("{\"event\":5,\"channel\":\"private-c\"}") << QStringList();
+    QTest::newRow("a channel never made")
+        << QStringLiteral("{\"event\":\"TestEvent\",\"channel\":\"private-x\",\"data\":\"{}\"}") << QStringList();
 }
 
 void TestPusherClient::incomingFrames()
@@ -520,9 +534,8 @@ void TestPusherClient::incomingFrames()
     PusherChannel *channel = client->privateChannel(QStringLiteral("c"));
     QStringList seen;
     bool sentinel = false;
-    channel->bind(QStringLiteral("TestEvent"), [&seen](const QJsonValue &data) {
-        seen << (data.isUndefined() ? QString() : compact(data));
-    });
+    channel->bind(QStringLiteral("TestEvent"),
+                  [&seen](const QJsonValue &data) { seen << (data.isUndefined() ? QString() : compact(data)); });
     channel->bindData(QStringLiteral("TestEvent"), [&seen](const PusherEventData &data) {
         const std::shared_ptr<const JsonDocument> doc = data.document();
         seen << (doc ? QStringLiteral("document ") + compact(*doc) : QStringLiteral("no document"));
@@ -547,7 +560,8 @@ void TestPusherClient::oversizeFrameClosesAndReconnects()
     PusherClient *client = fakeClient(server, localOptions(0));
     PusherChannel *channel = client->privateChannel(QStringLiteral("c"));
     QList<int> sizes;
-    channel->bind(QStringLiteral("TestEvent"), [&sizes](const QJsonValue &data) { sizes << int(data.toString().size()); });
+    channel->bind(QStringLiteral("TestEvent"),
+                  [&sizes](const QJsonValue &data) { sizes << int(data.toString().size()); });
     client->connect();
     QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 10000);
 
@@ -616,7 +630,7 @@ void TestPusherClient::disconnectDoesNotReconnect()
     QCOMPARE(client->isConnected(), false);
     QCOMPARE(events.last(QStringLiteral("disconnected")).value(QStringLiteral("reconnecting")).toBool(), false);
     QTRY_COMPARE_WITH_TIMEOUT(server.closedCount, 1, 10000); // a clean close reached the server
-    QTest::qWait(200); // several reconnection gaps
+    QTest::qWait(200);                                       // several reconnection gaps
     QCOMPARE(server.sockets.size(), 1);
     QCOMPARE(client->state(), PusherClient::State::Idle);
 }
@@ -659,9 +673,10 @@ void TestPusherClient::pingWithoutPongReportsActivityTimeoutAndReconnects()
     client->connect();
 
     QTRY_COMPARE_WITH_TIMEOUT(events.count(QStringLiteral("pusher:error")), 1, 10000);
-    QCOMPARE(events.last(QStringLiteral("pusher:error")).value(QStringLiteral("message")).toString(), QStringLiteral("Activity timeout"));
+    QCOMPARE(events.last(QStringLiteral("pusher:error")).value(QStringLiteral("message")).toString(),
+             QStringLiteral("Activity timeout"));
     QCOMPARE(server.receivedEvents(QStringLiteral("pusher:ping")).size(), 1);
-    server.answerPings = true; // the next connection stays
+    server.answerPings = true;                               // the next connection stays
     QTRY_COMPARE_WITH_TIMEOUT(server.closedCount, 1, 10000); // the silent connection was closed
     QTRY_COMPARE_WITH_TIMEOUT(server.sockets.size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 10000);
@@ -731,8 +746,9 @@ void TestPusherClient::serverPingIsAnsweredWithTheSameData()
                                : QStringLiteral("{\"event\":\"pusher:ping\",\"data\":") + data + QLatin1Char('}'));
     QTRY_COMPARE_WITH_TIMEOUT(server.receivedEvents(QStringLiteral("pusher:pong")).size(), 1, 10000);
     const QJsonObject pong = server.receivedEvents(QStringLiteral("pusher:pong")).first();
-    const QJsonValue sent = data.isEmpty() ? QJsonValue(QJsonValue::Undefined)
-                                           : QJsonDocument::fromJson(QStringLiteral("[%1]").arg(data).toUtf8()).array().first();
+    const QJsonValue sent = data.isEmpty()
+        ? QJsonValue(QJsonValue::Undefined)
+        : QJsonDocument::fromJson(QStringLiteral("[%1]").arg(data).toUtf8()).array().first();
     QCOMPARE(pong.value(QStringLiteral("data")), sent);
 }
 

@@ -13,10 +13,10 @@
 #include "controllers/notification_controller.h"
 #include "controllers/pusher_controller.h"
 #include "controllers/user_controller.h"
-#include "net/api_client.h"
-#include "net/secure_store.h"
 #include "fake_notification_service.h"
 #include "models/reaction.h"
+#include "net/api_client.h"
+#include "net/secure_store.h"
 #include "sandbox_process.h"
 #include "test_support.h"
 
@@ -116,7 +116,8 @@ QJsonObject TestPusherController::sessionJson(qint64 id)
 {
     const QString token = m_sandbox.login(QStringLiteral("operador@zarvi.dev"));
     return QJsonDocument::fromJson(
-               m_sandbox.post(QStringLiteral("/app/operator/session"), QJsonObject{{QStringLiteral("id"), id}}, token).second)
+               m_sandbox.post(QStringLiteral("/app/operator/session"), QJsonObject{{QStringLiteral("id"), id}}, token)
+                   .second)
         .object();
 }
 
@@ -136,9 +137,10 @@ PusherController *TestPusherController::connectedWithConversation(qint64 openId)
     pusher->holdingSessionEvent();
     [&] { QTRY_COMPARE_WITH_TIMEOUT(authorisedChannels().size(), 6, 5000); }();
     [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(pusher->sessionChannel()->isSubscribed()
-                                     && pusher->pusherClient()->privateChannel(QStringLiteral("department.3"))->isSubscribed(),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pusher->sessionChannel()->isSubscribed()
+                && pusher->pusherClient()->privateChannel(QStringLiteral("department.3"))->isSubscribed(),
+            5000);
     }();
     return pusher;
 }
@@ -218,7 +220,11 @@ void TestPusherController::theQueuesAskedForWhileConnectingKeepEveryChannel()
     const int queued = holding->getDepartmentById(1)->sessions()->size();
     // A colleague puts her conversation back in the queue; the server tells the department.
     const QString colleague = m_sandbox.login(QStringLiteral("beatriz@zarvi.dev"));
-    QCOMPARE(m_sandbox.post(QStringLiteral("/app/operator/put-on-hold"), QJsonObject{{QStringLiteral("session"), 121}}, colleague).first, 200);
+    QCOMPARE(
+        m_sandbox
+            .post(QStringLiteral("/app/operator/put-on-hold"), QJsonObject{{QStringLiteral("session"), 121}}, colleague)
+            .first,
+        200);
     QTRY_COMPARE_WITH_TIMEOUT(holding->getDepartmentById(1)->sessions()->size(), queued + 1, 5000);
 }
 
@@ -236,7 +242,8 @@ void TestPusherController::eventsReachTheHandlers()
     QTRY_VERIFY_WITH_TIMEOUT(!active->findSession(107), 5000);
 
     QSignalSpy notice(pusher->events(), &RealtimeEvents::notice);
-    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("ChannelDisconnectedEvent"), QJsonObject()));
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("ChannelDisconnectedEvent"),
+                                QJsonObject()));
     QTRY_COMPARE_WITH_TIMEOUT(notice.count(), 1, 5000); // may come while the control call is answered
     QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/"));
 }
@@ -282,52 +289,61 @@ void TestPusherController::everyEventOverTheWire()
     const QSharedPointer<Message> first = open->messages()->at(0);
     QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("EditedMessageEvent"),
                                 QJsonObject{{QStringLiteral("message"),
-                                             QJsonObject{{QStringLiteral("id"), first->id()}, {QStringLiteral("message"), QStringLiteral("*novo*")}}}}));
+                                             QJsonObject{{QStringLiteral("id"), first->id()},
+                                                         {QStringLiteral("message"), QStringLiteral("*novo*")}}}}));
     QTRY_VERIFY_WITH_TIMEOUT(first->isEdited(), 5000);
 
     QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("ReactionEvent"),
                                 QJsonObject{{QStringLiteral("reaction"),
                                              QJsonObject{{QStringLiteral("reaction"), QStringLiteral("👍")},
                                                          {QStringLiteral("user_id"), 7},
-                                                         {QStringLiteral("chat_message"), QJsonObject{{QStringLiteral("id"), first->id()}}}}}}));
+                                                         {QStringLiteral("chat_message"),
+                                                          QJsonObject{{QStringLiteral("id"), first->id()}}}}}}));
     QTRY_VERIFY_WITH_TIMEOUT(first->hasReactions(), 5000);
     QCOMPARE(first->reactions()->last().reaction, QStringLiteral("👍"));
 
-    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("MessageDeletedEvent"),
-                                QJsonObject{{QStringLiteral("chatMessage"),
-                                             QJsonObject{{QStringLiteral("id"), first->id()}, {QStringLiteral("chat_session_id"), 101}}}}));
+    QVERIFY(m_sandbox.emitEvent(
+        user, QStringLiteral("MessageDeletedEvent"),
+        QJsonObject{{QStringLiteral("chatMessage"),
+                     QJsonObject{{QStringLiteral("id"), first->id()}, {QStringLiteral("chat_session_id"), 101}}}}));
     QTRY_COMPARE_WITH_TIMEOUT(first->status(), QStringLiteral("5"), 5000);
 
     QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NotifySessionWasTransferredEvent"),
                                 QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 107}}}}));
     QTRY_VERIFY_WITH_TIMEOUT(!active->findSession(107), 5000);
 
-    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("TransferSessionEvent"), QJsonObject{{QStringLiteral("session"), sessionJson(201)}}));
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("TransferSessionEvent"),
+                                QJsonObject{{QStringLiteral("session"), sessionJson(201)}}));
     QTRY_COMPARE_WITH_TIMEOUT(active->sessions()->at(0)->id(), 201, 5000);
 
     // The company channel.
     const QSharedPointer<Message> second = open->messages()->at(1);
     QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("MessageStatusUpdateEvent"),
                                 QJsonObject{{QStringLiteral("chatMessage"),
-                                             QJsonObject{{QStringLiteral("id"), second->id()}, {QStringLiteral("chat_session_id"), 101},
+                                             QJsonObject{{QStringLiteral("id"), second->id()},
+                                                         {QStringLiteral("chat_session_id"), 101},
                                                          {QStringLiteral("status"), QStringLiteral("3")}}}}));
     QTRY_COMPARE_WITH_TIMEOUT(second->status(), QStringLiteral("3"), 5000);
 
     const int count = open->messages()->size();
-    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("NewMessageEvent"),
-                                QJsonObject{{QStringLiteral("message"), messageOf(101, 91002, QStringLiteral("nova"))}}));
+    QVERIFY(
+        m_sandbox.emitEvent(company, QStringLiteral("NewMessageEvent"),
+                            QJsonObject{{QStringLiteral("message"), messageOf(101, 91002, QStringLiteral("nova"))}}));
     QTRY_COMPARE_WITH_TIMEOUT(open->messages()->size(), count + 1, 5000);
 
     QJsonObject mine = sessionJson(202);
     mine.insert(QStringLiteral("operator_id"), 7);
-    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("NewActiveSession"), QJsonObject{{QStringLiteral("session"), mine}}));
+    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("NewActiveSession"),
+                                QJsonObject{{QStringLiteral("session"), mine}}));
     QTRY_VERIFY_WITH_TIMEOUT(active->findSession(202), 5000);
     QVERIFY(!queued(202));
 
-    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("FinishActiveSessionEvent"), QJsonObject{{QStringLiteral("session"), sessionJson(108)}}));
+    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("FinishActiveSessionEvent"),
+                                QJsonObject{{QStringLiteral("session"), sessionJson(108)}}));
     QTRY_VERIFY_WITH_TIMEOUT(!active->findSession(108), 5000);
 
-    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("EndSessionEvent"), QJsonObject{{QStringLiteral("session"), sessionJson(110)}}));
+    QVERIFY(m_sandbox.emitEvent(company, QStringLiteral("EndSessionEvent"),
+                                QJsonObject{{QStringLiteral("session"), sessionJson(110)}}));
     QTRY_VERIFY_WITH_TIMEOUT(!active->findSession(110), 5000);
 
     const QSharedPointer<Session> waiting = queued(205);
@@ -354,9 +370,11 @@ void TestPusherController::everyEventOverTheWire()
 
     const QSharedPointer<Session> inQueue = queued(204);
     QJsonObject held = messageOf(204, 91003, QStringLiteral("ainda aqui"));
-    held.insert(QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 204}, {QStringLiteral("department_id"), inQueue->departmentId()}});
+    held.insert(QStringLiteral("session"),
+                QJsonObject{{QStringLiteral("id"), 204}, {QStringLiteral("department_id"), inQueue->departmentId()}});
     QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-department.%1").arg(inQueue->departmentId()),
-                                QStringLiteral("NewHoldingMessageEvent"), QJsonObject{{QStringLiteral("message"), held}}));
+                                QStringLiteral("NewHoldingMessageEvent"),
+                                QJsonObject{{QStringLiteral("message"), held}}));
     QTRY_COMPARE_WITH_TIMEOUT(notifications->unseenHoldingMessages()->count(204), 1, 5000);
 
     // Notifications: a new message elsewhere, a transfer, a new waiting session, a waiting
@@ -384,13 +402,17 @@ void TestPusherController::malformedFramesChangeNothing()
     const QString user = QStringLiteral("private-user.7");
 
     QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NewActiveMessageEvent"), QStringLiteral("{not json")));
-    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NewActiveMessageEvent"), QJsonObject{{QStringLiteral("nothing"), 1}}));
-    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NotifySessionWasTransferredEvent"),
-                                QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), QStringLiteral("105")}}}}));
-    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("MessageStatusUpdateEvent"),
-                                QJsonObject{{QStringLiteral("chatMessage"),
-                                             QJsonObject{{QStringLiteral("id"), QString::number(open->messages()->at(0)->id())},
-                                                         {QStringLiteral("chat_session_id"), 101}, {QStringLiteral("status"), QStringLiteral("9")}}}}));
+    QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NewActiveMessageEvent"),
+                                QJsonObject{{QStringLiteral("nothing"), 1}}));
+    QVERIFY(m_sandbox.emitEvent(
+        user, QStringLiteral("NotifySessionWasTransferredEvent"),
+        QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), QStringLiteral("105")}}}}));
+    QVERIFY(m_sandbox.emitEvent(
+        QStringLiteral("private-company.3"), QStringLiteral("MessageStatusUpdateEvent"),
+        QJsonObject{{QStringLiteral("chatMessage"),
+                     QJsonObject{{QStringLiteral("id"), QString::number(open->messages()->at(0)->id())},
+                                 {QStringLiteral("chat_session_id"), 101},
+                                 {QStringLiteral("status"), QStringLiteral("9")}}}}));
     // A last, well-formed event proves the earlier ones were handled (and ignored) by now.
     QVERIFY(m_sandbox.emitEvent(user, QStringLiteral("NotifySessionWasTransferredEvent"),
                                 QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 107}}}}));
@@ -456,17 +478,21 @@ void TestPusherController::aShiftOfConversationsKeepsOneChannelAndOneListener()
     QSignalSpy redrawn(open->messages(), &ObservableListBase::changed);
     const QString next = first->status() == QLatin1String("3") ? QStringLiteral("4") : QStringLiteral("3");
     const auto status = [&](const QString &value) {
-        return QJsonObject{{QStringLiteral("chatMessage"), QJsonObject{{QStringLiteral("id"), first->id()},
-                                                                       {QStringLiteral("chat_session_id"), 103},
-                                                                       {QStringLiteral("status"), value}}}};
+        return QJsonObject{{QStringLiteral("chatMessage"),
+                            QJsonObject{{QStringLiteral("id"), first->id()},
+                                        {QStringLiteral("chat_session_id"), 103},
+                                        {QStringLiteral("status"), value}}}};
     };
-    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("MessageStatusUpdateEvent"), status(next)));
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("MessageStatusUpdateEvent"),
+                                status(next)));
     QTRY_COMPARE_WITH_TIMEOUT(first->status(), next, 5000);
-    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("MessageStatusUpdateEvent"), status(next)));
+    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-company.3"), QStringLiteral("MessageStatusUpdateEvent"),
+                                status(next)));
     // A frame sent after both proves both were handled.
-    QVERIFY(m_sandbox.emitEvent(QStringLiteral("private-user.7"), QStringLiteral("MessageDeletedEvent"),
-                                QJsonObject{{QStringLiteral("chatMessage"),
-                                             QJsonObject{{QStringLiteral("id"), first->id()}, {QStringLiteral("chat_session_id"), 103}}}}));
+    QVERIFY(m_sandbox.emitEvent(
+        QStringLiteral("private-user.7"), QStringLiteral("MessageDeletedEvent"),
+        QJsonObject{{QStringLiteral("chatMessage"),
+                     QJsonObject{{QStringLiteral("id"), first->id()}, {QStringLiteral("chat_session_id"), 103}}}}));
     QTRY_COMPARE_WITH_TIMEOUT(first->status(), QStringLiteral("5"), 5000);
     QCOMPARE(redrawn.count(), 1);
 
@@ -521,7 +547,8 @@ void TestPusherController::notificationWithDownloadedIcon()
         if (o.value(QStringLiteral("path")).toString() != NotificationController::iconPath)
             continue;
         for (const QJsonValue &h : o.value(QStringLiteral("headers")).toArray())
-            credentials |= h.toArray().at(0).toString().compare(QStringLiteral("authorization"), Qt::CaseInsensitive) == 0;
+            credentials |=
+                h.toArray().at(0).toString().compare(QStringLiteral("authorization"), Qt::CaseInsensitive) == 0;
     }
     QVERIFY(!credentials);
 }
@@ -578,5 +605,5 @@ void TestPusherController::notificationsSwitchedOffAreOnlyAnnounced()
 }
 
 QTEST_MAIN(TestPusherController)
-#include "test_pusher_controller.moc"
 #include "moc_fake_notification_service.cpp"
+#include "test_pusher_controller.moc"

@@ -1,11 +1,11 @@
 // What each realtime event does to the queues and the open conversation, with the state
 // loaded from a real sandbox and the events given as their decoded data.
 
-#include "controllers/controllers_setup.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
+#include "controllers/controllers_setup.h"
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/notification_controller.h"
 #include "controllers/realtime_events.h"
@@ -102,7 +102,8 @@ void TestRealtimeEvents::cleanup()
 QJsonObject TestRealtimeEvents::sessionJson(qint64 id)
 {
     return QJsonDocument::fromJson(
-               m_sandbox.post(QStringLiteral("/app/operator/session"), QJsonObject{{QStringLiteral("id"), id}}, m_token).second)
+               m_sandbox.post(QStringLiteral("/app/operator/session"), QJsonObject{{QStringLiteral("id"), id}}, m_token)
+                   .second)
         .object();
 }
 
@@ -138,7 +139,8 @@ void TestRealtimeEvents::newActiveMessageForTheOpenConversation()
 {
     open(103);
     const int count = m_chat->session()->messages()->size();
-    testsupport::await(m_events->newActiveMessage(QJsonObject{{QStringLiteral("message"), messageJson(103, 90001, QStringLiteral("oi"))}}));
+    testsupport::await(m_events->newActiveMessage(
+        QJsonObject{{QStringLiteral("message"), messageJson(103, 90001, QStringLiteral("oi"))}}));
     QCOMPARE(m_chat->session()->messages()->size(), count + 1);
     QCOMPARE(m_chat->session()->messages()->last()->id(), 90001);
     QCOMPARE(m_notifications->unseenMessages()->count(103), 0);
@@ -150,7 +152,8 @@ void TestRealtimeEvents::newActiveMessageForAnotherSession()
     open(103);
     const QSharedPointer<Session> other = m_active->findSession(105);
     const int count = other->messages()->size();
-    testsupport::await(m_events->newActiveMessage(QJsonObject{{QStringLiteral("message"), messageJson(105, 90002, QStringLiteral("alô"))}}));
+    testsupport::await(m_events->newActiveMessage(
+        QJsonObject{{QStringLiteral("message"), messageJson(105, 90002, QStringLiteral("alô"))}}));
     QCOMPARE(other->messages()->size(), count + 1);
     QVERIFY(other->hasNewMessages());
     QCOMPARE(other->lastMessage()->id(), 90002);
@@ -324,11 +327,13 @@ void TestRealtimeEvents::transferAndEndEvents()
     QCOMPARE(m_shown->at(0).at(1).toString(), RealtimeEvents::transferredText);
 
     m_notifications->incrementNotification(107);
-    m_events->notifySessionWasTransferred(QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 107}}}});
+    m_events->notifySessionWasTransferred(
+        QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 107}}}});
     QVERIFY(!m_active->findSession(107));
     QCOMPARE(m_notifications->unseenMessages()->count(107), 0);
     m_notifications->incrementNotification(107);
-    m_events->notifySessionWasTransferred(QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 107}}}});
+    m_events->notifySessionWasTransferred(
+        QJsonObject{{QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), 107}}}});
     QCOMPARE(m_notifications->unseenMessages()->count(107), 1); // nothing removed, nothing marked
 
     open(108);
@@ -361,7 +366,8 @@ void TestRealtimeEvents::statusAndDeletion()
     else
         open(110);
     const QSharedPointer<Session> target = openIt ? m_chat->session() : m_active->findSession(sessionId);
-    const QSharedPointer<Message> message = target->messages()->isEmpty() ? target->lastMessage() : target->messages()->at(0);
+    const QSharedPointer<Message> message =
+        target->messages()->isEmpty() ? target->lastMessage() : target->messages()->at(0);
     const QString before = message->status();
     QJsonObject chatMessage{{QStringLiteral("id"), message->id()}, {QStringLiteral("chat_session_id"), sessionId}};
     if (event == QLatin1String("status")) {
@@ -422,8 +428,8 @@ void TestRealtimeEvents::editsAndReactionsFindTheirOwnMessage()
     m_chat->addMessage(pending);
     m_chat->addMessage(negative);
     const QSharedPointer<Message> aimed = target == QLatin1String("sent") ? sent
-                                          : target == QLatin1String("pending") ? pending
-                                                                               : negative;
+        : target == QLatin1String("pending")                              ? pending
+                                                                          : negative;
     const QString text = aimed->message();
     const qint64 id = aimed->id();
     if (event == QLatin1String("edit")) {
@@ -432,15 +438,15 @@ void TestRealtimeEvents::editsAndReactionsFindTheirOwnMessage()
                                                          {QStringLiteral("chat_session_id"), sessionId},
                                                          {QStringLiteral("message"), QStringLiteral("mudou")}}}});
     } else {
-        m_events->reaction(QJsonObject{{QStringLiteral("reaction"),
-                                        QJsonObject{{QStringLiteral("id"), 77},
-                                                    {QStringLiteral("chat_message_id"), id},
-                                                    {QStringLiteral("user_id"), 8},
-                                                    {QStringLiteral("token"), QStringLiteral("op-8")},
-                                                    {QStringLiteral("reaction"), QStringLiteral("H")},
-                                                    {QStringLiteral("chat_message"),
-                                                     QJsonObject{{QStringLiteral("id"), id},
-                                                                 {QStringLiteral("chat_session_id"), sessionId}}}}}});
+        m_events->reaction(QJsonObject{
+            {QStringLiteral("reaction"),
+             QJsonObject{{QStringLiteral("id"), 77},
+                         {QStringLiteral("chat_message_id"), id},
+                         {QStringLiteral("user_id"), 8},
+                         {QStringLiteral("token"), QStringLiteral("op-8")},
+                         {QStringLiteral("reaction"), QStringLiteral("H")},
+                         {QStringLiteral("chat_message"),
+                          QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("chat_session_id"), sessionId}}}}}});
     }
     for (const QSharedPointer<Message> &m : {sent, pending, negative}) {
         const bool hit = applies && m == aimed;
@@ -462,7 +468,8 @@ void TestRealtimeEvents::newHoldingSession()
 
     // Already waiting: nothing added, the notification all the same.
     const qint64 waiting = sales->sessions()->at(0)->id();
-    testsupport::await(m_events->newHoldingSession(departmentId, QJsonObject{{QStringLiteral("session"), sessionJson(waiting)}}));
+    testsupport::await(
+        m_events->newHoldingSession(departmentId, QJsonObject{{QStringLiteral("session"), sessionJson(waiting)}}));
     QCOMPARE(sales->sessions()->size(), count);
     QCOMPARE(m_shown->count(), 1);
     QCOMPARE(m_shown->at(0).at(1).toString(), RealtimeEvents::newHoldingText);
@@ -491,7 +498,8 @@ void TestRealtimeEvents::newHoldingMessage()
     const QSharedPointer<Session> waiting = sales->sessions()->at(0);
     auto event = [&](qint64 sessionId, qint64 departmentId, qint64 id) {
         QJsonObject m = messageJson(waiting->id(), id, QStringLiteral("ainda aguardando"));
-        m.insert(QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), sessionId}, {QStringLiteral("department_id"), departmentId}});
+        m.insert(QStringLiteral("session"),
+                 QJsonObject{{QStringLiteral("id"), sessionId}, {QStringLiteral("department_id"), departmentId}});
         return QJsonObject{{QStringLiteral("message"), m}};
     };
 

@@ -236,8 +236,8 @@ void TestRecords::acceptsOrRejects_data()
     row("version: release_notes number", "VersionModel", R"({"release_notes":1})", {}, false);
 
     row("schedule: base", "ScheduleMessage", "{}", {}, true);
-    for (const char *key : {"id", "user_id", "message", "scheduled_at", "status", "message_type", "costumer_token",
-                            "channel_id"})
+    for (const char *key :
+         {"id", "user_id", "message", "scheduled_at", "status", "message_type", "costumer_token", "channel_id"})
         QTest::addRow("schedule: %s absent", key) << "ScheduleMessage" << QByteArray("{}") << QStringList{key} << false;
     row("schedule: nullable ids null", "ScheduleMessage",
         R"({"session_id":null,"contact_id":null,"transferred_operator_id":null,"costumer_name":null})", {}, true);
@@ -377,11 +377,10 @@ void TestRecords::departmentSessions_data()
     QTest::addColumn<QList<qint64>>("sessionIds");
     QTest::newRow("no sessions key") << QByteArray(R"({"id":2,"name":"Suporte"})") << QList<qint64>{};
     QTest::newRow("sessions null") << QByteArray(R"({"id":2,"name":"Suporte","sessions":null})") << QList<qint64>{};
-    QTest::newRow("two sessions in order")
-        << QByteArray(R"({"id":2,"name":"Suporte","sessions":[
+    QTest::newRow("two sessions in order") << QByteArray(R"({"id":2,"name":"Suporte","sessions":[
                {"id":31,"status":"hold","has_new_messages":true,"created_at":"2024-03-05","updated_at":"x"},
                {"id":30,"status":"hold","has_new_messages":false,"created_at":"2024-03-04","updated_at":"x"}]})")
-        << QList<qint64>{31, 30};
+                                           << QList<qint64>{31, 30};
 }
 
 void TestRecords::departmentSessions()
@@ -482,9 +481,11 @@ void TestRecords::versionModel()
     const VersionModel v = VersionModel::fromJson(baseFor("VersionModel"));
     QCOMPARE(v.releaseNotes, "");
     QCOMPARE(v.build, 12);
-    const QByteArray plain(R"({"name":"v1.2.0","build":12,"release_notes":"","download_link":"https://example.com/z.exe"})");
+    const QByteArray plain(
+        R"({"name":"v1.2.0","build":12,"release_notes":"","download_link":"https://example.com/z.exe"})");
     QCOMPARE(v.toJson(), plain);
-    const QByteArray withNotes(R"({"name":"v2","build":13,"release_notes":"• Correções\nMelhorias","download_link":"d"})");
+    const QByteArray withNotes(
+        R"({"name":"v2","build":13,"release_notes":"• Correções\nMelhorias","download_link":"d"})");
     QCOMPARE(VersionModel::fromJson(obj(withNotes)).toJson(), withNotes);
 }
 

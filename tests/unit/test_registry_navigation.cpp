@@ -386,7 +386,7 @@ private Q_SLOTS:
     }
 
 private:
-    template<typename T>
+    template <typename T>
     static void checkMove(const QList<T> &before, const QList<int> &rows, int from, int to, bool shared)
     {
         ObservableList<T> list;

@@ -42,14 +42,10 @@ QCoro::Task<void> operation(Ending ending, bool waits, bool *reachedEnd)
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     *reachedEnd = true;
     switch (ending) {
-    case Ending::Succeeds:
-        co_return;
-    case Ending::ZarviError:
-        throw ZarviError(QStringLiteral("sem resposta"));
-    case Ending::OtherError:
-        throw std::runtime_error("falha interna");
-    case Ending::NotAnException:
-        throw 42;
+    case Ending::Succeeds: co_return;
+    case Ending::ZarviError: throw ZarviError(QStringLiteral("sem resposta"));
+    case Ending::OtherError: throw std::runtime_error("falha interna");
+    case Ending::NotAnException: throw 42;
     }
 }
 
@@ -67,8 +63,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("contextGone"); // destroyed while the operation waits
         QTest::addColumn<bool>("logged");      // false: the operation logs its own failures
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<int>("failures");     // onFailure calls
-        QTest::addColumn<int>("finished");     // onFinished calls
+        QTest::addColumn<int>("failures"); // onFailure calls
+        QTest::addColumn<int>("finished"); // onFinished calls
         const QStringList none;
         const QStringList zarvi{QStringLiteral("Falha: sem resposta")};
         QTest::newRow("succeeds") << int(Ending::Succeeds) << true << false << true << none << 0 << 1;
@@ -97,9 +93,10 @@ private Q_SLOTS:
         bool reachedEnd = false;
         int failed = 0;
         int ended = 0;
-        runDetached(context, operation(Ending(ending), waits, &reachedEnd),
-                    logged ? FailureLog(lcDetachedTest(), QStringLiteral("Falha: ")) : FailureLog::alreadyLogged(),
-                    [&failed](const std::exception &) { ++failed; }, [&ended] { ++ended; });
+        runDetached(
+            context, operation(Ending(ending), waits, &reachedEnd),
+            logged ? FailureLog(lcDetachedTest(), QStringLiteral("Falha: ")) : FailureLog::alreadyLogged(),
+            [&failed](const std::exception &) { ++failed; }, [&ended] { ++ended; });
         if (contextGone)
             delete context;
         // The runner finishes in the same turn as the operation.

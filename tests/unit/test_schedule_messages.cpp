@@ -51,9 +51,10 @@ QJsonObject parse(const char *json)
 // A form map as the general form builds it, for a moment well in the future.
 QJsonObject formMap()
 {
-    return parse("{\"session_id\":null,\"user_id\":7,\"message\":\"Bom dia!\",\"scheduled_at\":\"2030-03-01 14:30:00.000\","
-                 "\"status\":\"pending\",\"message_type\":\"text\",\"costumer_token\":\"5511987654321\","
-                 "\"channel_id\":1,\"contact_id\":null,\"transferred_operator_id\":9}");
+    return parse(
+        "{\"session_id\":null,\"user_id\":7,\"message\":\"Bom dia!\",\"scheduled_at\":\"2030-03-01 14:30:00.000\","
+        "\"status\":\"pending\",\"message_type\":\"text\",\"costumer_token\":\"5511987654321\","
+        "\"channel_id\":1,\"contact_id\":null,\"transferred_operator_id\":9}");
 }
 
 QList<qint64> ids(const ScheduleMessageList &list)
@@ -121,8 +122,8 @@ private Q_SLOTS:
         registry->put(new HoldingSessionsController(*registry));
         // Registering and looking up starts the account load; the cases begin once it is done.
         account = registry->put(new UserController(*registry));
-        QTRY_VERIFY_WITH_TIMEOUT(account->user()->isLoaded() && account->channels().count() > 0 && !account->isLoading(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            account->user()->isLoaded() && account->channels().count() > 0 && !account->isLoading(), 10000);
         registry->put(new ChatController(*registry));
         chat = registry->find<ChatController>(); // started, as at start-up
     }
@@ -171,19 +172,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("body");
-        QTest::newRow("all") << "fetch" << "GET" << "/app/schedule-messages/get" << "" << "";
+        QTest::newRow("all") << "fetch"
+                             << "GET"
+                             << "/app/schedule-messages/get"
+                             << ""
+                             << "";
         // The token travels encoded: its "+" and "&" stay part of the value.
-        QTest::newRow("one customer") << "fetchByCostumer" << "GET" << "/app/schedule-messages/get-api"
-                                      << "costumer_token=%2B55%2011%2098765-4321%26x%3D1" << "";
-        QTest::newRow("create") << "create" << "POST" << "/app/schedule-messages/create" << ""
+        QTest::newRow("one customer") << "fetchByCostumer"
+                                      << "GET"
+                                      << "/app/schedule-messages/get-api"
+                                      << "costumer_token=%2B55%2011%2098765-4321%26x%3D1"
+                                      << "";
+        QTest::newRow("create") << "create"
+                                << "POST"
+                                << "/app/schedule-messages/create"
+                                << ""
                                 << "{\"id\":0,\"session_id\":null,\"user_id\":7,\"message\":\"Bom dia!\","
                                    "\"scheduled_at\":\"2030-03-01T14:30:00.000\",\"status\":\"pending\","
                                    "\"message_type\":\"text\",\"costumer_token\":\"5511987654321\",\"channel_id\":1,"
                                    "\"contact_id\":null,\"transferred_operator_id\":9}";
         const QString map = QString::fromUtf8(QJsonDocument(formMap()).toJson(QJsonDocument::Compact));
-        QTest::newRow("edit") << "update" << "POST" << "/app/schedule-messages/edit/2" << "" << map;
-        QTest::newRow("edit from a conversation") << "apiUpdate" << "POST" << "/app/schedule-messages/edit-api/2" << "" << map;
-        QTest::newRow("delete") << "delete" << "DELETE" << "/app/schedule-messages/delete/1" << "" << "{\"id\":1}";
+        QTest::newRow("edit") << "update"
+                              << "POST"
+                              << "/app/schedule-messages/edit/2"
+                              << "" << map;
+        QTest::newRow("edit from a conversation") << "apiUpdate"
+                                                  << "POST"
+                                                  << "/app/schedule-messages/edit-api/2"
+                                                  << "" << map;
+        QTest::newRow("delete") << "delete"
+                                << "DELETE"
+                                << "/app/schedule-messages/delete/1"
+                                << ""
+                                << "{\"id\":1}";
     }
     void wire()
     {
@@ -220,7 +241,8 @@ private Q_SLOTS:
         else if (operation == QLatin1String("create"))
             QCOMPARE(sentBody, body); // the record's own key order, byte for byte
         else
-            QCOMPARE(QJsonDocument::fromJson(sentBody.toUtf8()).object(), QJsonDocument::fromJson(body.toUtf8()).object());
+            QCOMPARE(QJsonDocument::fromJson(sentBody.toUtf8()).object(),
+                     QJsonDocument::fromJson(body.toUtf8()).object());
         QCOMPARE(header(request, QStringLiteral("content-type")), QStringLiteral("application/json"));
         QCOMPARE(header(request, QStringLiteral("accept")), QStringLiteral("application/json"));
         QCOMPARE(header(request, QStringLiteral("authorization")), QStringLiteral("Bearer [redacted]"));
@@ -233,7 +255,7 @@ private Q_SLOTS:
         testsupport::await(chat->getOperatorsManager()); // only operator 9 is a manager
         QSignalSpy busy(c.get(), &ScheduleMessageController::isLoadingChanged);
         testsupport::await(c->fetchScheduledMessages());
-        QCOMPARE(busy.count(), 2); // set, then cleared
+        QCOMPARE(busy.count(), 2);                                           // set, then cleared
         QCOMPARE(ids(*c->scheduledMessages()), (QList<qint64>{4, 3, 1, 2})); // the server's order
 
         const ScheduleMessage &own = record(*c, 1);
@@ -265,19 +287,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("faultPath");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("logPrefix");
-        QTest::newRow("all") << "fetch" << "/app/schedule-messages/get" << "Falha ao carregar mensagens agendadas"
+        QTest::newRow("all") << "fetch"
+                             << "/app/schedule-messages/get"
+                             << "Falha ao carregar mensagens agendadas"
                              << "Erro ao buscar mensagens agendadas: ";
-        QTest::newRow("one customer") << "fetchByCostumer" << "/app/schedule-messages/get-api"
+        QTest::newRow("one customer") << "fetchByCostumer"
+                                      << "/app/schedule-messages/get-api"
                                       << "Falha ao carregar mensagens agendadas para o cliente"
                                       << "Erro ao buscar mensagens agendadas para o costumer: ";
-        QTest::newRow("create") << "create" << "/app/schedule-messages/create" << "Falha ao agendar mensagem"
+        QTest::newRow("create") << "create"
+                                << "/app/schedule-messages/create"
+                                << "Falha ao agendar mensagem"
                                 << "Erro ao criar mensagem agendada: ";
-        QTest::newRow("edit") << "update" << "/app/schedule-messages/edit/2" << "Falha ao atualizar mensagem"
+        QTest::newRow("edit") << "update"
+                              << "/app/schedule-messages/edit/2"
+                              << "Falha ao atualizar mensagem"
                               << "Erro ao atualizar mensagem agendada: ";
-        QTest::newRow("edit from a conversation") << "apiUpdate" << "/app/schedule-messages/edit-api/2"
+        QTest::newRow("edit from a conversation") << "apiUpdate"
+                                                  << "/app/schedule-messages/edit-api/2"
                                                   << "Falha ao atualizar mensagem"
                                                   << "Erro ao atualizar mensagem agendada na sessão do costumer: ";
-        QTest::newRow("delete") << "delete" << "/app/schedule-messages/delete/2"
+        QTest::newRow("delete") << "delete"
+                                << "/app/schedule-messages/delete/2"
                                 << "Erro ao deletar a mensagem: {\"message\":\"Injected fault\"}"
                                 << "Erro ao deletar mensagem agendada: ";
     }
@@ -344,9 +375,10 @@ private Q_SLOTS:
         ScheduleMessageController other(local);
         other.scheduledMessages()->setItems(c->scheduledMessages()->items());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Erro ao (buscar|criar) mensage")));
-        QVERIFY_THROWS_EXCEPTION(ZarviError, testsupport::await(operation == QLatin1String("create")
-                                                                    ? other.createScheduledMessage(formMap())
-                                                                    : other.fetchScheduledMessages()));
+        QVERIFY_THROWS_EXCEPTION(ZarviError,
+                                 testsupport::await(operation == QLatin1String("create")
+                                                        ? other.createScheduledMessage(formMap())
+                                                        : other.fetchScheduledMessages()));
         QVERIFY(!other.isLoading());
         QCOMPARE(ids(*other.scheduledMessages()), before);
     }

@@ -35,11 +35,13 @@ private Q_SLOTS:
         KeychainSecureStore store(service);
         QCOMPARE(testsupport::await(store.read(QStringLiteral("token"))), std::nullopt);
         testsupport::await(store.write(QStringLiteral("token"), QStringLiteral("1|abcDEF")));
-        QCOMPARE(testsupport::await(store.read(QStringLiteral("token"))), std::optional<QString>(QStringLiteral("1|abcDEF")));
+        QCOMPARE(testsupport::await(store.read(QStringLiteral("token"))),
+                 std::optional<QString>(QStringLiteral("1|abcDEF")));
 
         // Another store object for the same service sees the same entry: it lives in the platform.
         KeychainSecureStore other(service);
-        QCOMPARE(testsupport::await(other.read(QStringLiteral("token"))).value_or(QString()), QStringLiteral("1|abcDEF"));
+        QCOMPARE(testsupport::await(other.read(QStringLiteral("token"))).value_or(QString()),
+                 QStringLiteral("1|abcDEF"));
 
         // An empty token is still a token.
         testsupport::await(store.write(QStringLiteral("token"), QString()));
@@ -57,13 +59,15 @@ private Q_SLOTS:
         if (qEnvironmentVariable("ZARVI_KEYRING") != QLatin1String("1"))
             QSKIP("needs an unlocked Secret Service (scripts/test provides one)");
         const QString service = QStringLiteral("ZarviTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QStringList attributes{QStringLiteral("user"), QStringLiteral("token"), QStringLiteral("server"), service};
+        const QStringList attributes{QStringLiteral("user"), QStringLiteral("token"), QStringLiteral("server"),
+                                     service};
         QCOMPARE(secretTool(QStringList{QStringLiteral("store"), QStringLiteral("--label=test token")} + attributes
                                 + QStringList{QStringLiteral("type"), QStringLiteral("plaintext")},
                             "7|stored-elsewhere"),
                  QByteArray());
         KeychainSecureStore store(service);
-        QCOMPARE(testsupport::await(store.read(QStringLiteral("token"))), std::optional<QString>(QStringLiteral("7|stored-elsewhere")));
+        QCOMPARE(testsupport::await(store.read(QStringLiteral("token"))),
+                 std::optional<QString>(QStringLiteral("7|stored-elsewhere")));
         // A key with nothing stored under it, beside one that has an entry.
         QCOMPARE(testsupport::await(store.read(QStringLiteral("other"))), std::nullopt);
         testsupport::await(store.clear());

@@ -125,7 +125,8 @@ void TestSessionOpening::rowOpensAndMarksSeen()
     QCOMPARE(m_navigator->currentRoute(), desktop ? QStringLiteral("/") : QStringLiteral("/chat"));
     if (!desktop) {
         const QVariantMap page = m_navigator->pageAt(m_navigator->depth() - 1);
-        QCOMPARE(page.value(QStringLiteral("arguments")).toMap().value(QStringLiteral("session")).value<Session *>(), session.data());
+        QCOMPARE(page.value(QStringLiteral("arguments")).toMap().value(QStringLiteral("session")).value<Session *>(),
+                 session.data());
     }
 }
 
@@ -177,7 +178,8 @@ void TestSessionOpening::searchResultOpens()
     QCOMPARE(m_navigator->currentRoute(), page ? QStringLiteral("/chat") : QStringLiteral("/"));
     if (page) {
         const QVariantMap shown = m_navigator->pageAt(m_navigator->depth() - 1);
-        QCOMPARE(shown.value(QStringLiteral("arguments")).toMap().value(QStringLiteral("session")).value<Session *>(), waiting.data());
+        QCOMPARE(shown.value(QStringLiteral("arguments")).toMap().value(QStringLiteral("session")).value<Session *>(),
+                 waiting.data());
     }
 }
 

@@ -82,7 +82,7 @@ void TestSessionSearch::opensWithEverySessionActiveFirst()
     SessionSearch search(*m_registry);
     QCOMPARE(ids(*search.results()),
              (QList<qint64>{101, 106, 112, 111, 110, 109, 108, 107, 105, 104, 103, 102, // active
-                            202, 203, 204, 201, 205, 206, 207, 208, 209})); // Vendas, Suporte, Financeiro
+                            202, 203, 204, 201, 205, 206, 207, 208, 209}));             // Vendas, Suporte, Financeiro
     // Searching asks the server nothing.
     for (const QJsonValue &r : m_sandbox.requests())
         QVERIFY(!r.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("search")));
@@ -120,7 +120,8 @@ void TestSessionSearch::namesBeyondLatin1_data()
     QTest::addColumn<bool>("found");
     QTest::newRow("Polish capitals") << QStringLiteral("ŁUKASZ ŻÓŁW") << QStringLiteral("łukasz żółw") << true;
     QTest::newRow("Greek") << QStringLiteral("ΣΟΦΙΑ") << QStringLiteral("σοφια") << true;
-    QTest::newRow("long Latin-1 name") << QString(200, QLatin1Char('x')) + QStringLiteral("JOSÉ") << QStringLiteral("josé") << true;
+    QTest::newRow("long Latin-1 name") << QString(200, QLatin1Char('x')) + QStringLiteral("JOSÉ")
+                                       << QStringLiteral("josé") << true;
     QTest::newRow("Latin-1 name, query beyond it") << QStringLiteral("Lukasz") << QStringLiteral("łukasz") << false;
 }
 

@@ -57,13 +57,14 @@ private Q_SLOTS:
         QTest::newRow("ini over default") << ini << QString() << QString() << QStringLiteral("https://ini.example.com");
         QTest::newRow("env over ini") << ini << QStringLiteral("https://env.example.com") << QString()
                                       << QStringLiteral("https://env.example.com");
-        QTest::newRow("argument over env") << ini << QStringLiteral("https://env.example.com")
-                                           << QStringLiteral("https://arg.example.com//")
-                                           << QStringLiteral("https://arg.example.com");
+        QTest::newRow("argument over env")
+            << ini << QStringLiteral("https://env.example.com") << QStringLiteral("https://arg.example.com//")
+            << QStringLiteral("https://arg.example.com");
         QTest::newRow("argument over default") << QByteArray() << QString() << QStringLiteral("https://10.1.2.3:9000")
                                                << QStringLiteral("https://10.1.2.3:9000");
-        QTest::newRow("plain http on this machine") << QByteArray() << QString() << QStringLiteral("http://localhost:9000")
-                                                    << QStringLiteral("http://localhost:9000");
+        QTest::newRow("plain http on this machine")
+            << QByteArray() << QString() << QStringLiteral("http://localhost:9000")
+            << QStringLiteral("http://localhost:9000");
     }
 
     void precedence()
@@ -95,10 +96,10 @@ private Q_SLOTS:
             QString option = name;
             option.replace(QLatin1Char('_'), QLatin1Char('-'));
             const QString value = name == QLatin1String("realtime_port") ? QStringLiteral("443")
-                                  : name == QLatin1String("realtime_tls") ? QStringLiteral("true")
-                                  : name == QLatin1String("stall_timeout") ? QStringLiteral("5")
-                                  : name.endsWith(QLatin1String("_url")) ? QStringLiteral("https://h.example/") + name
-                                                                          : QStringLiteral("v-") + name;
+                : name == QLatin1String("realtime_tls")                  ? QStringLiteral("true")
+                : name == QLatin1String("stall_timeout")                 ? QStringLiteral("5")
+                : name.endsWith(QLatin1String("_url"))                   ? QStringLiteral("https://h.example/") + name
+                                                                         : QStringLiteral("v-") + name;
             args << QStringLiteral("--") + option << value;
         }
         env.insert(QStringLiteral("ZARVI_PUSH_APP_ID"), QStringLiteral("ignored: the option wins"));
@@ -121,8 +122,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("envName");
         QTest::addColumn<QString>("envValue");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("relative server url") << QStringList{QStringLiteral("--server-url"), QStringLiteral("localhost:8000")}
-                                             << QString() << QString() << QStringLiteral("server_url");
+        QTest::newRow("relative server url")
+            << QStringList{QStringLiteral("--server-url"), QStringLiteral("localhost:8000")} << QString() << QString()
+            << QStringLiteral("server_url");
         QTest::newRow("ftp server url") << QStringList{QStringLiteral("--server-url=ftp://x.example")} << QString()
                                         << QString() << QStringLiteral("server_url");
         QTest::newRow("port not a number") << QStringList() << QStringLiteral("ZARVI_REALTIME_PORT")
@@ -133,18 +135,19 @@ private Q_SLOTS:
                                            << QString() << QStringLiteral("realtime_tls");
         QTest::newRow("asset url empty") << QStringList() << QStringLiteral("ZARVI_ASSET_URL") << QString()
                                          << QStringLiteral("asset_url");
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--server-ur=http://x")} << QString()
-                                        << QString() << QStringLiteral("server-ur");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--server-ur=http://x")} << QString() << QString()
+                                        << QStringLiteral("server-ur");
         // Tokens and customers' messages never cross a network in the clear.
         QTest::newRow("plain http server elsewhere")
             << QStringList{QStringLiteral("--server-url=http://10.1.2.3:9000")} << QString() << QString()
             << QStringLiteral("server_url \"http://10.1.2.3:9000\" is plain http");
-        QTest::newRow("plain http assets elsewhere") << QStringList() << QStringLiteral("ZARVI_ASSET_URL")
-                                                     << QStringLiteral("http://cdn.example.com") << QStringLiteral("asset_url");
-        QTest::newRow("plain ws elsewhere") << QStringList{QStringLiteral("--realtime-host=ws.example.com")} << QString()
-                                            << QString() << QStringLiteral("realtime_tls");
-        QTest::newRow("missing config file") << QStringList{QStringLiteral("--config=/nonexistent/z.ini")}
-                                             << QString() << QString() << QStringLiteral("/nonexistent/z.ini");
+        QTest::newRow("plain http assets elsewhere")
+            << QStringList() << QStringLiteral("ZARVI_ASSET_URL") << QStringLiteral("http://cdn.example.com")
+            << QStringLiteral("asset_url");
+        QTest::newRow("plain ws elsewhere") << QStringList{QStringLiteral("--realtime-host=ws.example.com")}
+                                            << QString() << QString() << QStringLiteral("realtime_tls");
+        QTest::newRow("missing config file") << QStringList{QStringLiteral("--config=/nonexistent/z.ini")} << QString()
+                                             << QString() << QStringLiteral("/nonexistent/z.ini");
     }
 
     void badValuesAreRefused()

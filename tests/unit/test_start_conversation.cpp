@@ -69,16 +69,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("national");
-        QTest::newRow("Brazil, written out") << "+55 (11) 98765-4321" << "55" << "11987654321";
-        QTest::newRow("Brazil, digits") << "5511987654321" << "55" << "11987654321";
-        QTest::newRow("one digit") << "+1 (212) 555-0100" << "1" << "2125550100";
-        QTest::newRow("two digits") << "+44 20 7946 0958" << "44" << "2079460958";
-        QTest::newRow("three digits") << "+351 912 345 678" << "351" << "912345678";
-        QTest::newRow("four digits over 1") << "+1 684 733 1234" << "1684" << "7331234";
-        QTest::newRow("the code alone") << "+351" << "351" << "";
+        QTest::newRow("Brazil, written out") << "+55 (11) 98765-4321"
+                                             << "55"
+                                             << "11987654321";
+        QTest::newRow("Brazil, digits") << "5511987654321"
+                                        << "55"
+                                        << "11987654321";
+        QTest::newRow("one digit") << "+1 (212) 555-0100"
+                                   << "1"
+                                   << "2125550100";
+        QTest::newRow("two digits") << "+44 20 7946 0958"
+                                    << "44"
+                                    << "2079460958";
+        QTest::newRow("three digits") << "+351 912 345 678"
+                                      << "351"
+                                      << "912345678";
+        QTest::newRow("four digits over 1") << "+1 684 733 1234"
+                                            << "1684"
+                                            << "7331234";
+        QTest::newRow("the code alone") << "+351"
+                                        << "351"
+                                        << "";
         // No calling code begins with 0: the code stays and no digit is lost.
-        QTest::newRow("no match") << "(011) 98765-4321" << "49" << "011987654321";
-        QTest::newRow("no digits") << "abc" << "49" << "";
+        QTest::newRow("no match") << "(011) 98765-4321"
+                                  << "49"
+                                  << "011987654321";
+        QTest::newRow("no digits") << "abc"
+                                   << "49"
+                                   << "";
     }
     void callingCodeSplit()
     {
@@ -117,9 +135,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("channelChosen");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("phone");
-        QTest::newRow("eleven digits with brackets") << true << "(11) 98765-4321" << "5511987654321";
-        QTest::newRow("only spaces and dashes") << true << " - -  " << "";
-        QTest::newRow("no channel") << false << "11987654321" << "";
+        QTest::newRow("eleven digits with brackets") << true << "(11) 98765-4321"
+                                                     << "5511987654321";
+        QTest::newRow("only spaces and dashes") << true << " - -  "
+                                                << "";
+        QTest::newRow("no channel") << false << "11987654321"
+                                    << "";
     }
     void phoneForStart()
     {
@@ -140,13 +161,14 @@ private Q_SLOTS:
         const int count = active->sessions()->count();
         const qsizetype before = sandbox.requests().size();
 
-        const QSharedPointer<Session> started
-            = testsupport::await(account->startConversation(1, QStringLiteral("5511912345678")));
+        const QSharedPointer<Session> started =
+            testsupport::await(account->startConversation(1, QStringLiteral("5511912345678")));
 
         const QJsonObject request = requestsSince(before).at(0).toObject();
         QCOMPARE(request[QStringLiteral("path")].toString(), QStringLiteral("/app/start-conversation"));
-        QCOMPARE(QJsonDocument::fromJson(request[QStringLiteral("body")].toString().toUtf8()).object(),
-                 (QJsonObject{{QStringLiteral("channel"), 1}, {QStringLiteral("phone"), QStringLiteral("5511912345678")}}));
+        QCOMPARE(
+            QJsonDocument::fromJson(request[QStringLiteral("body")].toString().toUtf8()).object(),
+            (QJsonObject{{QStringLiteral("channel"), 1}, {QStringLiteral("phone"), QStringLiteral("5511912345678")}}));
         QCOMPARE(active->sessions()->count(), count + 1);
         QCOMPARE(active->sessions()->at(0), started);
         QCOMPARE(chat->session(), started);
@@ -161,8 +183,8 @@ private Q_SLOTS:
         auto account = makeController();
         const QSharedPointer<Session> listed = active->findSession(101);
         const QList<QSharedPointer<Session>> before = active->sessions()->items();
-        const QSharedPointer<Session> started
-            = testsupport::await(account->startConversation(1, listed->costumer()->token()));
+        const QSharedPointer<Session> started =
+            testsupport::await(account->startConversation(1, listed->costumer()->token()));
         QCOMPARE(active->sessions()->items(), before);
         QCOMPARE(started, listed);
         QCOMPARE(chat->session(), listed);
@@ -173,9 +195,11 @@ private Q_SLOTS:
         auto account = makeController();
         const int count = active->sessions()->count();
         // A customer another operator is serving.
-        QVERIFY_THROWS_EXCEPTION(ZarviError, testsupport::await(account->startConversation(1, QStringLiteral("5511943210987"))));
+        QVERIFY_THROWS_EXCEPTION(ZarviError,
+                                 testsupport::await(account->startConversation(1, QStringLiteral("5511943210987"))));
         QVERIFY(sandbox.fault(QStringLiteral("/app/start-conversation"), 500));
-        QVERIFY_THROWS_EXCEPTION(ZarviError, testsupport::await(account->startConversation(1, QStringLiteral("5511912345678"))));
+        QVERIFY_THROWS_EXCEPTION(ZarviError,
+                                 testsupport::await(account->startConversation(1, QStringLiteral("5511912345678"))));
         QCOMPARE(active->sessions()->count(), count);
         QVERIFY(!chat->hasSession());
         QVERIFY(!account->isLoading());

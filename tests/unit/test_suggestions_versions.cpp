@@ -122,9 +122,10 @@ private:
         QCOMPARE(request.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
         QCOMPARE(request.value(QStringLiteral("path")).toString(), path);
         QCOMPARE(QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object(), body);
-        QCOMPARE(jsonHeaders(request), (QStringList{QStringLiteral("content-type=application/json"),
-                                                    QStringLiteral("accept=application/json"),
-                                                    QStringLiteral("authorization=Bearer [redacted]")}));
+        QCOMPARE(
+            jsonHeaders(request),
+            (QStringList{QStringLiteral("content-type=application/json"), QStringLiteral("accept=application/json"),
+                         QStringLiteral("authorization=Bearer [redacted]")}));
         QCOMPARE(request.value(QStringLiteral("operator_id")).toInt(), 7); // whose token it was
     }
 
@@ -219,24 +220,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("name");       // versionName afterwards
-        QTest::addColumn<QString>("notes");      // latestVersion's notes, or "-" for none
-        QTest::addColumn<int>("updates");        // updateAvailable signals after two checks
+        QTest::addColumn<QString>("name");  // versionName afterwards
+        QTest::addColumn<QString>("notes"); // latestVersion's notes, or "-" for none
+        QTest::addColumn<int>("updates");   // updateAvailable signals after two checks
         const QByteArray same = "{\"name\":\"2.0\",\"build\":12,\"download_link\":\"https://x/z.exe\"}";
-        QTest::newRow("same build, no notes") << 200 << same << "2.0" << "" << 0;
+        QTest::newRow("same build, no notes") << 200 << same << "2.0"
+                                              << "" << 0;
         QTest::newRow("same build, notes")
             << 200 << QByteArray("{\"name\":\"2.0\",\"build\":12,\"release_notes\":\"n\",\"download_link\":\"l\"}")
-            << "2.0" << "n" << 0;
+            << "2.0"
+            << "n" << 0;
         QTest::newRow("newer build: a dialog per check")
-            << 200 << QByteArray("{\"name\":\"2.1\",\"build\":13,\"download_link\":\"l\"}") << "v?.?.?" << "-" << 2;
+            << 200 << QByteArray("{\"name\":\"2.1\",\"build\":13,\"download_link\":\"l\"}") << "v?.?.?"
+            << "-" << 2;
         QTest::newRow("older build") << 200 << QByteArray("{\"name\":\"1.9\",\"build\":11,\"download_link\":\"l\"}")
-                                     << "v?.?.?" << "-" << 0;
-        QTest::newRow("status 404") << 404 << same << "v?.?.?" << "-" << 0;
-        QTest::newRow("no download link") << 200 << QByteArray("{\"name\":\"2.0\",\"build\":12}") << "v?.?.?" << "-" << 0;
-        QTest::newRow("build as text") << 200 << QByteArray("{\"name\":\"2.0\",\"build\":\"12\",\"download_link\":\"l\"}")
-                                       << "v?.?.?" << "-" << 0;
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "v?.?.?" << "-" << 0;
-        QTest::newRow("an array") << 200 << QByteArray("[]") << "v?.?.?" << "-" << 0;
+                                     << "v?.?.?"
+                                     << "-" << 0;
+        QTest::newRow("status 404") << 404 << same << "v?.?.?"
+                                    << "-" << 0;
+        QTest::newRow("no download link") << 200 << QByteArray("{\"name\":\"2.0\",\"build\":12}") << "v?.?.?"
+                                          << "-" << 0;
+        QTest::newRow("build as text") << 200
+                                       << QByteArray("{\"name\":\"2.0\",\"build\":\"12\",\"download_link\":\"l\"}")
+                                       << "v?.?.?"
+                                       << "-" << 0;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "v?.?.?"
+                                  << "-" << 0;
+        QTest::newRow("an array") << 200 << QByteArray("[]") << "v?.?.?"
+                                  << "-" << 0;
     }
     void versionAnswers()
     {
@@ -279,7 +290,8 @@ private Q_SLOTS:
         QCOMPARE(suggestions.suggestionContext(), QString(""));
         QVERIFY(!suggestions.isLoading());
         const qsizetype before = sandbox.requests().size();
-        testsupport::await(suggestions.getSuggestionMessage(QStringLiteral("formalize"), QStringLiteral("oi tudo bem")));
+        testsupport::await(
+            suggestions.getSuggestionMessage(QStringLiteral("formalize"), QStringLiteral("oi tudo bem")));
         QVERIFY(suggestions.suggestion().startsWith(QStringLiteral("Prezado(a) cliente")));
         QVERIFY(suggestions.hasSuggestion());
         QCOMPARE(suggestions.sentText(), QStringLiteral("oi tudo bem"));
@@ -302,7 +314,8 @@ private Q_SLOTS:
         testsupport::await(suggestions.getSuggestionMessage(QStringLiteral("fix"), QStringLiteral("ola")));
         QCOMPARE(suggestions.suggestion(), QStringLiteral("error_api"));
         QVERIFY(!suggestions.hasSuggestion());
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("Erro ao enviar mensagem: Falha ao enviar mensagem para a API")});
+        QCOMPARE(log.lines(),
+                 QStringList{QStringLiteral("Erro ao enviar mensagem: Falha ao enviar mensagem para a API")});
     }
 
     void suggestionAnswers_data()

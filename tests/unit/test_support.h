@@ -13,7 +13,7 @@ namespace testsupport {
 // Runs the task on a nested event loop and returns its value, rethrowing its exception.
 // A task that does not finish within timeoutMs throws std::runtime_error (a hung call is a
 // failure, not a hung test).
-template<typename T>
+template <typename T>
 T await(QCoro::Task<T> task, int timeoutMs = 15000)
 {
     QEventLoop loop;

@@ -71,11 +71,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("body");
-        QTest::newRow("account") << "refreshUser" << "GET" << "/app/user" << "";
-        QTest::newRow("can-start") << "fetchChannels" << "GET" << "/app/start-conversation/can-start" << "";
-        QTest::newRow("contacts") << "filterContacts" << "POST" << "/app/start-conversation/contact/filter"
+        QTest::newRow("account") << "refreshUser"
+                                 << "GET"
+                                 << "/app/user"
+                                 << "";
+        QTest::newRow("can-start") << "fetchChannels"
+                                   << "GET"
+                                   << "/app/start-conversation/can-start"
+                                   << "";
+        QTest::newRow("contacts") << "filterContacts"
+                                  << "POST"
+                                  << "/app/start-conversation/contact/filter"
                                   << "{\"search\":\"Ana\"}";
-        QTest::newRow("logout") << "logout" << "POST" << "/app/logout" << "";
+        QTest::newRow("logout") << "logout"
+                                << "POST"
+                                << "/app/logout"
+                                << "";
     }
     void wire()
     {
@@ -157,8 +168,8 @@ private Q_SLOTS:
         auto controller = registry->put(new UserController(*registry)); // registering starts the load
         QTRY_VERIFY_WITH_TIMEOUT(controller->channels().count() > 0 && !controller->isLoading(), 10000);
         QVERIFY(controller->user()->canStart());
-        const QJsonObject expected
-            = QJsonDocument::fromJson(sandbox.get(QStringLiteral("/app/start-conversation/can-start"), token)).object();
+        const QJsonObject expected =
+            QJsonDocument::fromJson(sandbox.get(QStringLiteral("/app/start-conversation/can-start"), token)).object();
         const QJsonArray channels = expected.value(QStringLiteral("channels")).toArray();
         QCOMPARE(controller->channels().count(), channels.size());
         for (int i = 0; i < channels.size(); ++i) {
@@ -228,12 +239,14 @@ private Q_SLOTS:
     {
         auto controller = makeController();
         testsupport::await(controller->filterContacts(QString()));
-        const QJsonArray all = QJsonDocument::fromJson(sandbox.post(QStringLiteral("/app/start-conversation/contact/filter"),
-                                                                    QJsonObject{{QStringLiteral("search"), QString()}}, token)
-                                                           .second)
-                                   .object()
-                                   .value(QStringLiteral("data"))
-                                   .toArray();
+        const QJsonArray all =
+            QJsonDocument::fromJson(sandbox
+                                        .post(QStringLiteral("/app/start-conversation/contact/filter"),
+                                              QJsonObject{{QStringLiteral("search"), QString()}}, token)
+                                        .second)
+                .object()
+                .value(QStringLiteral("data"))
+                .toArray();
         QVERIFY(!all.isEmpty());
         QCOMPARE(controller->contacts().count(), all.size());
         QCOMPARE(controller->contacts().at(0).name, all.at(0)[QStringLiteral("name")].toString());

@@ -36,8 +36,8 @@ void FreedesktopNotifier::show(const QString &title, const QString &body, const 
     if (*m_markup == Markup::Asking)
         return;
     *m_markup = Markup::Asking;
-    const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kService,
-                                                            QStringLiteral("GetCapabilities"));
+    const QDBusMessage ask =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities"));
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, 5000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [markup = m_markup, waiting = m_waiting](QDBusPendingCallWatcher *call) {

@@ -24,19 +24,11 @@ Q_LOGGING_CATEGORY(lcTags, "zarvi.tags")
 void logLine(const QLoggingCategory &category, const QString &line, QtMsgType level)
 {
     switch (level) {
-    case QtDebugMsg:
-        qCDebug(category).noquote() << line;
-        break;
-    case QtInfoMsg:
-        qCInfo(category).noquote() << line;
-        break;
+    case QtDebugMsg: qCDebug(category).noquote() << line; break;
+    case QtInfoMsg: qCInfo(category).noquote() << line; break;
     case QtCriticalMsg:
-    case QtFatalMsg:
-        qCCritical(category).noquote() << line;
-        break;
-    case QtWarningMsg:
-        qCWarning(category).noquote() << line;
-        break;
+    case QtFatalMsg: qCCritical(category).noquote() << line; break;
+    case QtWarningMsg: qCWarning(category).noquote() << line; break;
     }
 }
 

@@ -29,8 +29,8 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
     const char *level = type >= 0 && type <= QtInfoMsg ? levels[type] : "log";
     const QString line = QStringLiteral("%1 %2 %3: %4")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")),
-                                  QLatin1String(context.category ? context.category : "default"),
-                                  QLatin1String(level), Logging::redact(message));
+                                  QLatin1String(context.category ? context.category : "default"), QLatin1String(level),
+                                  Logging::redact(message));
     const QByteArray bytes = line.toLocal8Bit();
     {
         const QMutexLocker locked(&lock());
@@ -49,13 +49,14 @@ QString redact(const QString &line)
 {
     // Never destroyed: lines logged while statics are torn down at exit (a registry's services
     // closing) must still be redacted.
-    static const QRegularExpression &bearer = *new QRegularExpression(
-        QStringLiteral(R"((Bearer)\s+[^\s"',;]+)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression &authHeader = *new QRegularExpression(
-        QStringLiteral(R"((authorization"?\s*[:=]\s*"?)(?!Bearer)[^\s"',;]+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression &bearer =
+        *new QRegularExpression(QStringLiteral(R"((Bearer)\s+[^\s"',;]+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression &authHeader =
+        *new QRegularExpression(QStringLiteral(R"((authorization"?\s*[:=]\s*"?)(?!Bearer)[^\s"',;]+)"),
+                                QRegularExpression::CaseInsensitiveOption);
     // A channel signature: "<app key>:<64 hex digits>", alone or as the "auth" value.
-    static const QRegularExpression &signature = *new QRegularExpression(
-        QStringLiteral(R"(([A-Za-z0-9_\-]+):[0-9a-fA-F]{64})"));
+    static const QRegularExpression &signature =
+        *new QRegularExpression(QStringLiteral(R"(([A-Za-z0-9_\-]+):[0-9a-fA-F]{64})"));
     QString out = line;
     out.replace(bearer, QStringLiteral("\\1 [redacted]"));
     out.replace(authHeader, QStringLiteral("\\1[redacted]"));

@@ -10,4 +10,4 @@ void install();
 QString redact(const QString &line);
 void addSecret(const QString &secret);
 void clearSecrets();
-}
+} // namespace Logging

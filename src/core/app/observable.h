@@ -78,7 +78,7 @@ protected:
 
 // T is either a QSharedPointer to a QObject record (exposed to QML as the object) or a value
 // type such as a Q_GADGET record (exposed as a QVariant of it).
-template<typename T>
+template <typename T>
 class ObservableList : public ObservableListBase
 {
 public:
@@ -158,7 +158,7 @@ public:
     }
     void clear() { setItems({}); }
     // Stable sort; readers see a layout change, elements keep their identity.
-    template<typename Less>
+    template <typename Less>
     void sort(Less less)
     {
         Q_EMIT layoutAboutToBeChanged();
@@ -205,8 +205,8 @@ public:
         // it holds exactly the elements that come from it.
         m_items.detach();
         T *items = m_items.data();
-        bool upByOne = from[first] == last;    // the window's last element went to its front
-        bool downByOne = from[last] == first;  // its first element went to its end
+        bool upByOne = from[first] == last;   // the window's last element went to its front
+        bool downByOne = from[last] == first; // its first element went to its end
         for (int i = first + 1; i <= last && (upByOne || downByOne); ++i) {
             upByOne = upByOne && from[i] == i - 1;
             downByOne = downByOne && from[i - 1] == i;
@@ -299,7 +299,10 @@ protected:
     QVariant itemVariant(int row) const override
     {
         const T &item = m_items.at(row);
-        if constexpr (requires { item.data(); typename T::Type; }) {
+        if constexpr (requires {
+                          item.data();
+                          typename T::Type;
+                      }) {
             if constexpr (std::is_base_of_v<QObject, typename T::Type>)
                 return QVariant::fromValue(static_cast<QObject *>(item.data()));
             else

@@ -39,7 +39,7 @@ public:
 
     // Keeps the first instance of a type: a later one is deleted unstarted and the registered
     // one is returned.
-    template<typename T>
+    template <typename T>
     T *put(T *object)
     {
         static_assert(std::is_base_of_v<QObject, T>, "services are QObjects");
@@ -54,7 +54,7 @@ public:
     }
 
     // Throws ZarviError naming the type when it was never registered.
-    template<typename T>
+    template <typename T>
     T *find()
     {
         const std::type_index key(typeid(T));
@@ -72,7 +72,7 @@ public:
         return object;
     }
 
-    template<typename T>
+    template <typename T>
     bool has() const
     {
         return m_entries.contains(std::type_index(typeid(T)));

@@ -33,7 +33,7 @@ const QList<Field> &fields()
         f.append({"realtime_tls", Kind::Bool, [](Settings &s, const QString &v) {
                       const QString l = v.trimmed().toLower();
                       s.realtimeTls = l == QLatin1String("true") || l == QLatin1String("1") || l == QLatin1String("yes")
-                                      || l == QLatin1String("on");
+                          || l == QLatin1String("on");
                   }});
         text("realtime_cluster", &Settings::realtimeCluster);
         text("asset_url", &Settings::assetUrl, Kind::HttpUrl);
@@ -47,8 +47,8 @@ const QList<Field> &fields()
         text("push_auth_domain", &Settings::pushAuthDomain);
         text("push_storage_bucket", &Settings::pushStorageBucket);
         text("push_measurement_id", &Settings::pushMeasurementId);
-        f.append({"stall_timeout", Kind::PositiveInt,
-                  [](Settings &s, const QString &v) { s.stallTimeout = v.toInt(); }});
+        f.append(
+            {"stall_timeout", Kind::PositiveInt, [](Settings &s, const QString &v) { s.stallTimeout = v.toInt(); }});
         return f;
     }();
     return all;
@@ -58,8 +58,7 @@ const QList<Field> &fields()
 QString validate(const Field &field, QString &value)
 {
     switch (field.kind) {
-    case Kind::Text:
-        return {};
+    case Kind::Text: return {};
     case Kind::HttpUrl: {
         while (value.endsWith(QLatin1Char('/')))
             value.chop(1);
@@ -80,8 +79,8 @@ QString validate(const Field &field, QString &value)
     }
     case Kind::Bool: {
         static const QStringList accepted = {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("1"),
-                                             QStringLiteral("0"), QStringLiteral("yes"), QStringLiteral("no"),
-                                             QStringLiteral("on"), QStringLiteral("off")};
+                                             QStringLiteral("0"),    QStringLiteral("yes"),   QStringLiteral("no"),
+                                             QStringLiteral("on"),   QStringLiteral("off")};
         if (!accepted.contains(value.trimmed().toLower()))
             return QStringLiteral("is not true or false");
         return {};

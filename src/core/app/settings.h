@@ -48,7 +48,7 @@ struct Settings
 struct Settings::Result
 {
     Settings settings;
-    QString error; // empty on success
+    QString error;      // empty on success
     QString configPath; // the INI file consulted, if any
     bool ok() const { return error.isEmpty(); }
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <exception>
-#include <QByteArray>
 
 // The one error type of the client. Providers and controllers throw it with the Portuguese
 // message the screen shows; records throw RecordError when a JSON object cannot be read.

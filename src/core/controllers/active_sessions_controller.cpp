@@ -13,7 +13,8 @@ ActiveSessionsController::ActiveSessionsController(ServiceRegistry &registry, QO
 {
 }
 
-const QString ActiveSessionsController::loadFailedMessage = QStringLiteral("Não foi possível carregar os atendimentos.");
+const QString ActiveSessionsController::loadFailedMessage =
+    QStringLiteral("Não foi possível carregar os atendimentos.");
 
 QCoro::Task<SessionList *> ActiveSessionsController::getActiveSessions(bool force)
 {
@@ -81,7 +82,7 @@ void ActiveSessionsController::sortSessionsByLastMessageId()
 namespace {
 
 // The element at `from` to `to`, those in between shifting by one.
-template<typename T>
+template <typename T>
 void moveOne(std::vector<T> &v, int from, int to)
 {
     const T moved = v[size_t(from)];
@@ -94,7 +95,7 @@ void moveOne(std::vector<T> &v, int from, int to)
 }
 
 // Display order of two unpinned rows: a message before none, then the newer message first.
-template<typename K>
+template <typename K>
 bool comesBefore(const K &a, const K &b)
 {
     if (a.hasMessage != b.hasMessage)
@@ -134,7 +135,9 @@ bool ActiveSessionsController::sortAfterOneChange(quint64 run)
         // Pinned rows lead; the unpinned ones below are in order without this one.
         const int first = m_pinnedRows;
         const int others = n - first - 1;
-        const auto other = [&](int j) -> const Row & { return m_rows[size_t(first + j + (first + j >= from ? 1 : 0))]; };
+        const auto other = [&](int j) -> const Row & {
+            return m_rows[size_t(first + j + (first + j >= from ? 1 : 0))];
+        };
         const auto partition = [&](auto pred) {
             int lo = 0, hi = others;
             while (lo < hi) {
@@ -273,8 +276,10 @@ bool ActiveSessionsController::watchSessions(std::vector<Session *> listed, std:
     m_watchedGone = false;
     for (const QSharedPointer<Session> &s : *m_sessions) {
         Session *session = s.data();
-        m_watches.push_back(connect(session, &Session::lastMessageChanged, this, [this, session] { noteOrderChange(session); }));
-        m_watches.push_back(connect(session, &Session::isFixedChanged, this, [this, session] { noteOrderChange(session); }));
+        m_watches.push_back(
+            connect(session, &Session::lastMessageChanged, this, [this, session] { noteOrderChange(session); }));
+        m_watches.push_back(
+            connect(session, &Session::isFixedChanged, this, [this, session] { noteOrderChange(session); }));
         // One flag rather than a look at every connection at each sort.
         m_watches.push_back(connect(session, &QObject::destroyed, this, [this] { m_watchedGone = true; }));
     }

@@ -11,7 +11,6 @@
 #include <QVarLengthArray>
 #include <vector>
 
-
 using SessionList = ObservableList<QSharedPointer<Session>>;
 
 // The operator's active sessions in display order, and the one ordering rule of that list:

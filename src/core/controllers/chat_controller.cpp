@@ -57,21 +57,16 @@ Message::Fields echoFields(qint64 id, qint64 sessionId, const QString &type, boo
 QSharedPointer<Message> cardEcho(const SentMessage &sent, qint64 sessionId, const QString &type,
                                  QSharedPointer<Message> replyTo)
 {
-    return QSharedPointer<Message>::create(echoFields(sent.id, sessionId, type, false, sent.content, sent.createdAt,
-                                                      sent.updatedAt, std::move(replyTo)));
+    return QSharedPointer<Message>::create(
+        echoFields(sent.id, sessionId, type, false, sent.content, sent.createdAt, sent.updatedAt, std::move(replyTo)));
 }
 
 } // namespace
 
 ChatController::ChatController(ServiceRegistry &registry, QObject *parent)
-    : QObject(parent)
-    , m_registry(registry)
-    , m_provider(*registry.find<ApiClient>())
-    , m_active(registry.find<ActiveSessionsController>())
-    , m_holding(registry.find<HoldingSessionsController>())
-    , m_templates(new TemplateList(this))
-    , m_operators(new OperatorList(this))
-    , m_contacts(new ContactList(this))
+    : QObject(parent), m_registry(registry), m_provider(*registry.find<ApiClient>()),
+      m_active(registry.find<ActiveSessionsController>()), m_holding(registry.find<HoldingSessionsController>()),
+      m_templates(new TemplateList(this)), m_operators(new OperatorList(this)), m_contacts(new ContactList(this))
 {
 }
 
@@ -140,7 +135,8 @@ void ChatController::openSession(Session *session)
     if (!shared || shared.data() != session) {
         shared.reset();
         for (const QSharedPointer<Department> &d : *m_holding->departments()) {
-            const int row = d->sessions()->indexOf([session](const QSharedPointer<Session> &s) { return s.data() == session; });
+            const int row =
+                d->sessions()->indexOf([session](const QSharedPointer<Session> &s) { return s.data() == session; });
             if (row >= 0) {
                 shared = d->sessions()->at(row);
                 break;
@@ -461,8 +457,8 @@ void ChatController::startReply(Message *message)
         return;
     }
     if (m_session) {
-        const int row = m_session->messages()->indexOf(
-            [message](const QSharedPointer<Message> &m) { return m.data() == message; });
+        const int row =
+            m_session->messages()->indexOf([message](const QSharedPointer<Message> &m) { return m.data() == message; });
         if (row >= 0) {
             startReply(m_session->messages()->at(row));
             return;

@@ -35,7 +35,8 @@ class ChatController : public QObject, public Service
     Q_PROPERTY(ObservableListBase *messageTemplates READ messageTemplatesModel CONSTANT)
     Q_PROPERTY(ObservableListBase *operators READ operatorsModel CONSTANT)
     Q_PROPERTY(ObservableListBase *contacts READ contactsModel CONSTANT)
-    Q_PROPERTY(qint64 selectedContactId READ selectedContactId WRITE setSelectedContactId NOTIFY selectedContactIdChanged)
+    Q_PROPERTY(
+        qint64 selectedContactId READ selectedContactId WRITE setSelectedContactId NOTIFY selectedContactIdChanged)
     Q_PROPERTY(bool isSendingContact READ isSendingContact WRITE setIsSendingContact NOTIFY isSendingContactChanged)
     Q_PROPERTY(bool chatLoaded READ chatLoaded WRITE setChatLoaded NOTIFY chatLoadedChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)

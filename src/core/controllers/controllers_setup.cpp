@@ -33,7 +33,8 @@ void registerControllers(ServiceRegistry &registry)
     registry.put(new SuggestionMessageController(registry));
     registry.put(new ScheduleMessageController(registry));
     registry.put(new FixSessionController(registry));
-    registry.put(new ImageSenderController(registry, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }));
+    registry.put(
+        new ImageSenderController(registry, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }));
 }
 
 void registerMainPageControllers(ServiceRegistry &registry)

@@ -8,10 +8,8 @@
 #include "models/session.h"
 
 FixSessionController::FixSessionController(ServiceRegistry &registry, QObject *parent)
-    : QObject(parent)
-    , m_provider(*registry.find<ApiClient>())
-    , m_active(registry.find<ActiveSessionsController>())
-    , m_chat(registry.has<ChatController>() ? registry.find<ChatController>() : nullptr)
+    : QObject(parent), m_provider(*registry.find<ApiClient>()), m_active(registry.find<ActiveSessionsController>()),
+      m_chat(registry.has<ChatController>() ? registry.find<ChatController>() : nullptr)
 {
 }
 

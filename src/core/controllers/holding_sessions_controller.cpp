@@ -26,7 +26,8 @@ void HoldingSessionsController::sortOldestFirst(Department &department)
     for (const QSharedPointer<Session> &s : *sessions) {
         const auto when = parseIsoDateTime(s->createdAt());
         if (!when)
-            throw ZarviError(QStringLiteral("data de criação inválida na sessão %1: %2").arg(s->id()).arg(s->createdAt()));
+            throw ZarviError(
+                QStringLiteral("data de criação inválida na sessão %1: %2").arg(s->id()).arg(s->createdAt()));
         created.insert(s.data(), when->toMSecsSinceEpoch());
     }
     sessions->sort([&created](const QSharedPointer<Session> &a, const QSharedPointer<Session> &b) {
@@ -142,8 +143,8 @@ QCoro::Task<bool> HoldingSessionsController::initSession(QSharedPointer<Session>
     co_return false;
 }
 
-QCoro::Task<HoldingSessionsController::TakeOutcome> HoldingSessionsController::confirmTake(QSharedPointer<Session> session,
-                                                                                         int dialogId)
+QCoro::Task<HoldingSessionsController::TakeOutcome>
+HoldingSessionsController::confirmTake(QSharedPointer<Session> session, int dialogId)
 {
     if (!session)
         co_return TakeOutcome::Failed;
@@ -151,8 +152,8 @@ QCoro::Task<HoldingSessionsController::TakeOutcome> HoldingSessionsController::c
     try {
         taken = co_await initSession(session);
     } catch (const std::exception &error) {
-        logFailure(lcHoldingSessions(), QStringLiteral("Erro ao iniciar atendimento da sessão %1 : ").arg(session->id()),
-                   error);
+        logFailure(lcHoldingSessions(),
+                   QStringLiteral("Erro ao iniciar atendimento da sessão %1 : ").arg(session->id()), error);
         co_return TakeOutcome::Failed;
     }
     Navigator *navigator = m_registry.has<Navigator>() ? m_registry.find<Navigator>() : nullptr;
@@ -174,7 +175,8 @@ QCoro::Task<HoldingSessionsController::TakeOutcome> HoldingSessionsController::c
 QSharedPointer<Session> HoldingSessionsController::findShared(const Session *session) const
 {
     for (const QSharedPointer<Department> &d : *m_departments) {
-        const int row = d->sessions()->indexOf([session](const QSharedPointer<Session> &s) { return s.data() == session; });
+        const int row =
+            d->sessions()->indexOf([session](const QSharedPointer<Session> &s) { return s.data() == session; });
         if (row >= 0)
             return d->sessions()->at(row);
     }

@@ -33,17 +33,17 @@ QSharedPointer<Message> temporaryMessage(const QString &token, qint64 sessionId,
 {
     const QDateTime now = QDateTime::currentDateTime();
     return QSharedPointer<Message>::create(Message::Fields{.id = 0,
-                                                          .chatSessionId = sessionId,
-                                                          .token = token,
-                                                          .from = QStringLiteral("user"),
-                                                          .type = QStringLiteral("image"),
-                                                          .hasMedia = true,
-                                                          .replyTo = std::move(replyTo),
-                                                          .message = temporaryContent(path),
-                                                          .status = QStringLiteral("uploading"),
-                                                          .createdAt = now,
-                                                          .updatedAt = now,
-                                                          .humanDate = QStringLiteral("Agora")});
+                                                           .chatSessionId = sessionId,
+                                                           .token = token,
+                                                           .from = QStringLiteral("user"),
+                                                           .type = QStringLiteral("image"),
+                                                           .hasMedia = true,
+                                                           .replyTo = std::move(replyTo),
+                                                           .message = temporaryContent(path),
+                                                           .status = QStringLiteral("uploading"),
+                                                           .createdAt = now,
+                                                           .updatedAt = now,
+                                                           .humanDate = QStringLiteral("Agora")});
 }
 
 // The sent message as the upload's answer describes it, with the file it came from.
@@ -53,17 +53,17 @@ QSharedPointer<Message> confirmedMessage(const SentMessage &sent, qint64 session
     const QString content = QString::fromUtf8(
         OrderedJsonWriter().add(QStringLiteral("url"), sent.content).add(QStringLiteral("localPath"), path).toJson());
     return QSharedPointer<Message>::create(Message::Fields{.id = sent.id,
-                                                          .chatSessionId = sessionId,
-                                                          .token = sent.token,
-                                                          .from = QStringLiteral("user"),
-                                                          .type = QStringLiteral("image"),
-                                                          .hasMedia = true,
-                                                          .replyTo = std::move(replyTo),
-                                                          .message = content,
-                                                          .status = QStringLiteral("1"),
-                                                          .createdAt = sent.createdAt,
-                                                          .updatedAt = sent.updatedAt,
-                                                          .humanDate = QStringLiteral("Agora")});
+                                                           .chatSessionId = sessionId,
+                                                           .token = sent.token,
+                                                           .from = QStringLiteral("user"),
+                                                           .type = QStringLiteral("image"),
+                                                           .hasMedia = true,
+                                                           .replyTo = std::move(replyTo),
+                                                           .message = content,
+                                                           .status = QStringLiteral("1"),
+                                                           .createdAt = sent.createdAt,
+                                                           .updatedAt = sent.updatedAt,
+                                                           .humanDate = QStringLiteral("Agora")});
 }
 
 QString errorText(const std::exception &error)
@@ -204,7 +204,7 @@ QCoro::Task<void> ImageSenderController::sendImageOptimistic(QString filePath, q
     ChatController *c = chat();
     const QSharedPointer<Session> open = c->session();
     const int row = open ? open->messages()->indexOf(
-                               [&temporaryId](const QSharedPointer<Message> &m) { return m->token() == temporaryId; })
+                        [&temporaryId](const QSharedPointer<Message> &m) { return m->token() == temporaryId; })
                          : -1;
     if (confirmed) {
         if (row >= 0) {
@@ -229,7 +229,8 @@ bool ImageSenderController::retry(Message *failed)
     if (!failed || !open)
         return false;
     const std::optional<QString> path = localPathOf(failed->message());
-    const int row = open->messages()->indexOf([failed](const QSharedPointer<Message> &m) { return m.data() == failed; });
+    const int row =
+        open->messages()->indexOf([failed](const QSharedPointer<Message> &m) { return m.data() == failed; });
     if (row < 0 || !path || !m_givenPaths.contains(*path))
         return false;
     const qint64 sessionId = failed->chatSessionId();

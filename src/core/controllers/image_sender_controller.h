@@ -6,8 +6,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QSharedPointer>
 #include <QSet>
+#include <QSharedPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>

@@ -30,14 +30,11 @@ std::optional<LoginAttempt::Result> judge(const LoginProvider::Answer &answer)
     using Outcome = LoginAttempt::Outcome;
     using Kind = LoginProvider::Answer::Kind;
     switch (answer.kind) {
-    case Kind::Token:
-        return std::nullopt;
+    case Kind::Token: return std::nullopt;
     case Kind::WrongCredentials:
         return LoginAttempt::Result{Outcome::WrongCredentials, LoginAttempt::kWrongCredentials};
-    case Kind::NoPermission:
-        return LoginAttempt::Result{Outcome::NoPermission, LoginAttempt::kNoPermission};
-    case Kind::BadAnswer:
-        break;
+    case Kind::NoPermission: return LoginAttempt::Result{Outcome::NoPermission, LoginAttempt::kNoPermission};
+    case Kind::BadAnswer: break;
     }
     logLine(lcLogin(), QStringLiteral("Erro ao entrar: a resposta não é um token (código %1)").arg(answer.status));
     return LoginAttempt::Result{Outcome::BadAnswer, kBadAnswer.arg(answer.status)};
@@ -46,11 +43,8 @@ std::optional<LoginAttempt::Result> judge(const LoginProvider::Answer &answer)
 } // namespace
 
 LoginAttempt::LoginAttempt(ServiceRegistry &registry, QObject *parent)
-    : QObject(parent)
-    , m_registry(registry)
-    , m_provider(*registry.find<ApiClient>())
-    , m_store(registry.find<SecureStore>())
-    , m_user(registry.find<UserController>())
+    : QObject(parent), m_registry(registry), m_provider(*registry.find<ApiClient>()),
+      m_store(registry.find<SecureStore>()), m_user(registry.find<UserController>())
 {
 }
 

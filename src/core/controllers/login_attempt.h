@@ -27,10 +27,10 @@ public:
         LoggedIn, // token stored, queues loaded, "/" open
         WrongCredentials,
         NoPermission,
-        BadAnswer, // neither a token nor a known refusal: nothing stored
+        BadAnswer,   // neither a token nor a known refusal: nothing stored
         Unreachable, // the request itself failed
         StoreFailed, // the secure store refused the token
-        LoadFailed, // token stored, but loading a queue failed: the page stays
+        LoadFailed,  // token stored, but loading a queue failed: the page stays
     };
     Q_ENUM(Outcome)
 

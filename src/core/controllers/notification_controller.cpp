@@ -104,8 +104,8 @@ void NotificationController::showNotification(const QString &text, const QString
     if (!m_desktopEnabled)
         return;
     const QString base = m_assetUrl.isEmpty() ? Settings::current().assetUrl : m_assetUrl;
-    const QString dir = m_supportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                               : m_supportDir;
+    const QString dir =
+        m_supportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : m_supportDir;
     QPointer<NotificationController> self(this);
     fetchIconAndShow(self, m_nam, QUrl(base + iconPath), dir, [self, title, text](const QString &file) {
         if (!self)

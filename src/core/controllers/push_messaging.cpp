@@ -6,8 +6,8 @@
 
 PushMessaging::Config PushMessaging::configFrom(const Settings &settings)
 {
-    return Config{settings.pushApiKey,     settings.pushAppId,         settings.pushSenderId,
-                  settings.pushProjectId, settings.pushAuthDomain,    settings.pushStorageBucket,
+    return Config{settings.pushApiKey,       settings.pushAppId,      settings.pushSenderId,
+                  settings.pushProjectId,    settings.pushAuthDomain, settings.pushStorageBucket,
                   settings.pushMeasurementId};
 }
 

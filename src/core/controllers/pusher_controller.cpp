@@ -14,10 +14,9 @@
 
 PusherController::PusherController(ServiceRegistry &registry, std::optional<PusherClient::Options> options,
                                    QObject *parent)
-    : QObject(parent)
-    , m_registry(registry)
-    , m_options(options ? *options : PusherClient::Options::fromSettings(Settings::current()))
-    , m_events(new RealtimeEvents(registry, this))
+    : QObject(parent), m_registry(registry),
+      m_options(options ? *options : PusherClient::Options::fromSettings(Settings::current())),
+      m_events(new RealtimeEvents(registry, this))
 {
     // The conversation on screen is followed on its own channel, and only that one.
     ChatController *chat = registry.find<ChatController>();
@@ -42,7 +41,7 @@ void PusherController::setConnected(bool value)
     Q_EMIT isConnectedChanged();
 }
 
-template<typename Handler>
+template <typename Handler>
 void PusherController::bindEvent(PusherChannel *channel, const char *event, Handler handler)
 {
     RealtimeEvents *events = m_events;
@@ -183,8 +182,9 @@ void PusherController::subscribeDepartments()
         m_departmentChannels.insert(name);
         const qint64 departmentId = department->id();
         RealtimeEvents *events = m_events;
-        channel->bind(QStringLiteral("NewHoldingSessionEvent"),
-                      [events, departmentId](const QJsonValue &data) { events->newHoldingSession(departmentId, data); });
+        channel->bind(QStringLiteral("NewHoldingSessionEvent"), [events, departmentId](const QJsonValue &data) {
+            events->newHoldingSession(departmentId, data);
+        });
         bindEvent(channel, "FinishHoldingSessionEvent", &RealtimeEvents::finishHoldingSession);
         bindEvent(channel, "NewHoldingMessageEvent", &RealtimeEvents::newHoldingMessage);
         channel->subscribe();
@@ -193,7 +193,8 @@ void PusherController::subscribeDepartments()
 
 void PusherController::startHoldingSessionsEvents()
 {
-    runDetached(this, holdingSessionsEvents(), FailureLog(lcRealtime(), QStringLiteral("Erro ao acompanhar as filas: ")));
+    runDetached(this, holdingSessionsEvents(),
+                FailureLog(lcRealtime(), QStringLiteral("Erro ao acompanhar as filas: ")));
 }
 
 void PusherController::holdingSessionEvent()

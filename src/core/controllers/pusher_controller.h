@@ -66,7 +66,7 @@ private:
     void bindHoldingDeletion();
     // Leaves the conversation channel followed, unless it is that session's.
     void leaveSessionChannelUnless(qint64 sessionId);
-    template<typename Handler>
+    template <typename Handler>
     void bindEvent(PusherChannel *channel, const char *event, Handler handler);
 
     ServiceRegistry &m_registry;

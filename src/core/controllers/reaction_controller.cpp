@@ -77,9 +77,8 @@ void ReactionController::removeReactionLocally(Message &message)
     const QSharedPointer<User> user = currentUser();
     const qint64 id = user->id();
     const QString slug = user->hashSlug();
-    message.reactions()->removeIf([id, &slug](const Reaction &r) {
-        return r.userId == id || (!slug.isEmpty() && r.token == slug);
-    });
+    message.reactions()->removeIf(
+        [id, &slug](const Reaction &r) { return r.userId == id || (!slug.isEmpty() && r.token == slug); });
 }
 
 void ReactionController::reactionFromEvent(Message &message, const QJsonObject &reaction)
@@ -94,8 +93,8 @@ void ReactionController::reactionFromEvent(Message &message, const QJsonObject &
     const QString token = reaction.value(QLatin1String("token")).toString();
     const QSharedPointer<User> user = currentUser();
     const bool namesSomeone = userId || costumerId || !token.isEmpty();
-    const bool isOperator = !namesSomeone || (userId && *userId == user->id())
-                            || (!token.isEmpty() && token == user->hashSlug());
+    const bool isOperator =
+        !namesSomeone || (userId && *userId == user->id()) || (!token.isEmpty() && token == user->hashSlug());
     if (isOperator) {
         removeReactionLocally(message);
         if (!remove)
@@ -106,7 +105,7 @@ void ReactionController::reactionFromEvent(Message &message, const QJsonObject &
     // Someone else's reaction: replacing the operator's with it would show it as theirs.
     message.reactions()->removeIf([&](const Reaction &r) {
         return (userId && r.userId == userId) || (costumerId && r.costumerId == costumerId)
-               || (!token.isEmpty() && r.token == token);
+            || (!token.isEmpty() && r.token == token);
     });
     if (remove)
         return;

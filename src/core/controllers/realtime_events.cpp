@@ -184,7 +184,7 @@ void logStopped(const char *event, const std::exception &error)
 }
 
 // Runs one handler; whatever it throws ends that event only.
-template<typename F>
+template <typename F>
 void guarded(const char *event, F &&handler)
 {
     try {
@@ -197,14 +197,10 @@ void guarded(const char *event, F &&handler)
 } // namespace
 
 RealtimeEvents::RealtimeEvents(ServiceRegistry &registry, QObject *parent)
-    : QObject(parent)
-    , m_registry(registry)
-    , m_costumers(*registry.find<ApiClient>())
-    , m_user(registry.find<UserController>())
-    , m_notifications(registry.find<NotificationController>())
-    , m_holding(registry.find<HoldingSessionsController>())
-    , m_active(registry.find<ActiveSessionsController>())
-    , m_chat(registry.find<ChatController>())
+    : QObject(parent), m_registry(registry), m_costumers(*registry.find<ApiClient>()),
+      m_user(registry.find<UserController>()), m_notifications(registry.find<NotificationController>()),
+      m_holding(registry.find<HoldingSessionsController>()), m_active(registry.find<ActiveSessionsController>()),
+      m_chat(registry.find<ChatController>())
 {
 }
 
@@ -337,8 +333,8 @@ void RealtimeEvents::reaction(const QJsonValue &data)
         const QJsonValue chatMessage = at(data, {"reaction", "chat_message"});
         if (!chatMessage.isObject())
             return;
-        const QSharedPointer<Message> message = eventTarget(m_chat->session(), intAt(chatMessage, {"id"}),
-                                                            intAt(chatMessage, {"chat_session_id"}));
+        const QSharedPointer<Message> message =
+            eventTarget(m_chat->session(), intAt(chatMessage, {"id"}), intAt(chatMessage, {"chat_session_id"}));
         if (!message || !m_registry.has<ReactionController>())
             return;
         m_registry.find<ReactionController>()->reactionFromEvent(*message, at(data, {"reaction"}).toObject());
@@ -348,8 +344,8 @@ void RealtimeEvents::reaction(const QJsonValue &data)
 void RealtimeEvents::editedMessage(const QJsonValue &data)
 {
     guarded("EditedMessageEvent", [&] {
-        const QSharedPointer<Message> message = eventTarget(m_chat->session(), intAt(data, {"message", "id"}),
-                                                            intAt(data, {"message", "chat_session_id"}));
+        const QSharedPointer<Message> message =
+            eventTarget(m_chat->session(), intAt(data, {"message", "id"}), intAt(data, {"message", "chat_session_id"}));
         if (!message || !m_registry.has<EditMessageController>())
             return;
         const QString text = Helpers::whatsAppParser(requireText(data, {"message", "message"}, "message.message"));
@@ -505,7 +501,8 @@ void RealtimeEvents::holdingSessionMessageDeleted(const QJsonValue &data)
             if (const QSharedPointer<Message> message = findMessage(*open, id))
                 message->setStatus(QStringLiteral("5"));
         for (const QSharedPointer<Department> &d : *m_holding->departments()) {
-            const int row = d->sessions()->indexOf([sessionId](const QSharedPointer<Session> &s) { return s->id() == sessionId; });
+            const int row =
+                d->sessions()->indexOf([sessionId](const QSharedPointer<Session> &s) { return s->id() == sessionId; });
             if (row < 0)
                 continue;
             const QSharedPointer<Message> last = d->sessions()->at(row)->lastMessage();
@@ -544,8 +541,8 @@ QCoro::Task<void> RealtimeEvents::newHoldingSession(qint64 departmentId, QJsonVa
         if (!department)
             return;
         const bool queued = department->sessions()->indexOf([&session](const QSharedPointer<Session> &s) {
-                                return s->id() == session->id();
-                            }) >= 0;
+            return s->id() == session->id();
+        }) >= 0;
         if (!queued) {
             department->sessions()->append(session);
             HoldingSessionsController::sortOldestFirst(*department);
@@ -558,7 +555,8 @@ void RealtimeEvents::finishHoldingSession(const QJsonValue &data)
 {
     guarded("FinishHoldingSessionEvent", [&] {
         const QSharedPointer<Session> session = sessionFrom(data);
-        m_holding->removeHoldingSessionByCostumerId(requireInt(data, {"session", "costumer_id"}, "session.costumer_id"));
+        m_holding->removeHoldingSessionByCostumerId(
+            requireInt(data, {"session", "costumer_id"}, "session.costumer_id"));
         if (openConversationId() != session->id())
             return;
         // The taker's own client hears this too: the session it just took is now in its
@@ -581,8 +579,8 @@ void RealtimeEvents::newHoldingMessage(const QJsonValue &data)
         if (!department)
             return;
         const qint64 sessionId = requireInt(data, {"message", "session", "id"}, "message.session.id");
-        const int row =
-            department->sessions()->indexOf([sessionId](const QSharedPointer<Session> &s) { return s->id() == sessionId; });
+        const int row = department->sessions()->indexOf(
+            [sessionId](const QSharedPointer<Session> &s) { return s->id() == sessionId; });
         if (row < 0)
             return;
         const QSharedPointer<Session> session = department->sessions()->at(row);

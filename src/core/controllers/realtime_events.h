@@ -30,9 +30,9 @@ class RealtimeEvents : public QObject
     Q_OBJECT
 
 public:
-    static const QString transferredText;       // "Um novo atendimento foi transferido para você."
-    static const QString newHoldingText;        // "Novo atendimento em espera!"
-    static const QString botDisconnectedText;   // "O bot está desconectado! A mensagem não foi enviada!"
+    static const QString transferredText;     // "Um novo atendimento foi transferido para você."
+    static const QString newHoldingText;      // "Novo atendimento em espera!"
+    static const QString botDisconnectedText; // "O bot está desconectado! A mensagem não foi enviada!"
 
     // Looks up the controllers it changes in the registry now.
     explicit RealtimeEvents(ServiceRegistry &registry, QObject *parent = nullptr);

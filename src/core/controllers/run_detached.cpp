@@ -19,8 +19,7 @@ void FailureLog::writeUnknown() const
 namespace {
 
 QCoro::Task<void> awaitDetached(QPointer<QObject> context, QCoro::Task<void> task, FailureLog log,
-                                std::function<void(const std::exception &)> onFailure,
-                                std::function<void()> onFinished)
+                                std::function<void(const std::exception &)> onFailure, std::function<void()> onFinished)
 {
     try {
         co_await std::move(task);

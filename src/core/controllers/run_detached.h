@@ -33,7 +33,7 @@ void runDetached(QObject *context, QCoro::Task<void> task, FailureLog log,
                  std::function<void(const std::exception &)> onFailure = {}, std::function<void()> onFinished = {});
 
 namespace detail {
-template<typename T>
+template <typename T>
 QCoro::Task<void> withoutResult(QCoro::Task<T> task)
 {
     co_await std::move(task);
@@ -41,7 +41,7 @@ QCoro::Task<void> withoutResult(QCoro::Task<T> task)
 } // namespace detail
 
 // The same for an operation whose result nobody reads.
-template<typename T>
+template <typename T>
 void runDetached(QObject *context, QCoro::Task<T> task, FailureLog log,
                  std::function<void(const std::exception &)> onFailure = {}, std::function<void()> onFinished = {})
 {

@@ -42,8 +42,8 @@ QJsonValue idOrNull(qint64 id)
 
 const QString ScheduleMessageController::localDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 const QString ScheduleMessageController::dateFieldFormat = QStringLiteral("dd/MM/yyyy HH:mm");
-const QString ScheduleMessageController::formIncompleteMessage
-    = QStringLiteral("Preencha todos os campos antes de agendar!");
+const QString ScheduleMessageController::formIncompleteMessage =
+    QStringLiteral("Preencha todos os campos antes de agendar!");
 const QString ScheduleMessageController::createdMessage = QStringLiteral("Mensagem agendada com sucesso!");
 const QString ScheduleMessageController::updatedMessage = QStringLiteral("Mensagem atualizada com sucesso!");
 const QString ScheduleMessageController::createFailedMessage = QStringLiteral("Não foi possível agendar a mensagem.");
@@ -52,11 +52,8 @@ const QString ScheduleMessageController::deletedMessage = QStringLiteral("Mensag
 const QString ScheduleMessageController::noTransferText = QStringLiteral("Não Transferir");
 
 ScheduleMessageController::ScheduleMessageController(ServiceRegistry &registry, QObject *parent)
-    : QObject(parent)
-    , m_registry(registry)
-    , m_provider(*registry.find<ApiClient>())
-    , m_scheduledMessages(new ScheduleMessageList(this))
-    , m_channels(new ObservableList<Channel>(this))
+    : QObject(parent), m_registry(registry), m_provider(*registry.find<ApiClient>()),
+      m_scheduledMessages(new ScheduleMessageList(this)), m_channels(new ObservableList<Channel>(this))
 {
 }
 
@@ -268,7 +265,8 @@ QJsonObject ScheduleMessageController::formMap(const QJsonValue &sessionId, cons
     map.insert(QStringLiteral("message_type"), QStringLiteral("text"));
     map.insert(QStringLiteral("costumer_token"), costumerToken);
     map.insert(QStringLiteral("channel_id"),
-               channel.isNull() || !channel.isValid() ? QJsonValue(QJsonValue::Null) : QJsonValue(channel.toLongLong()));
+               channel.isNull() || !channel.isValid() ? QJsonValue(QJsonValue::Null)
+                                                      : QJsonValue(channel.toLongLong()));
     map.insert(QStringLiteral("contact_id"), contactId);
     map.insert(QStringLiteral("transferred_operator_id"), idOrNull(m_transferredOperatorId));
     return map;
@@ -296,13 +294,13 @@ void ScheduleMessageController::setLoading(bool loading)
     Q_EMIT isLoadingChanged();
 }
 
-#define ZARVI_SETTER(Name, Type, member, signal) \
-    void ScheduleMessageController::Name(Type value) \
-    { \
-        if (member == value) \
-            return; \
-        member = value; \
-        Q_EMIT signal(); \
+#define ZARVI_SETTER(Name, Type, member, signal)                                                                       \
+    void ScheduleMessageController::Name(Type value)                                                                   \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        Q_EMIT signal();                                                                                               \
     }
 ZARVI_SETTER(setMessage, const QString &, m_message, messageChanged)
 ZARVI_SETTER(setScheduledAt, const QString &, m_scheduledAt, scheduledAtChanged)

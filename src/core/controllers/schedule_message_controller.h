@@ -32,7 +32,8 @@ class ScheduleMessageController : public QObject, public Service
     Q_PROPERTY(QString scheduledAt READ scheduledAt WRITE setScheduledAt NOTIFY scheduledAtChanged)
     Q_PROPERTY(QString costumerToken READ costumerToken WRITE setCostumerToken NOTIFY costumerTokenChanged)
     Q_PROPERTY(qint64 contactId READ contactId WRITE setContactId NOTIFY contactIdChanged)
-    Q_PROPERTY(qint64 transferredOperatorId READ transferredOperatorId WRITE setTransferredOperatorId NOTIFY transferredOperatorIdChanged)
+    Q_PROPERTY(qint64 transferredOperatorId READ transferredOperatorId WRITE setTransferredOperatorId NOTIFY
+                   transferredOperatorIdChanged)
     Q_PROPERTY(bool isDataLoaded READ isDataLoaded WRITE setIsDataLoaded NOTIFY isDataLoadedChanged)
     Q_PROPERTY(ObservableListBase *channels READ channelsModel CONSTANT)
     // The form's input fields: the screen reads them when it is built and writes them as the

@@ -25,7 +25,8 @@ void SessionOpening::openRow(Session *session, bool holding)
     else
         notifications->markSessionAsSeen(session->id());
     if (!chat->desktopLayout())
-        m_registry.find<Navigator>()->push(QStringLiteral("/chat"), {{QStringLiteral("session"), QVariant::fromValue(session)}});
+        m_registry.find<Navigator>()->push(QStringLiteral("/chat"),
+                                           {{QStringLiteral("session"), QVariant::fromValue(session)}});
 }
 
 void SessionOpening::openSearchResult(SessionSearch *search, int row, bool page)

@@ -80,8 +80,8 @@ void SessionSearch::getSessions(const QString &q)
 }
 
 QList<QSharedPointer<Session>> SessionSearch::matching(const QList<QSharedPointer<Session>> &active,
-                                                      const QList<QSharedPointer<Department>> &departments,
-                                                      const QString &q)
+                                                       const QList<QSharedPointer<Department>> &departments,
+                                                       const QString &q)
 {
     const QString lower = q.toLower();
     QList<QSharedPointer<Session>> out;

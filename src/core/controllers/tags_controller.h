@@ -21,7 +21,7 @@ class TagsController : public QObject, public Service
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 
 public:
-    static constexpr int kNoticeMs = 600;              // how long the tap's bar shows
+    static constexpr int kNoticeMs = 600; // how long the tap's bar shows
     static constexpr quint32 kBackgroundFallback = 0xFF000000;
     static constexpr quint32 kTextFallback = 0xFFF3F4F6;
 

@@ -51,20 +51,16 @@ QVariantMap chatArguments(const QSharedPointer<Session> &session)
 
 } // namespace
 
-const QString UserController::startIncompleteMessage
-    = QStringLiteral("Preencha todos os campos antes de iniciar o atendimento!");
+const QString UserController::startIncompleteMessage =
+    QStringLiteral("Preencha todos os campos antes de iniciar o atendimento!");
 const QString UserController::startSucceededMessage = QStringLiteral("Atendimento iniciado com sucesso!");
 const QString UserController::startFailedMessage = QStringLiteral("Não foi possível iniciar o atendimento.");
-const QString UserController::startFailedMessageNarrow
-    = QStringLiteral("Não foi possível iniciar o atendimento. Tente novamente.");
+const QString UserController::startFailedMessageNarrow =
+    QStringLiteral("Não foi possível iniciar o atendimento. Tente novamente.");
 
 UserController::UserController(ServiceRegistry &registry, QObject *parent)
-    : QObject(parent)
-    , m_registry(registry)
-    , m_api(registry.find<ApiClient>())
-    , m_store(registry.find<SecureStore>())
-    , m_provider(*m_api)
-    , m_user(User::placeholder())
+    : QObject(parent), m_registry(registry), m_api(registry.find<ApiClient>()), m_store(registry.find<SecureStore>()),
+      m_provider(*m_api), m_user(User::placeholder())
 {
     m_debounceTimer.setSingleShot(true);
     m_debounceTimer.setInterval(kDebounceMs);
@@ -101,7 +97,7 @@ QCoro::Task<void> UserController::refreshUser()
     }
     if (signOuts != m_signOuts)
         co_return; // the account of an operator who signed out since, good or bad
-    if (!user) { // the token was refused
+    if (!user) {   // the token was refused
         m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/login"));
         co_return;
     }

@@ -30,7 +30,8 @@ class UserController : public QObject, public Service
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isClosing READ isClosing WRITE setClosing NOTIFY isClosingChanged)
     Q_PROPERTY(bool contactMode READ contactMode NOTIFY contactModeChanged)
-    Q_PROPERTY(QVariant selectedChannelId READ selectedChannelId WRITE setSelectedChannelId NOTIFY selectedChannelIdChanged)
+    Q_PROPERTY(
+        QVariant selectedChannelId READ selectedChannelId WRITE setSelectedChannelId NOTIFY selectedChannelIdChanged)
     Q_PROPERTY(QString countryCode READ countryCode WRITE setCountryCode NOTIFY countryCodeChanged)
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
     // The narrow form's fields keep their text between openings; nobody watches them.
@@ -40,9 +41,9 @@ class UserController : public QObject, public Service
 public:
     static constexpr int kDebounceMs = 800;
     // The new-conversation form's notices.
-    static const QString startIncompleteMessage;  // "Preencha todos os campos antes de iniciar o atendimento!"
-    static const QString startSucceededMessage;   // "Atendimento iniciado com sucesso!"
-    static const QString startFailedMessage;      // wide form
+    static const QString startIncompleteMessage;   // "Preencha todos os campos antes de iniciar o atendimento!"
+    static const QString startSucceededMessage;    // "Atendimento iniciado com sucesso!"
+    static const QString startFailedMessage;       // wide form
     static const QString startFailedMessageNarrow; // narrow form: also asks to try again
 
     explicit UserController(ServiceRegistry &registry, QObject *parent = nullptr);

@@ -12,7 +12,7 @@ namespace {
 bool sameRecord(const VersionModel &a, const VersionModel &b)
 {
     return a.name == b.name && a.build == b.build && a.releaseNotes == b.releaseNotes
-           && a.downloadLink == b.downloadLink;
+        && a.downloadLink == b.downloadLink;
 }
 
 } // namespace
@@ -54,11 +54,8 @@ void VersionsController::apply(const VersionModel &published)
             Q_EMIT latestVersionChanged();
         }
         break;
-    case AppBuild::Published::Newer:
-        Q_EMIT updateAvailable(published);
-        break;
-    case AppBuild::Published::Older:
-        break;
+    case AppBuild::Published::Newer: Q_EMIT updateAvailable(published); break;
+    case AppBuild::Published::Older: break;
     }
 }
 

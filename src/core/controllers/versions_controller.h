@@ -21,7 +21,7 @@ class VersionsController : public QObject, public Service
     Q_PROPERTY(bool hasLatestVersion READ hasLatestVersion NOTIFY latestVersionChanged)
 
 public:
-    static const QString unknownVersionName;    // "v?.?.?"
+    static const QString unknownVersionName; // "v?.?.?"
     // Told by the update dialog when the download link cannot be opened.
     static const QString openLinkFailedMessage; // "Não foi possível abrir o link."
 

@@ -24,27 +24,15 @@ struct Message::Core
 };
 
 Message::Message(Fields fields, QObject *parent)
-    : QObject(parent),
-      m_id(fields.id),
-      m_chatSessionId(fields.chatSessionId),
-      m_token(std::move(fields.token)),
-      m_from(internRecordString(fields.from)),
-      m_type(internRecordString(fields.type)),
-      m_message(std::move(fields.message)),
-      m_humanDate(internRecordString(fields.humanDate)),
-      m_replyTo(std::move(fields.replyTo)),
-      m_updatedAt(fields.updatedAt),
-      m_costumerId(fields.costumerId.value_or(0)),
+    : QObject(parent), m_id(fields.id), m_chatSessionId(fields.chatSessionId), m_token(std::move(fields.token)),
+      m_from(internRecordString(fields.from)), m_type(internRecordString(fields.type)),
+      m_message(std::move(fields.message)), m_humanDate(internRecordString(fields.humanDate)),
+      m_replyTo(std::move(fields.replyTo)), m_updatedAt(fields.updatedAt), m_costumerId(fields.costumerId.value_or(0)),
       m_userId(fields.userId.value_or(0)),
       m_location(fields.location ? std::make_unique<const Location>(std::move(*fields.location)) : nullptr),
-      m_core(std::make_shared<Core>()),
-      m_hasMedia(fields.hasMedia),
-      m_isForwarded(fields.isForwarded),
-      m_isStatus(fields.isStatus),
-      m_isStarred(fields.isStarred),
-      m_broadcast(fields.broadcast),
-      m_hasCostumerId(fields.costumerId.has_value()),
-      m_hasUserId(fields.userId.has_value())
+      m_core(std::make_shared<Core>()), m_hasMedia(fields.hasMedia), m_isForwarded(fields.isForwarded),
+      m_isStatus(fields.isStatus), m_isStarred(fields.isStarred), m_broadcast(fields.broadcast),
+      m_hasCostumerId(fields.costumerId.has_value()), m_hasUserId(fields.userId.has_value())
 {
     m_core->status = internRecordString(fields.status);
     m_core->createdAt = fields.createdAt;
@@ -54,28 +42,14 @@ Message::Message(Fields fields, QObject *parent)
 }
 
 Message::Message(const Message &source, QSharedPointer<Message> replyTo)
-    : QObject(nullptr),
-      m_id(source.m_id),
-      m_chatSessionId(source.m_chatSessionId),
-      m_token(source.m_token),
-      m_from(source.m_from),
-      m_type(source.m_type),
-      m_message(source.m_message),
-      m_humanDate(source.m_humanDate),
-      m_replyTo(std::move(replyTo)),
-      m_updatedAt(source.m_updatedAt),
-      m_costumerId(source.m_costumerId),
+    : QObject(nullptr), m_id(source.m_id), m_chatSessionId(source.m_chatSessionId), m_token(source.m_token),
+      m_from(source.m_from), m_type(source.m_type), m_message(source.m_message), m_humanDate(source.m_humanDate),
+      m_replyTo(std::move(replyTo)), m_updatedAt(source.m_updatedAt), m_costumerId(source.m_costumerId),
       m_userId(source.m_userId),
       m_location(source.m_location ? std::make_unique<const Location>(*source.m_location) : nullptr),
-      m_core(source.m_core),
-      m_timeCore(source.m_timeCore),
-      m_hasMedia(source.m_hasMedia),
-      m_isForwarded(source.m_isForwarded),
-      m_isStatus(source.m_isStatus),
-      m_isStarred(source.m_isStarred),
-      m_broadcast(source.m_broadcast),
-      m_hasCostumerId(source.m_hasCostumerId),
-      m_hasUserId(source.m_hasUserId)
+      m_core(source.m_core), m_timeCore(source.m_timeCore), m_hasMedia(source.m_hasMedia),
+      m_isForwarded(source.m_isForwarded), m_isStatus(source.m_isStatus), m_isStarred(source.m_isStarred),
+      m_broadcast(source.m_broadcast), m_hasCostumerId(source.m_hasCostumerId), m_hasUserId(source.m_hasUserId)
 {
     attach();
 }
@@ -102,7 +76,7 @@ QSharedPointer<Message> Message::clone() const
 // Emits signal on every message that reads core through the given member. A slot may delete
 // a message, so each one is looked up again before it is told; the core itself is held here,
 // since a slot may also drop the last message that owned it.
-template<typename Signal>
+template <typename Signal>
 void Message::notify(std::shared_ptr<Core> core, std::shared_ptr<Core> Message::*slot, Signal signal)
 {
     const auto members = core->members;

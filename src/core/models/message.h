@@ -172,7 +172,7 @@ private:
     Message(const Message &source, QSharedPointer<Message> replyTo);
     void attach();
     void emitCreatedAtChanged();
-    template<typename Signal>
+    template <typename Signal>
     static void notify(std::shared_ptr<Core> core, std::shared_ptr<Core> Message::*slot, Signal signal);
 
     qint64 m_id;

@@ -33,8 +33,8 @@ ScheduleMessage ScheduleMessage::fromJson(const JsonObjectView &object)
 
 static std::array<std::pair<QString, QJsonValue>, 11> scheduleFields(const ScheduleMessage &s)
 {
-    const QJsonValue scheduledAt = s.scheduledAt.isValid() ? QJsonValue(toIsoString(s.scheduledAt))
-                                                           : QJsonValue(QJsonValue::Null);
+    const QJsonValue scheduledAt =
+        s.scheduledAt.isValid() ? QJsonValue(toIsoString(s.scheduledAt)) : QJsonValue(QJsonValue::Null);
     return {{
         {QStringLiteral("id"), s.id},
         {QStringLiteral("session_id"), jsonOrNull(s.sessionId)},

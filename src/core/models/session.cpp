@@ -11,21 +11,13 @@ Session::~Session()
 }
 
 Session::Session(Fields fields, QObject *parent)
-    : QObject(parent),
-      m_id(fields.id),
+    : QObject(parent), m_id(fields.id),
       m_costumer(fields.costumer ? std::move(fields.costumer) : Costumer::placeholder()),
-      m_departmentId(fields.departmentId),
-      m_status(std::move(fields.status)),
-      m_createdAt(std::move(fields.createdAt)),
-      m_lastMessage(std::move(fields.lastMessage)),
-      m_tags(new ObservableList<Tag>(this)),
-      m_messages(new ObservableList<QSharedPointer<Message>>(this)),
-      m_gptPermission(fields.gptPermission),
-      m_hasNewMessages(fields.hasNewMessages),
-      m_isContact(fields.isContact),
-      m_isFixed(fields.isFixed),
-      m_hasLastMessage(!m_lastMessage.isNull()),
-      m_lastMessageId(m_lastMessage ? m_lastMessage->id() : 0)
+      m_departmentId(fields.departmentId), m_status(std::move(fields.status)), m_createdAt(std::move(fields.createdAt)),
+      m_lastMessage(std::move(fields.lastMessage)), m_tags(new ObservableList<Tag>(this)),
+      m_messages(new ObservableList<QSharedPointer<Message>>(this)), m_gptPermission(fields.gptPermission),
+      m_hasNewMessages(fields.hasNewMessages), m_isContact(fields.isContact), m_isFixed(fields.isFixed),
+      m_hasLastMessage(!m_lastMessage.isNull()), m_lastMessageId(m_lastMessage ? m_lastMessage->id() : 0)
 {
 }
 

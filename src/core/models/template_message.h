@@ -21,8 +21,8 @@ class TemplateMessage : public QObject
     Q_PROPERTY(QDateTime updated READ updated CONSTANT)
 
 public:
-    TemplateMessage(qint64 id, qint64 companyId, QString trigger, QString message, QDateTime created,
-                    QDateTime updated, QObject *parent = nullptr);
+    TemplateMessage(qint64 id, qint64 companyId, QString trigger, QString message, QDateTime created, QDateTime updated,
+                    QObject *parent = nullptr);
 
     // Every key is required; throws RecordError.
     static QSharedPointer<TemplateMessage> fromJson(const QJsonObject &object);

@@ -132,28 +132,26 @@ QCoro::Task<QNetworkRequest> ApiClient::buildRequest(const QUrl &url, HeaderSet 
         request.setRawHeader("content-type", "application/json");
         request.setRawHeader("authorization", bearer);
         break;
-    case HeaderSet::Upload:
-        request.setRawHeader("authorization", bearer);
-        break;
+    case HeaderSet::Upload: request.setRawHeader("authorization", bearer); break;
     case HeaderSet::ChannelAuth:
         request.setRawHeader("Accept", "application/json");
         request.setRawHeader("Authorization", bearer);
         break;
-    case HeaderSet::Login:
-        break;
+    case HeaderSet::Login: break;
     }
     co_return request;
 }
 
 QCoro::Task<ApiResponse> ApiClient::finish(QNetworkReply *rawReply, const QString &what)
 {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(rawReply, [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(rawReply,
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || reply->error() == QNetworkReply::InsecureRedirectError
-        || reply->error() == QNetworkReply::TooManyRedirectsError || reply->error() == QNetworkReply::OperationCanceledError
-        || reply->error() == QNetworkReply::TimeoutError) {
+        || reply->error() == QNetworkReply::TooManyRedirectsError
+        || reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
         qCWarning(lcApi) << what << "failed:" << reply->errorString();
         throw ZarviError(QStringLiteral("Falha de comunicação com o servidor: %1").arg(reply->errorString()));
     }
@@ -237,8 +235,9 @@ QCoro::Task<ApiResponse> ApiClient::postMultipart(const QString &path, const Que
         if (!file->open(QIODevice::ReadOnly))
             throw ZarviError(QStringLiteral("Não foi possível ler o arquivo %1").arg(QFileInfo(filePath).fileName()));
         QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\""
-                                                     + quotedFileName(QFileInfo(filePath).fileName()) + "\"");
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=\"file\"; filename=\"" + quotedFileName(QFileInfo(filePath).fileName())
+                              + "\"");
         part.setRawHeader("Content-Type", "application/octet-stream");
         part.setRawHeader("Content-Length", QByteArray::number(file->size()));
         part.setBodyDevice(file);

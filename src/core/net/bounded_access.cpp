@@ -10,20 +10,23 @@ BoundedAccessManager::BoundedAccessManager(const FetchLimits &limits, const Addr
     setTransferTimeout(limits.stallMs); // for what Qt serves itself
 }
 
-QNetworkReply *BoundedAccessManager::createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData)
+QNetworkReply *BoundedAccessManager::createRequest(Operation op, const QNetworkRequest &request,
+                                                   QIODevice *outgoingData)
 {
     const QUrl url = request.url();
     const QString scheme = url.scheme();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         if (op != GetOperation)
-            return new BoundedReply(request, QNetworkReply::ContentOperationNotPermittedError, QStringLiteral("only GET is served"), this);
+            return new BoundedReply(request, QNetworkReply::ContentOperationNotPermittedError,
+                                    QStringLiteral("only GET is served"), this);
         return new BoundedReply(m_inner, request, m_limits, m_policy, this);
     }
     const bool local = scheme == QLatin1String("qrc") || scheme == QLatin1String("data")
         || (scheme == QLatin1String("file") && url.host().isEmpty());
     if (local && op == GetOperation)
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
-    return new BoundedReply(request, QNetworkReply::ProtocolUnknownError, QStringLiteral("%1 addresses are not served").arg(scheme), this);
+    return new BoundedReply(request, QNetworkReply::ProtocolUnknownError,
+                            QStringLiteral("%1 addresses are not served").arg(scheme), this);
 }
 
 BoundedReply::BoundedReply(QNetworkAccessManager *inner, const QNetworkRequest &request, const FetchLimits &limits,
@@ -45,7 +48,8 @@ BoundedReply::BoundedReply(const QNetworkRequest &request, NetworkError error, c
     setUrl(request.url());
     open(QIODevice::ReadOnly);
     // Reported from the event loop, like any reply: whoever asked connects after get() returns.
-    QMetaObject::invokeMethod(this, [this, error, why] { failWith(error, why); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, error, why] { failWith(error, why); }, Qt::QueuedConnection);
 }
 
 void BoundedReply::fetched()

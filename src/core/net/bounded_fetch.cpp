@@ -61,17 +61,22 @@ void BoundedFetch::start()
     m_started = true;
     if (m_nam) {
         // Direct: the answer to a challenge is read as soon as the handlers return.
-        connect(m_nam, &QNetworkAccessManager::authenticationRequired, this,
-                [this](QNetworkReply *reply, QAuthenticator *) {
-                    if (reply && reply == m_reply)
-                        endOnChallenge(QStringLiteral("the server asked for credentials"));
-                }, Qt::DirectConnection);
+        connect(
+            m_nam, &QNetworkAccessManager::authenticationRequired, this,
+            [this](QNetworkReply *reply, QAuthenticator *) {
+                if (reply && reply == m_reply)
+                    endOnChallenge(QStringLiteral("the server asked for credentials"));
+            },
+            Qt::DirectConnection);
         // A proxy's challenge names no request: every request of ours still waiting for its
         // answer through that manager ends, as none of them would be let through.
-        connect(m_nam, &QNetworkAccessManager::proxyAuthenticationRequired, this, [this] {
-            if (m_reply && m_status == 0)
-                endOnChallenge(QStringLiteral("the proxy asked for credentials"));
-        }, Qt::DirectConnection);
+        connect(
+            m_nam, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+            [this] {
+                if (m_reply && m_status == 0)
+                    endOnChallenge(QStringLiteral("the proxy asked for credentials"));
+            },
+            Qt::DirectConnection);
     }
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
@@ -122,7 +127,8 @@ void BoundedFetch::visit(const QUrl &url)
             return;
         m_lookup = -1;
         if (!allowed) {
-            fail(RefusedAddress, QStringLiteral("%1 is neither public nor trusted").arg(AddressFilter::originOf(m_url)));
+            fail(RefusedAddress,
+                 QStringLiteral("%1 is neither public nor trusted").arg(AddressFilter::originOf(m_url)));
             return;
         }
         send();
@@ -214,7 +220,8 @@ void BoundedFetch::onFinished()
         fail(Stalled, QStringLiteral("nothing came for %1 ms").arg(m_limits.stallMs));
         return;
     }
-    if (error == QNetworkReply::AuthenticationRequiredError || error == QNetworkReply::ProxyAuthenticationRequiredError) {
+    if (error == QNetworkReply::AuthenticationRequiredError
+        || error == QNetworkReply::ProxyAuthenticationRequiredError) {
         fail(AuthenticationAsked, reply->errorString());
         return;
     }
@@ -256,12 +263,15 @@ void BoundedFetch::endOnChallenge(const QString &why)
     // The reply is deleted rather than aborted: Qt's own failure of it is already on its way,
     // and an aborted reply would be given that error a second time.
     const quint64 hop = m_hop;
-    QMetaObject::invokeMethod(this, [this, hop, why] {
-        if (hop != m_hop || m_finished)
-            return;
-        dropReply(false);
-        fail(AuthenticationAsked, why);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, hop, why] {
+            if (hop != m_hop || m_finished)
+                return;
+            dropReply(false);
+            fail(AuthenticationAsked, why);
+        },
+        Qt::QueuedConnection);
 }
 
 void BoundedFetch::dropReply(bool abortNow)

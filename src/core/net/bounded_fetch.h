@@ -49,11 +49,11 @@ class BoundedFetch : public QObject
 public:
     enum Failure {
         NoFailure,
-        InvalidAddress,      // not an absolute http(s) address, at the start or in a redirect
-        RefusedAddress,      // the policy does not allow where it leads
-        InsecureRedirect,    // https to http
+        InvalidAddress,   // not an absolute http(s) address, at the start or in a redirect
+        RefusedAddress,   // the policy does not allow where it leads
+        InsecureRedirect, // https to http
         TooManyRedirects,
-        TooLarge,            // past maxBytes (declared or received) with Overflow::Fail
+        TooLarge, // past maxBytes (declared or received) with Overflow::Fail
         DeadlinePassed,
         Stalled,
         AuthenticationAsked, // a server or proxy asked for credentials

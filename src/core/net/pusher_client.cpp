@@ -219,7 +219,8 @@ QUrl PusherClient::url() const
     url.setHost(m_options.host.isEmpty() ? QStringLiteral("ws-%1.pusher.com").arg(m_options.cluster) : m_options.host);
     url.setPort(m_options.port);
     // The key is a setting, but nothing in it may change the path.
-    url.setPath(QStringLiteral("/app/") + QString::fromLatin1(QUrl::toPercentEncoding(m_options.key)), QUrl::TolerantMode);
+    url.setPath(QStringLiteral("/app/") + QString::fromLatin1(QUrl::toPercentEncoding(m_options.key)),
+                QUrl::TolerantMode);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("protocol"), QStringLiteral("7"));
     query.addQueryItem(QStringLiteral("client"), clientName());
@@ -367,7 +368,8 @@ void PusherClient::reportConnectionError(const QString &message)
         return;
     m_lastError = message.isEmpty() ? QStringLiteral("Connection failed") : message;
     qCWarning(lcRealtime) << "connection error:" << m_lastError;
-    emitEvent(QStringLiteral("connection_error"), eventData("type", QStringLiteral("WebSocketError"), "message", m_lastError));
+    emitEvent(QStringLiteral("connection_error"),
+              eventData("type", QStringLiteral("WebSocketError"), "message", m_lastError));
 }
 
 void PusherClient::dropSocket()
@@ -469,7 +471,7 @@ void PusherClient::onText(const QString &message)
             // The server may quote what we sent, a channel signature included.
             const QJsonObject serverError = data.json().toObject();
             qCWarning(lcRealtime) << "server error" << serverError.value(QLatin1String("code")).toInt()
-                                << Logging::redact(serverError.value(QLatin1String("message")).toString());
+                                  << Logging::redact(serverError.value(QLatin1String("message")).toString());
         }
         emitEvent(event, data.json());
     }
@@ -536,7 +538,8 @@ void PusherClient::onPongTimeout()
     if (m_state != State::Connected)
         return;
     qCWarning(lcRealtime) << kActivityTimeout;
-    emitEvent(QStringLiteral("pusher:error"), eventData("code", QJsonValue(), "message", QLatin1String(kActivityTimeout)));
+    emitEvent(QStringLiteral("pusher:error"),
+              eventData("code", QJsonValue(), "message", QLatin1String(kActivityTimeout)));
     if (m_state != State::Connected) // a listener called disconnect()
         return;
     dropSocket();
@@ -620,7 +623,8 @@ void PusherClient::finishAuthorization(PusherChannel *channel, const QString &so
     }
     // A later subscribe() may try again on this connection.
     channel->m_pendingSocketId.clear();
-    const QString message = QStringLiteral("Unable to authenticate channel %1, status code: %2").arg(channel->name()).arg(status);
+    const QString message =
+        QStringLiteral("Unable to authenticate channel %1, status code: %2").arg(channel->name()).arg(status);
     qCWarning(lcRealtime) << message;
     channel->fail(message, status);
 }

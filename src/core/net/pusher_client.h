@@ -127,7 +127,7 @@ private:
     QString m_socketId;
     std::chrono::milliseconds m_activityTimeout;
     QString m_lastError; // of the current socket, reported once
-    int m_attempts = 0; // reconnections tried since the last established connection
+    int m_attempts = 0;  // reconnections tried since the last established connection
     QTimer *m_activityTimer;
     QTimer *m_pongTimer;
     QTimer *m_reconnectTimer;

@@ -21,7 +21,7 @@ namespace {
 const QString kWriteFailed = QStringLiteral("Não foi possível salvar o acesso no cofre de senhas do sistema");
 const QString kDeleteFailed = QStringLiteral("Não foi possível apagar o acesso do cofre de senhas do sistema");
 
-template<typename JobT>
+template <typename JobT>
 QCoro::Task<void> runJob(JobT *job)
 {
     job->setAutoDelete(false);
@@ -49,7 +49,8 @@ bool keychainUsesSecretService()
     const QByteArray session = qgetenv("DESKTOP_SESSION");
     if (session == "kde" || session == "kde4")
         return false;
-    if (session == "gnome" || session.contains("xfce") || session == "xubuntu" || qEnvironmentVariableIsSet("GNOME_DESKTOP_SESSION_ID"))
+    if (session == "gnome" || session.contains("xfce") || session == "xubuntu"
+        || qEnvironmentVariableIsSet("GNOME_DESKTOP_SESSION_ID"))
         return true;
     return !qEnvironmentVariableIsSet("KDE_FULL_SESSION");
 }
@@ -73,8 +74,9 @@ QCoro::Task<std::optional<bool>> secretServiceHasEntry(const QString &service, c
         co_return std::nullopt;
     static const QMetaType attributesType = qDBusRegisterMetaType<SecretAttributes>();
     Q_UNUSED(attributesType);
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
     SecretAttributes attributes;
     attributes.insert(QStringLiteral("user"), key);
     attributes.insert(QStringLiteral("server"), service);

@@ -7,8 +7,8 @@ namespace ActionAnswer {
 
 bool settled(const JsonValueView &root, WithoutSuccess mode, const QString &error)
 {
-    const JsonValueView success = root.isObject() ? JsonReader(root.toObject(), "answer").value("success")
-                                                  : JsonValueView();
+    const JsonValueView success =
+        root.isObject() ? JsonReader(root.toObject(), "answer").value("success") : JsonValueView();
     if (success.isBool())
         return success.toBool();
     if (mode == WithoutSuccess::Throws)

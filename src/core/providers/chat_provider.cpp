@@ -117,9 +117,9 @@ QDateTime requireLocalTime(const JsonReader &object, const char *key, const char
 // A number or boolean written as JSON writes it.
 QString scalarText(const JsonValueView &v)
 {
-    const QJsonValue value = v.isBool()      ? QJsonValue(v.toBool())
-                             : v.isInteger() ? QJsonValue(v.toInteger())
-                                             : QJsonValue(v.toDouble());
+    const QJsonValue value = v.isBool() ? QJsonValue(v.toBool())
+        : v.isInteger()                 ? QJsonValue(v.toInteger())
+                                        : QJsonValue(v.toDouble());
     return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
@@ -231,15 +231,14 @@ QList<Operator> decodeOperators(const QByteArray &body)
 
 QCoro::Task<QSharedPointer<Session>> ChatProvider::getSession(qint64 sessionId)
 {
-    const ApiResponse response = co_await m_api.postJson(Routes::session, idBody("id", sessionId),
-                                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response =
+        co_await m_api.postJson(Routes::session, idBody("id", sessionId), ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return decodeSession(response);
 }
 
 QCoro::Task<qint64> ChatProvider::sendMessage(qint64 sessionId, QString text, std::optional<qint64> quotedId)
 {
-    const ApiResponse response = co_await m_api.postJson(Routes::textMessage,
-                                                         textBody(sessionId, text, quotedId),
+    const ApiResponse response = co_await m_api.postJson(Routes::textMessage, textBody(sessionId, text, quotedId),
                                                          ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return sentTextId(response);
 }
@@ -250,7 +249,8 @@ QCoro::Task<ApiResponse> ChatProvider::upload(const QString &path, qint64 sessio
     co_return co_await m_api.postMultipart(path, uploadFields(sessionId, quotedId), onePath(filePath));
 }
 
-QCoro::Task<SentMessage> ChatProvider::sendAudio(qint64 sessionId, const QString &filePath, std::optional<qint64> quotedId)
+QCoro::Task<SentMessage> ChatProvider::sendAudio(qint64 sessionId, const QString &filePath,
+                                                 std::optional<qint64> quotedId)
 {
     const ApiResponse answer = co_await upload(Routes::attachAudio, sessionId, filePath, quotedId);
     co_return sentFile(answer, false);
@@ -263,7 +263,8 @@ QCoro::Task<SentMessage> ChatProvider::sendRecordedAudio(qint64 sessionId, const
     co_return sentFile(answer, false);
 }
 
-QCoro::Task<SentMessage> ChatProvider::sendImage(qint64 sessionId, const QString &filePath, std::optional<qint64> quotedId)
+QCoro::Task<SentMessage> ChatProvider::sendImage(qint64 sessionId, const QString &filePath,
+                                                 std::optional<qint64> quotedId)
 {
     const ApiResponse answer = co_await upload(Routes::attachImage, sessionId, filePath, quotedId);
     co_return sentImage(answer);
@@ -278,24 +279,23 @@ QCoro::Task<SentMessage> ChatProvider::sendDocument(qint64 sessionId, const QStr
 
 QCoro::Task<SentMessage> ChatProvider::sendLocation(qint64 sessionId, qint64 locationId, std::optional<qint64> quotedId)
 {
-    const ApiResponse response = co_await m_api.postJson(Routes::attachLocation,
-                                                         attachBody(sessionId, "location", locationId, quotedId),
-                                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response =
+        co_await m_api.postJson(Routes::attachLocation, attachBody(sessionId, "location", locationId, quotedId),
+                                ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return sentCard(response, QStringLiteral("Falha ao enviar localização."), false);
 }
 
 QCoro::Task<SentMessage> ChatProvider::sendContact(qint64 sessionId, qint64 contactId, std::optional<qint64> quotedId)
 {
-    const ApiResponse response = co_await m_api.postJson(Routes::attachContact,
-                                                         attachBody(sessionId, "contact", contactId, quotedId),
-                                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response =
+        co_await m_api.postJson(Routes::attachContact, attachBody(sessionId, "contact", contactId, quotedId),
+                                ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return sentCard(response, QStringLiteral("Falha ao enviar contato."), true);
 }
 
 QCoro::Task<QList<Location>> ChatProvider::fetchLocations()
 {
-    const ApiResponse response = co_await m_api.get(Routes::locations, {},
-                                                    ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response = co_await m_api.get(Routes::locations, {}, ApiClient::HeaderSet::JsonCallAcceptFirst);
     co_return decodeLocations(response.body.toUtf8());
 }
 
@@ -341,15 +341,15 @@ QCoro::Task<bool> ChatProvider::endSession(qint64 sessionId)
 
 QCoro::Task<void> ChatProvider::addAsContact(QString name, QString nickname, QString token, QString additionalData)
 {
-    const ApiResponse response = co_await m_api.postJson(Routes::addContact,
-                                                         contactBody(name, nickname, token, additionalData),
-                                                         ApiClient::HeaderSet::JsonCallAcceptFirst);
+    const ApiResponse response =
+        co_await m_api.postJson(Routes::addContact, contactBody(name, nickname, token, additionalData),
+                                ApiClient::HeaderSet::JsonCallAcceptFirst);
     contactAdded(response);
 }
 
 QCoro::Task<QList<QSharedPointer<TemplateMessage>>> ChatProvider::getMessageTemplates(const QString &search)
 {
-    const ApiResponse response = co_await m_api.postJson(Routes::messageTemplates,
-                                                         searchBody(search), ApiClient::HeaderSet::JsonCall);
+    const ApiResponse response =
+        co_await m_api.postJson(Routes::messageTemplates, searchBody(search), ApiClient::HeaderSet::JsonCall);
     co_return decodeTemplates(response);
 }

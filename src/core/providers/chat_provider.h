@@ -17,9 +17,9 @@
 struct SentMessage
 {
     qint64 id = 0;
-    QString content;      // the stored file's address, or the text of a place or contact card
-    QString token;        // images only
-    QDateTime createdAt;  // documents, images, places and contacts
+    QString content;     // the stored file's address, or the text of a place or contact card
+    QString token;       // images only
+    QDateTime createdAt; // documents, images, places and contacts
     QDateTime updatedAt;
 };
 

@@ -50,7 +50,6 @@ LoginProvider::Answer judge(const ApiResponse &answer)
 QCoro::Task<LoginProvider::Answer> LoginProvider::login(const QString &email, const QString &password,
                                                         const QString &device)
 {
-    const ApiResponse answer =
-        co_await m_api.login(Routes::login, loginBody(email, password, device));
+    const ApiResponse answer = co_await m_api.login(Routes::login, loginBody(email, password, device));
     co_return judge(answer);
 }

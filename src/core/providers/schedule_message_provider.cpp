@@ -47,7 +47,8 @@ QCoro::Task<QList<ScheduleMessage>> ScheduleMessageProvider::getScheduledMessage
                                 QStringLiteral("Falha ao carregar mensagens agendadas"));
 }
 
-QCoro::Task<QList<ScheduleMessage>> ScheduleMessageProvider::getScheduledMessagesByCostumer(const QString &costumerToken)
+QCoro::Task<QList<ScheduleMessage>>
+ScheduleMessageProvider::getScheduledMessagesByCostumer(const QString &costumerToken)
 {
     co_return co_await readList(Routes::costumerScheduledMessages, tokenQuery(costumerToken),
                                 QStringLiteral("Falha ao carregar mensagens agendadas para o cliente"));
@@ -61,20 +62,17 @@ QCoro::Task<void> ScheduleMessageProvider::createScheduledMessage(QByteArray bod
 
 QCoro::Task<void> ScheduleMessageProvider::updateScheduledMessage(qint64 id, const QJsonObject &body)
 {
-    co_await post(Routes::editScheduledMessage(id), body, 200,
-                  QStringLiteral("Falha ao atualizar mensagem"));
+    co_await post(Routes::editScheduledMessage(id), body, 200, QStringLiteral("Falha ao atualizar mensagem"));
 }
 
 QCoro::Task<void> ScheduleMessageProvider::apiUpdateScheduledMessage(qint64 id, const QJsonObject &body)
 {
-    co_await post(Routes::apiEditScheduledMessage(id), body, 200,
-                  QStringLiteral("Falha ao atualizar mensagem"));
+    co_await post(Routes::apiEditScheduledMessage(id), body, 200, QStringLiteral("Falha ao atualizar mensagem"));
 }
 
 QCoro::Task<void> ScheduleMessageProvider::deleteScheduledMessage(qint64 id)
 {
-    const ApiResponse answer =
-        co_await m_api.deleteJson(Routes::deleteScheduledMessage(id), idBody(id));
+    const ApiResponse answer = co_await m_api.deleteJson(Routes::deleteScheduledMessage(id), idBody(id));
     requireStatus(answer, 200, QStringLiteral("Erro ao deletar a mensagem: ") + answer.body);
 }
 

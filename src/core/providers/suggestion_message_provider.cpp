@@ -39,7 +39,6 @@ std::optional<QString> decodeSuggestion(const ApiResponse &answer)
 QCoro::Task<std::optional<QString>> SuggestionMessageProvider::sendSuggestionMessage(const QString &message,
                                                                                      const QString &context)
 {
-    const ApiResponse answer =
-        co_await m_api.postJson(Routes::suggestionMessage, suggestionBody(message, context));
+    const ApiResponse answer = co_await m_api.postJson(Routes::suggestionMessage, suggestionBody(message, context));
     co_return decodeSuggestion(answer);
 }

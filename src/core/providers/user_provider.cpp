@@ -91,15 +91,13 @@ QCoro::Task<UserProvider::StartPermission> UserProvider::canStartConversation()
 
 QCoro::Task<QList<Contact>> UserProvider::filterContacts(const QString &search)
 {
-    const ApiResponse answer =
-        co_await m_api.postJson(Routes::filterContacts, searchBody(search));
+    const ApiResponse answer = co_await m_api.postJson(Routes::filterContacts, searchBody(search));
     co_return decodeContacts(answer);
 }
 
 QCoro::Task<UserProvider::StartedConversation> UserProvider::startConversation(qint64 channelId, const QString &phone)
 {
-    const ApiResponse answer =
-        co_await m_api.postJson(Routes::startConversation, startBody(channelId, phone));
+    const ApiResponse answer = co_await m_api.postJson(Routes::startConversation, startBody(channelId, phone));
     co_return decodeStarted(answer);
 }
 

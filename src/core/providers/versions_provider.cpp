@@ -27,7 +27,6 @@ std::optional<VersionModel> decodeVersion(const ApiResponse &answer)
 
 QCoro::Task<std::optional<VersionModel>> VersionsProvider::getLatestVersion()
 {
-    const ApiResponse answer =
-        co_await m_api.postJson(Routes::latestVersion, platformBody(AppBuild::platform()));
+    const ApiResponse answer = co_await m_api.postJson(Routes::latestVersion, platformBody(AppBuild::platform()));
     co_return decodeVersion(answer);
 }

@@ -12,8 +12,8 @@ QString platform()
 
 qint64 buildNumberFor(const QString &name)
 {
-    static constexpr std::array<std::pair<const char *, qint64>, 6> table{{
-        {"web", 1}, {"ios", 18}, {"windows", 12}, {"linux", 1}, {"mac", 1}, {"android", 54}}};
+    static constexpr std::array<std::pair<const char *, qint64>, 6> table{
+        {{"web", 1}, {"ios", 18}, {"windows", 12}, {"linux", 1}, {"mac", 1}, {"android", 54}}};
     for (const auto &[key, build] : table)
         if (name == QLatin1String(key))
             return build;

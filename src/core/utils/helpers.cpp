@@ -187,12 +187,13 @@ QString Helpers::lastMessageTextFor(const QString &type, const QString &status, 
     if (status == QLatin1StringView("5"))
         return QStringLiteral("Mensagem apagada");
 
-    static const struct {
+    static const struct
+    {
         const char16_t *type;
         const char16_t *text;
     } kinds[] = {
-        {u"image", u"Imagem"},     {u"audio", u"Áudio"},       {u"video", u"Vídeo"},
-        {u"location", u"Localização"}, {u"contact", u"Contato"}, {u"sticker", u"Figurinha"},
+        {u"image", u"Imagem"},           {u"audio", u"Áudio"},        {u"video", u"Vídeo"},
+        {u"location", u"Localização"},   {u"contact", u"Contato"},    {u"sticker", u"Figurinha"},
         {u"vcard", u"Cartão de Visita"}, {u"document", u"Documento"},
     };
     for (const auto &kind : kinds) {

@@ -18,9 +18,8 @@ struct TagInfo
 
 // Opening forms of the spans carry their style; a closing "</span>" matches either.
 constexpr TagInfo kAllowed[] = {
-    {"b", Kind::B},     {"strong", Kind::Strong}, {"i", Kind::I},   {"em", Kind::Em},
-    {"s", Kind::S},     {"del", Kind::Del},       {"u", Kind::U},   {"br", Kind::Br},
-    {"span", Kind::Span},
+    {"b", Kind::B},     {"strong", Kind::Strong}, {"i", Kind::I},   {"em", Kind::Em},     {"s", Kind::S},
+    {"del", Kind::Del}, {"u", Kind::U},           {"br", Kind::Br}, {"span", Kind::Span},
 };
 
 constexpr QLatin1StringView kItalicOpen("<span style=\"font-style: italic;\">");
@@ -47,7 +46,7 @@ bool isAsciiDigit(QChar c)
 struct Tag
 {
     bool closing = false;
-    QString name;  // lower case
+    QString name;      // lower case
     QStringView style; // first style attribute, raw
     bool hasStyle = false;
     qsizetype end = 0; // index just after ">"
@@ -192,20 +191,11 @@ void appendClose(QString &out, Kind kind)
 void appendEscaped(QString &out, QChar c)
 {
     switch (c.unicode()) {
-    case u'<':
-        out.append(QLatin1StringView("&lt;"));
-        break;
-    case u'>':
-        out.append(QLatin1StringView("&gt;"));
-        break;
-    case u'&':
-        out.append(QLatin1StringView("&amp;"));
-        break;
-    case u'"':
-        out.append(QLatin1StringView("&quot;"));
-        break;
-    default:
-        out.append(c);
+    case u'<': out.append(QLatin1StringView("&lt;")); break;
+    case u'>': out.append(QLatin1StringView("&gt;")); break;
+    case u'&': out.append(QLatin1StringView("&amp;")); break;
+    case u'"': out.append(QLatin1StringView("&quot;")); break;
+    default: out.append(c);
     }
 }
 
@@ -288,4 +278,3 @@ QString HtmlSanitizer::formatMessage(const QString &text)
 {
     return sanitize(Helpers::whatsAppParser(text));
 }
-

@@ -8,11 +8,11 @@ namespace {
 
 // The text as UTF-16 (from a QString) or as UTF-8 bytes (straight from a JSON document): a
 // date-time is ASCII, so any other character fails it either way.
-template<typename Char>
+template <typename Char>
 using Text = std::basic_string_view<Char>;
 
 // Reads exactly n ASCII digits at pos; -1 when they are not there.
-template<typename Char>
+template <typename Char>
 int digits(Text<Char> text, size_t pos, int n)
 {
     if (pos + size_t(n) > text.size())
@@ -29,7 +29,7 @@ int digits(Text<Char> text, size_t pos, int n)
 
 // Written out by hand: it runs for every date of every record, and a regular expression
 // here was a fifth of the cost of decoding a large answer.
-template<typename Char>
+template <typename Char>
 std::optional<QDateTime> parse(Text<Char> text, bool toLocal)
 {
     const int year = digits(text, 0, 4);
@@ -116,8 +116,8 @@ std::optional<QDateTime> parse(Text<Char> text, bool toLocal)
     // what converting a QDateTime made at that offset does, without making that one first.
     constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
     constexpr qint64 kMsPerDay = 86400000;
-    const qint64 sinceEpoch = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay + time.msecsSinceStartOfDay()
-                              - qint64(offsetSeconds) * 1000;
+    const qint64 sinceEpoch =
+        (date.toJulianDay() - kEpochJulianDay) * kMsPerDay + time.msecsSinceStartOfDay() - qint64(offsetSeconds) * 1000;
     return QDateTime::fromMSecsSinceEpoch(sinceEpoch, toLocal ? Qt::LocalTime : Qt::UTC);
 }
 

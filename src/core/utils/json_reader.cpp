@@ -103,7 +103,8 @@ JsonDocument::~JsonDocument()
         m_pool->m_idle = std::move(m_parser);
 }
 
-JsonDocument JsonDocument::parse(const QByteArray &bytes, const std::shared_ptr<JsonParserPool> &pool, const char *record)
+JsonDocument JsonDocument::parse(const QByteArray &bytes, const std::shared_ptr<JsonParserPool> &pool,
+                                 const char *record)
 {
     JsonDocument doc;
     if (pool && pool->m_idle)
@@ -111,8 +112,7 @@ JsonDocument JsonDocument::parse(const QByteArray &bytes, const std::shared_ptr<
     else
         doc.m_parser = std::make_unique<simdjson::dom::parser>();
     doc.m_pool = pool;
-    if (doc.m_parser->parse(bytes.constData(), static_cast<size_t>(bytes.size())).get(doc.m_root)
-        == simdjson::SUCCESS)
+    if (doc.m_parser->parse(bytes.constData(), static_cast<size_t>(bytes.size())).get(doc.m_root) == simdjson::SUCCESS)
         return doc;
 
     // simdjson refuses integers past 64 bits, which QJsonDocument reads as doubles; what Qt

@@ -217,8 +217,8 @@ private:
     {
         constexpr size_t kTagged = 8;
         return m.tag == tag && m.key.size() == key.size()
-               && (key.size() <= kTagged
-                   || std::memcmp(m.key.data() + kTagged, key.data() + kTagged, key.size() - kTagged) == 0);
+            && (key.size() <= kTagged
+                || std::memcmp(m.key.data() + kTagged, key.data() + kTagged, key.size() - kTagged) == 0);
     }
     // A small hash table over the members of an object of usual size, so a record's many
     // look-ups each probe a slot or two instead of scanning its keys.
@@ -238,7 +238,7 @@ private:
 };
 
 // Reads a record type from a QJsonObject through a JsonDocument (the records' Qt entry point).
-template<typename Record>
+template <typename Record>
 auto readFromQt(const QJsonObject &object)
 {
     const JsonDocument doc = JsonDocument::fromQt(object);
@@ -247,7 +247,7 @@ auto readFromQt(const QJsonObject &object)
 
 // Reads every element of an array as Record; a non-object element or a bad record fails the
 // whole list (RecordError), so a caller never holds half a list.
-template<typename Record>
+template <typename Record>
 auto readJsonList(const JsonArrayView &array)
 {
     QList<decltype(Record::fromJson(JsonObjectView()))> out;

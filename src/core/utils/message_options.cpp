@@ -39,13 +39,13 @@ bool canCopy(const Facts &m)
 bool canDelete(const Facts &m, const QDateTime &now)
 {
     return !isDeleted(m) && m.from != QLatin1String("costumer")
-           && fewerThan(m.createdAt, now, 3600 * 1000, kDeleteHours);
+        && fewerThan(m.createdAt, now, 3600 * 1000, kDeleteHours);
 }
 
 bool canEdit(const Facts &m, const QDateTime &now)
 {
-    return !isDeleted(m) && fewerThan(m.createdAt, now, 60 * 1000, kEditMinutes)
-           && m.from != QLatin1String("costumer") && m.type == QLatin1String("text");
+    return !isDeleted(m) && fewerThan(m.createdAt, now, 60 * 1000, kEditMinutes) && m.from != QLatin1String("costumer")
+        && m.type == QLatin1String("text");
 }
 
 QList<Option> available(const Facts &m, const QDateTime &now)
@@ -69,14 +69,10 @@ QList<Option> available(const Message &message, const QDateTime &now)
 QString value(Option option)
 {
     switch (option) {
-    case Option::Copy:
-        return QStringLiteral("copy");
-    case Option::Delete:
-        return QStringLiteral("delete");
-    case Option::Edit:
-        return QStringLiteral("edit");
-    case Option::Reply:
-        break;
+    case Option::Copy: return QStringLiteral("copy");
+    case Option::Delete: return QStringLiteral("delete");
+    case Option::Edit: return QStringLiteral("edit");
+    case Option::Reply: break;
     }
     return QStringLiteral("reply");
 }
@@ -84,14 +80,10 @@ QString value(Option option)
 QString label(Option option)
 {
     switch (option) {
-    case Option::Copy:
-        return QStringLiteral("Copiar");
-    case Option::Delete:
-        return QStringLiteral("Apagar");
-    case Option::Edit:
-        return QStringLiteral("Editar");
-    case Option::Reply:
-        break;
+    case Option::Copy: return QStringLiteral("Copiar");
+    case Option::Delete: return QStringLiteral("Apagar");
+    case Option::Edit: return QStringLiteral("Editar");
+    case Option::Reply: break;
     }
     return QStringLiteral("Responder");
 }
@@ -99,14 +91,10 @@ QString label(Option option)
 QString icon(Option option)
 {
     switch (option) {
-    case Option::Copy:
-        return QStringLiteral("copy");
-    case Option::Delete:
-        return QStringLiteral("bin");
-    case Option::Edit:
-        return QStringLiteral("pencil");
-    case Option::Reply:
-        break;
+    case Option::Copy: return QStringLiteral("copy");
+    case Option::Delete: return QStringLiteral("bin");
+    case Option::Edit: return QStringLiteral("pencil");
+    case Option::Reply: break;
     }
     return QStringLiteral("reply");
 }

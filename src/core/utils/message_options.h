@@ -14,8 +14,8 @@ namespace MessageOptions {
 enum class Option { Copy, Delete, Edit, Reply };
 
 // Measured from the message's time to now, in whole units, as the server counts them.
-constexpr int kEditMinutes = 15;  // editing while fewer than 15 whole minutes have passed
-constexpr int kDeleteHours = 60;  // deleting while fewer than 60 whole hours have passed
+constexpr int kEditMinutes = 15; // editing while fewer than 15 whole minutes have passed
+constexpr int kDeleteHours = 60; // deleting while fewer than 60 whole hours have passed
 
 // The facts the rules read, so tables of cases need no message record.
 struct Facts

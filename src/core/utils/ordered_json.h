@@ -19,7 +19,7 @@ private:
 };
 
 // A value known only as "maybe": JSON null when absent.
-template<typename T>
+template <typename T>
 QJsonValue jsonOrNull(const std::optional<T> &value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);

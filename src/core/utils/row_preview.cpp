@@ -29,7 +29,8 @@ qsizetype characterLimit(double widthPx)
 // One of the four entities the sanitiser writes, as the character it stands for.
 QChar entityAt(const QString &html, qsizetype at, qsizetype &end)
 {
-    static const struct {
+    static const struct
+    {
         QLatin1StringView entity;
         QChar character;
     } entities[] = {{QLatin1StringView("&lt;"), QLatin1Char('<')},
@@ -109,7 +110,7 @@ QString RowPreview::markup(const QString &text, double widthPx)
 namespace {
 
 // The rules both lists share; only the test for the markup rendering differs.
-template<typename UsesMarkup>
+template <typename UsesMarkup>
 RowPreview preview(const Session &session, double widthPx, UsesMarkup usesMarkup)
 {
     const Message *last = session.lastMessagePtr();
@@ -120,7 +121,8 @@ RowPreview preview(const Session &session, double widthPx, UsesMarkup usesMarkup
     if (usesMarkup(*last)) {
         return {RowPreview::Kind::Markup, RowPreview::markup(last->message(), widthPx), {}};
     }
-    return {RowPreview::Kind::Plain, Helpers::getLastMessageText(session), RowPreview::lastMessageIconName(last->type())};
+    return {RowPreview::Kind::Plain, Helpers::getLastMessageText(session),
+            RowPreview::lastMessageIconName(last->type())};
 }
 
 } // namespace
@@ -137,8 +139,8 @@ RowPreview RowPreview::forHolding(const Session &session, double widthPx)
 
 QString RowPreview::lastMessageIconName(const QString &type)
 {
-    static const QStringList named = {QStringLiteral("image"),   QStringLiteral("audio"),   QStringLiteral("video"),
+    static const QStringList named = {QStringLiteral("image"),    QStringLiteral("audio"),   QStringLiteral("video"),
                                       QStringLiteral("location"), QStringLiteral("contact"), QStringLiteral("sticker"),
-                                      QStringLiteral("vcard"),   QStringLiteral("document")};
+                                      QStringLiteral("vcard"),    QStringLiteral("document")};
     return named.contains(type) ? type : QString();
 }

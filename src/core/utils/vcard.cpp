@@ -89,8 +89,9 @@ QString findPhone(const QString &text)
 QString VCard::formatPhone(const QString &number)
 {
     const QString plus = number.startsWith(QLatin1Char('+')) ? number : QLatin1Char('+') + number;
-    static const QString space = QStringLiteral(
-        "[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
+    static const QString space =
+        QStringLiteral("[\\t\\n\\x{0B}\\f\\r "
+                       "\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
     static const QRegularExpression mobile(QStringLiteral("^(\\+[0-9]{2})") + space + QStringLiteral("*([0-9]{2})")
                                            + space + QStringLiteral("*([0-9]{5})([0-9]{4})\\z"));
     const QRegularExpressionMatch m = mobile.match(plus);

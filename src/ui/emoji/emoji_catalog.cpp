@@ -107,9 +107,8 @@ QList<int> EmojiCatalog::search(const QString &query) const
     for (int i = 0; i < size(); ++i) {
         const QString &name = m_foldedNames[i];
         const QString &keywords = m_foldedKeywords[i];
-        const bool all = std::all_of(words.begin(), words.end(), [&](const QString &w) {
-            return name.contains(w) || keywords.contains(w);
-        });
+        const bool all = std::all_of(words.begin(), words.end(),
+                                     [&](const QString &w) { return name.contains(w) || keywords.contains(w); });
         if (!all)
             continue;
         int rank = 3;

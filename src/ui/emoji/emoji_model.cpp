@@ -29,16 +29,11 @@ QVariant EmojiModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case EmojiRole:
-        return emojiOf(row);
-    case GlyphsRole:
-        return EmojiStore::glyphs(emojiOf(row));
-    case NameRole:
-        return nameOf(row);
-    case HasTonesRole:
-        return hasTones(row);
-    default:
-        return {};
+    case EmojiRole: return emojiOf(row);
+    case GlyphsRole: return EmojiStore::glyphs(emojiOf(row));
+    case NameRole: return nameOf(row);
+    case HasTonesRole: return hasTones(row);
+    default: return {};
     }
 }
 
@@ -93,7 +88,8 @@ void EmojiModel::setSkinTone(int tone)
 QVariantList EmojiModel::categories() const
 {
     QVariantList out;
-    out.append(QVariantMap{{QStringLiteral("name"), QStringLiteral("Recentes")}, {QStringLiteral("icon"), QStringLiteral("recent")}});
+    out.append(QVariantMap{{QStringLiteral("name"), QStringLiteral("Recentes")},
+                           {QStringLiteral("icon"), QStringLiteral("recent")}});
     for (const EmojiCatalog::Group &group : EmojiCatalog::instance().groups())
         out.append(QVariantMap{{QStringLiteral("name"), group.name}, {QStringLiteral("icon"), group.icon}});
     return out;

@@ -15,9 +15,9 @@ const QLatin1String recentsKey("emoji/recents");
 // state between runs.
 std::unique_ptr<QSettings> openSettings(const QTemporaryDir *temporary)
 {
-    const QString path = temporary ? temporary->filePath(QStringLiteral("emoji.ini"))
-                                   : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                         + QStringLiteral("/Zarvi/emoji.ini");
+    const QString path = temporary
+        ? temporary->filePath(QStringLiteral("emoji.ini"))
+        : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Zarvi/emoji.ini");
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
