@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
     engine.addImportPath(QStringLiteral("qrc:/"));
     AssetImageProvider::install(engine);
     EngineNetworkFactory::install(engine);
-    navigator->clearAndOpen(token ? QStringLiteral("/") : QStringLiteral("/login"));
+    navigator->clearAndOpen(token ? PageRoute::Dashboard : PageRoute::Login);
     engine.load(QUrl(QStringLiteral("qrc:/Zarvi/Ui/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -29,11 +29,11 @@ Window {
         "chatDialog": "widgets/chat/options/ChatDialogOverlay.qml"
     })
     readonly property var pageSources: ({
-        "/login": "pages/LoginPage.qml",
-        "/": "pages/DashboardPage.qml",
-        "/chat": "pages/ChatPage.qml",
-        "/search": "pages/SearchPage.qml",
-        "/no-session": "pages/NoSessionSelectedPage.qml"
+        [Navigator.loginRoute]: "pages/LoginPage.qml",
+        [Navigator.dashboardRoute]: "pages/DashboardPage.qml",
+        [Navigator.chatRoute]: "pages/ChatPage.qml",
+        [Navigator.searchRoute]: "pages/SearchPage.qml",
+        [Navigator.noSessionRoute]: "pages/NoSessionSelectedPage.qml"
     })
     property var components: ({})
 

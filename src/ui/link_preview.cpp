@@ -1,6 +1,8 @@
 #include "link_preview.h"
 
+#include "app/log_categories.h"
 #include "net/bounded_fetch.h"
+#include "single_worker_pool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,8 +14,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QThreadPool>
-
-Q_LOGGING_CATEGORY(lcPreview, "zarvi.ui.preview")
 
 namespace {
 
@@ -98,12 +98,7 @@ QString decodeHtml(const QByteArray &html, const QByteArray &contentType)
 // so a conversation full of links does not take both cores.
 QThreadPool &parser()
 {
-    static QThreadPool pool;
-    static const bool once = [] {
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(once);
+    static SingleWorkerPool pool;
     return pool;
 }
 
@@ -152,8 +147,8 @@ public:
             page->deleteLater();
             const QByteArray type = page->contentType();
             if (!page->succeeded() || (!type.isEmpty() && !type.contains("html"))) {
-                qCDebug(lcPreview) << "no preview for a link:" << page->failure() << page->status()
-                                   << page->errorString();
+                qCDebug(lcUiPreview) << "no preview for a link:" << page->failure() << page->status()
+                                     << page->errorString();
                 done(address, false, {});
                 return;
             }

@@ -1,5 +1,6 @@
 #include "links.h"
 
+#include "app/log_categories.h"
 #include "app/settings.h"
 #include "utils/helpers.h"
 #include "utils/media_views.h"
@@ -9,8 +10,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QUrl>
-
-Q_LOGGING_CATEGORY(lcLinks, "zarvi.ui")
 
 QString Links::serverUrl()
 {
@@ -27,14 +26,14 @@ bool Links::openUrl(const QString &url)
 {
     if (QDesktopServices::openUrl(QUrl(url)))
         return true;
-    qCWarning(lcLinks).noquote() << "Não foi possível abrir o link.";
+    qCWarning(lcUi).noquote() << "Não foi possível abrir o link.";
     return false;
 }
 
 bool Links::openWebLink(const QString &url)
 {
     if (!MediaViews::isWebLink(url)) {
-        qCWarning(lcLinks).noquote() << "Não foi possível abrir o link.";
+        qCWarning(lcUi).noquote() << "Não foi possível abrir o link.";
         return false;
     }
     return openUrl(QUrl(url, QUrl::StrictMode).toString());

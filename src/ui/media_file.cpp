@@ -1,5 +1,6 @@
 #include "media_file.h"
 
+#include "app/log_categories.h"
 #include "net/bounded_fetch.h"
 #include "utils/mpeg_audio.h"
 
@@ -11,8 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QSet>
 #include <QTemporaryDir>
-
-Q_LOGGING_CATEGORY(lcMediaFile, "zarvi.ui.mediafile")
 
 namespace {
 
@@ -135,7 +134,7 @@ public:
             const qint64 size = file->size();
             delete file;
             if (!failure.isEmpty()) {
-                qCDebug(lcMediaFile) << "recording not fetched:" << failure << recording->errorString();
+                qCDebug(lcUiMediaFile) << "recording not fetched:" << failure << recording->errorString();
                 QFile::remove(path);
                 done(address, {}, 0, failure);
                 return;

@@ -2,6 +2,7 @@
 
 #include "net/bounded_fetch.h"
 #include "picture_node.h"
+#include "single_worker_pool.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -29,12 +30,7 @@ QCache<QString, RoundedImage::Composed> &pictureCache()
 // thread that allocates gets a heap of its own.
 QThreadPool &decoder()
 {
-    static QThreadPool pool;
-    static const bool once = [] {
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(once);
+    static SingleWorkerPool pool;
     return pool;
 }
 

@@ -2,13 +2,12 @@
 
 #include "qml_controllers.h"
 
+#include "app/log_categories.h"
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
 
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcShell, "zarvi.ui")
 
 Shell::Shell(QObject *parent) : QObject(parent)
 {
@@ -37,5 +36,5 @@ void Shell::quit()
 void Shell::logout()
 {
     auto *user = ServiceRegistry::instance().find<UserController>();
-    runDetached(user, user->logout(false), FailureLog(lcShell(), QStringLiteral("logout failed: ")));
+    runDetached(user, user->logout(false), FailureLog(lcUi(), QStringLiteral("logout failed: ")));
 }

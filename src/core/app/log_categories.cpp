@@ -20,6 +20,9 @@ Q_LOGGING_CATEGORY(lcSchedule, "zarvi.schedule")
 Q_LOGGING_CATEGORY(lcStore, "zarvi.store")
 Q_LOGGING_CATEGORY(lcSuggestions, "zarvi.suggestions")
 Q_LOGGING_CATEGORY(lcTags, "zarvi.tags")
+Q_LOGGING_CATEGORY(lcUi, "zarvi.ui")
+Q_LOGGING_CATEGORY(lcUiMediaFile, "zarvi.ui.mediafile")
+Q_LOGGING_CATEGORY(lcUiPreview, "zarvi.ui.preview")
 
 void logLine(const QLoggingCategory &category, const QString &line, QtMsgType level)
 {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <exception>
 
-// Every logging category of the core, declared here and defined once in log_categories.cpp.
+// Every logging category of the application (core and screens), declared here and defined once in log_categories.cpp.
 // Their names are what filter rules, the tests and the docs name (QT_LOGGING_RULES="zarvi.realtime.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lcAccount)         // zarvi.account
 Q_DECLARE_LOGGING_CATEGORY(lcActiveSessions)  // zarvi.active_sessions
@@ -24,6 +24,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcSchedule)        // zarvi.schedule
 Q_DECLARE_LOGGING_CATEGORY(lcStore)           // zarvi.store
 Q_DECLARE_LOGGING_CATEGORY(lcSuggestions)     // zarvi.suggestions
 Q_DECLARE_LOGGING_CATEGORY(lcTags)            // zarvi.tags
+Q_DECLARE_LOGGING_CATEGORY(lcUi)              // zarvi.ui: the shell and links
+Q_DECLARE_LOGGING_CATEGORY(lcUiMediaFile)     // zarvi.ui.mediafile: recordings fetched for the player
+Q_DECLARE_LOGGING_CATEGORY(lcUiPreview)       // zarvi.ui.preview: link previews
 
 // One line, unquoted. Coroutines log through these plain functions: gcc 12 rejects the
 // function-name array that the qCWarning macros record when they appear inside a coroutine.

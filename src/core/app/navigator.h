@@ -6,6 +6,15 @@
 #include <QStringList>
 #include <QVariantMap>
 
+// The window's pages by route; QML reads the same names from Navigator (Navigator.chatRoute, …).
+namespace PageRoute {
+inline const QString Login = QStringLiteral("/login");
+inline const QString Dashboard = QStringLiteral("/");
+inline const QString Chat = QStringLiteral("/chat");
+inline const QString Search = QStringLiteral("/search");
+inline const QString NoSession = QStringLiteral("/no-session");
+} // namespace PageRoute
+
 // The page stack and the overlay stack of the window. Pages are reached by route name;
 // overlays are the titled notice, dialogs and sheets. A notice always stands above dialogs
 // and sheets, which stand above pages, so one step back closes a notice first, then the top
@@ -17,6 +26,11 @@ class Navigator : public QObject
     Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY currentRouteChanged)
     Q_PROPERTY(int depth READ depth NOTIFY currentRouteChanged)
     Q_PROPERTY(int overlayCount READ overlayCount NOTIFY overlaysChanged)
+    Q_PROPERTY(QString loginRoute MEMBER m_loginRoute CONSTANT)
+    Q_PROPERTY(QString dashboardRoute MEMBER m_dashboardRoute CONSTANT)
+    Q_PROPERTY(QString chatRoute MEMBER m_chatRoute CONSTANT)
+    Q_PROPERTY(QString searchRoute MEMBER m_searchRoute CONSTANT)
+    Q_PROPERTY(QString noSessionRoute MEMBER m_noSessionRoute CONSTANT)
 public:
     enum OverlayKind { Notice, Dialog, Sheet };
     Q_ENUM(OverlayKind)
@@ -77,6 +91,11 @@ Q_SIGNALS:
 private:
     static void checkRoute(const QString &route);
     void removeTopPage();
+    const QString m_loginRoute = PageRoute::Login;
+    const QString m_dashboardRoute = PageRoute::Dashboard;
+    const QString m_chatRoute = PageRoute::Chat;
+    const QString m_searchRoute = PageRoute::Search;
+    const QString m_noSessionRoute = PageRoute::NoSession;
     int m_nextId = 1;
     QList<Page> m_pages;
     QList<Overlay> m_overlays;

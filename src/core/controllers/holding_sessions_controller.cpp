@@ -167,7 +167,7 @@ HoldingSessionsController::confirmTake(QSharedPointer<Session> session, int dial
     if (navigator && narrow) {
         QVariantMap arguments;
         arguments.insert(QStringLiteral("session"), QVariant::fromValue(session.data()));
-        navigator->replace(QStringLiteral("/chat"), arguments);
+        navigator->replace(PageRoute::Chat, arguments);
     }
     co_return TakeOutcome::Taken;
 }

@@ -129,7 +129,7 @@ QCoro::Task<LoginAttempt::Result> LoginAttempt::run(QString email, QString passw
         logFailure(lcLogin(), QStringLiteral("Erro ao carregar atendimentos: "), e);
         co_return Result{Outcome::LoadFailed, {}};
     }
-    m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/"));
+    m_registry.find<Navigator>()->clearAndOpen(PageRoute::Dashboard);
     co_return Result{Outcome::LoggedIn, {}};
 }
 

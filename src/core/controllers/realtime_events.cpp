@@ -225,7 +225,7 @@ void RealtimeEvents::closeOpenConversation()
 {
     if (m_registry.has<Navigator>()) {
         Navigator *navigator = m_registry.find<Navigator>();
-        if (navigator->currentRoute() == QLatin1String("/chat"))
+        if (navigator->currentRoute() == PageRoute::Chat)
             navigator->back();
     }
     m_chat->setSession({});
@@ -439,7 +439,7 @@ void RealtimeEvents::channelDisconnected(const QJsonValue &)
 {
     Q_EMIT notice(QStringLiteral("Erro"), botDisconnectedText, 15000);
     if (m_registry.has<Navigator>())
-        m_registry.find<Navigator>()->replace(QStringLiteral("/"));
+        m_registry.find<Navigator>()->replace(PageRoute::Dashboard);
 }
 
 void RealtimeEvents::newMessage(const QJsonValue &data)

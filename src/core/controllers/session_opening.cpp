@@ -25,7 +25,7 @@ void SessionOpening::openRow(Session *session, bool holding)
     else
         notifications->markSessionAsSeen(session->id());
     if (!chat->desktopLayout())
-        m_registry.find<Navigator>()->push(QStringLiteral("/chat"),
+        m_registry.find<Navigator>()->push(PageRoute::Chat,
                                            {{QStringLiteral("session"), QVariant::fromValue(session)}});
 }
 
@@ -39,7 +39,7 @@ void SessionOpening::openSearchResult(SessionSearch *search, int row, bool page)
     if (page) {
         // The page shows this very record: it may have left the queues since the search.
         chat->setSession(session);
-        m_registry.find<Navigator>()->push(QStringLiteral("/chat"),
+        m_registry.find<Navigator>()->push(PageRoute::Chat,
                                            {{QStringLiteral("session"), QVariant::fromValue(session.data())}});
         return;
     }

@@ -98,7 +98,7 @@ QCoro::Task<void> UserController::refreshUser()
     if (signOuts != m_signOuts)
         co_return; // the account of an operator who signed out since, good or bad
     if (!user) {   // the token was refused
-        m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/login"));
+        m_registry.find<Navigator>()->clearAndOpen(PageRoute::Login);
         co_return;
     }
     m_user = std::move(user);
@@ -132,7 +132,7 @@ QCoro::Task<void> UserController::logout(bool closeAfter)
     if (closeAfter)
         Q_EMIT closeRequested();
     else
-        m_registry.find<Navigator>()->clearAndOpen(QStringLiteral("/login"));
+        m_registry.find<Navigator>()->clearAndOpen(PageRoute::Login);
 }
 
 void UserController::clearForSignOut()
@@ -177,7 +177,7 @@ QCoro::Task<QSharedPointer<Session>> UserController::startConversation(qint64 ch
     if (navigator) {
         closeTopDialog(*navigator);
         if (chat && !chat->desktopLayout()) {
-            navigator->push(QStringLiteral("/chat"), chatArguments(session));
+            navigator->push(PageRoute::Chat, chatArguments(session));
             const int pageId = navigator->currentPageId();
             for (;;) {
                 const auto removed = co_await qCoro(navigator, &Navigator::pageRemoved);
@@ -266,7 +266,7 @@ void UserController::confirmClose()
     if (m_isClosing)
         return; // the buttons are disabled while the logout runs
     setClosing(true);
-    if (m_registry.find<Navigator>()->currentRoute() == QLatin1String("/login")) {
+    if (m_registry.find<Navigator>()->currentRoute() == PageRoute::Login) {
         Q_EMIT closeRequested();
         return;
     }

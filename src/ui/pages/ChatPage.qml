@@ -26,12 +26,12 @@ Page {
     // replaced this one (a take opens the conversation again as the operator's own), that
     // page owns the conversation now and nothing is closed.
     Component.onDestruction: {
-        if (!page.handedToWideLayout && Navigator.currentRoute !== "/chat")
+        if (!page.handedToWideLayout && Navigator.currentRoute !== Navigator.chatRoute)
             Chat.resetChat()
     }
 
     onWidthChanged: {
-        if (visible && Shell.isDesktop(width) && !handedToWideLayout && Navigator.currentRoute === "/chat") {
+        if (visible && Shell.isDesktop(width) && !handedToWideLayout && Navigator.currentRoute === Navigator.chatRoute) {
             handedToWideLayout = true
             Qt.callLater(function() { Navigator.back() })
         }
