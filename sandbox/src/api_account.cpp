@@ -36,12 +36,9 @@ void registerAccountRoutes(Sandbox &sandbox)
     using A = HttpServer::Access;
 
     http.route("POST", QStringLiteral("/app/sanctum/token"), A::Public, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const QString email = body->value(QStringLiteral("email")).toString();
-        const QString password = body->value(QStringLiteral("password")).toString();
+        const QJsonObject body = api::body(req);
+        const QString email = body.value(QStringLiteral("email")).toString();
+        const QString password = body.value(QStringLiteral("password")).toString();
         if (email.isEmpty())
             return api::validation(QStringLiteral("email"), QStringLiteral("The email field is required."));
         if (password.isEmpty())

@@ -124,14 +124,11 @@ void registerAssistRoutes(Sandbox &sandbox)
     using A = HttpServer::Access;
 
     http.route("POST", QStringLiteral("/app/suggestion-message"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const QJsonValue message = body->value(QStringLiteral("message"));
+        const QJsonObject body = api::body(req);
+        const QJsonValue message = body.value(QStringLiteral("message"));
         if (!message.isString())
             return api::validation(QStringLiteral("message"), QStringLiteral("The message field must be a string."));
-        const QString context = body->value(QStringLiteral("context")).toString();
+        const QString context = body.value(QStringLiteral("context")).toString();
         if (context != QLatin1String("fix") && context != QLatin1String("friendly")
             && context != QLatin1String("formalize"))
             return api::validation(QStringLiteral("context"),
@@ -149,11 +146,8 @@ void registerAssistRoutes(Sandbox &sandbox)
     });
 
     http.route("POST", QStringLiteral("/app/latest-version"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const QString platform = body->value(QStringLiteral("platform")).toString();
+        const QJsonObject body = api::body(req);
+        const QString platform = body.value(QStringLiteral("platform")).toString();
         if (!kPlatforms.contains(platform))
             return api::validation(
                 QStringLiteral("platform"),

@@ -16,11 +16,7 @@ void registerControlRoutes(Sandbox &sandbox)
     http.route("POST", QStringLiteral("/__sandbox/reset"), A::Loopback, [&sandbox, ok](HttpRequest &req) {
         QString desk;
         if (!req.body.trimmed().isEmpty()) {
-            HttpReply refusal;
-            const auto body = api::body(req, &refusal);
-            if (!body)
-                return refusal;
-            const QJsonValue name = body->value(QStringLiteral("desk"));
+            const QJsonValue name = api::body(req).value(QStringLiteral("desk"));
             if (!name.isUndefined() && !name.isString())
                 return api::validation(QStringLiteral("desk"), QStringLiteral("The desk is a name."));
             desk = name.toString();
@@ -38,16 +34,13 @@ void registerControlRoutes(Sandbox &sandbox)
     });
 
     http.route("POST", QStringLiteral("/__sandbox/events"), A::Loopback, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const QString channel = body->value(QStringLiteral("channel")).toString();
-        const QString event = body->value(QStringLiteral("event")).toString();
+        const QJsonObject body = api::body(req);
+        const QString channel = body.value(QStringLiteral("channel")).toString();
+        const QString event = body.value(QStringLiteral("event")).toString();
         if (channel.isEmpty() || event.isEmpty())
             return api::validation(QStringLiteral("channel"), QStringLiteral("A channel and an event are required."));
         // A JSON string is sent as it stands (malformed data on purpose); anything else as JSON.
-        const QJsonValue data = body->value(QStringLiteral("data"));
+        const QJsonValue data = body.value(QStringLiteral("data"));
         QString text;
         if (data.isString())
             text = data.toString();
@@ -66,14 +59,11 @@ void registerControlRoutes(Sandbox &sandbox)
                [&sandbox](HttpRequest &) { return HttpReply::json(sandbox.http().requestLog()); });
 
     http.route("POST", QStringLiteral("/__sandbox/faults"), A::Loopback, [&sandbox, ok](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const QString path = body->value(QStringLiteral("path")).toString();
-        const bool hang = body->value(QStringLiteral("hang")).toBool(false);
-        const int status = body->value(QStringLiteral("status")).toInt(500);
-        const int count = body->value(QStringLiteral("count")).toInt(1);
+        const QJsonObject body = api::body(req);
+        const QString path = body.value(QStringLiteral("path")).toString();
+        const bool hang = body.value(QStringLiteral("hang")).toBool(false);
+        const int status = body.value(QStringLiteral("status")).toInt(500);
+        const int count = body.value(QStringLiteral("count")).toInt(1);
         if (path.startsWith(QLatin1Char('/')) && count == 0) { // the path's pending faults are dropped
             sandbox.http().clearFault(path);
             return ok();
@@ -86,13 +76,10 @@ void registerControlRoutes(Sandbox &sandbox)
     });
 
     http.route("POST", QStringLiteral("/__sandbox/delays"), A::Loopback, [&sandbox, ok](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const QString path = body->value(QStringLiteral("path")).toString();
-        const int delayMs = body->value(QStringLiteral("delay_ms")).toInt(0);
-        const int count = body->value(QStringLiteral("count")).toInt(1);
+        const QJsonObject body = api::body(req);
+        const QString path = body.value(QStringLiteral("path")).toString();
+        const int delayMs = body.value(QStringLiteral("delay_ms")).toInt(0);
+        const int count = body.value(QStringLiteral("count")).toInt(1);
         if (!path.startsWith(QLatin1Char('/')) || count < 1 || delayMs < 1 || delayMs > 60000)
             return api::validation(QStringLiteral("path"),
                                    QStringLiteral("Give a path, a count of at least 1 and delay_ms from 1 to 60000."));

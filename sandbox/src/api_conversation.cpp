@@ -25,19 +25,14 @@ QString compact(const QJsonObject &o)
 }
 
 // An optional text key: absent and null give a null value, anything but a text refuses.
-bool optionalText(const QJsonObject &body, const QString &key, QJsonValue *out, HttpReply *refusal)
+QJsonValue optionalText(const QJsonObject &body, const QString &key)
 {
     const QJsonValue v = body.value(key);
-    if (v.isUndefined() || v.isNull()) {
-        *out = QJsonValue();
-        return true;
-    }
-    if (!v.isString()) {
-        *refusal = api::validation(key, QStringLiteral("The %1 field must be a text.").arg(key));
-        return false;
-    }
-    *out = v;
-    return true;
+    if (v.isUndefined() || v.isNull())
+        return QJsonValue();
+    if (!v.isString())
+        api::refuse(key, QStringLiteral("The %1 field must be a text.").arg(key));
+    return v;
 }
 
 // A multipart upload: the text fields become a JSON object so the same readers check them.
@@ -59,21 +54,14 @@ HttpReply attach(Sandbox &sandbox, HttpRequest &req, const QString &kind)
     if (!file || file->data.isEmpty())
         return api::validation(QStringLiteral("file"),
                                QStringLiteral("A multipart body with a non-empty file part is required."));
-    HttpReply refusal;
-    const auto sessionId = conv::session(sandbox, req, fields, "session", Access::OwnActive, &refusal);
-    if (!sessionId)
-        return refusal;
-    const auto quotedId = conv::quoted(sandbox.store(), *sessionId, fields.value(QStringLiteral("quoted")), &refusal);
-    if (!quotedId)
-        return refusal;
-    const auto stored = media::store(sandbox.options().dataDir, kind, *file, &refusal);
-    if (!stored)
-        return refusal;
-    const QString url = media::url(sandbox, *stored);
+    const qint64 sessionId = conv::session(sandbox, req, fields, "session", Access::OwnActive);
+    const qint64 quotedId = conv::quoted(sandbox.store(), sessionId, fields.value(QStringLiteral("quoted")));
+    const QString stored = media::store(sandbox.options().dataDir, kind, *file);
+    const QString url = media::url(sandbox, stored);
 
     conv::NewMessage m;
     m.hasMedia = true;
-    m.quotedId = *quotedId;
+    m.quotedId = quotedId;
     if (kind == QLatin1String("audio")) {
         m.type = kind;
         m.content = url;
@@ -90,10 +78,10 @@ HttpReply attach(Sandbox &sandbox, HttpRequest &req, const QString &kind)
         m.type = video ? QStringLiteral("video") : QStringLiteral("document");
         QString title = media::title(name);
         if (title.isEmpty())
-            title = *stored;
+            title = stored;
         m.content = compact({{QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
     }
-    const QJsonObject sent = conv::sendOperatorMessage(sandbox, *sessionId, req.operatorId, m);
+    const QJsonObject sent = conv::sendOperatorMessage(sandbox, sessionId, req.operatorId, m);
 
     QJsonObject answer{{QStringLiteral("id"), sent.value(QStringLiteral("id"))}, {QStringLiteral("message"), url}};
     if (kind == QLatin1String("image"))
@@ -108,25 +96,16 @@ HttpReply attach(Sandbox &sandbox, HttpRequest &req, const QString &kind)
 // A place or an address-book contact: the server builds the content from the record's id.
 HttpReply sendRecord(Sandbox &sandbox, HttpRequest &req, const QString &kind)
 {
-    HttpReply refusal;
-    const auto body = api::body(req, &refusal);
-    if (!body)
-        return refusal;
-    const auto sessionId = conv::session(sandbox, req, *body, "session", Access::OwnActive, &refusal);
-    if (!sessionId)
-        return refusal;
-    const auto recordId = api::integer(*body, kind == QLatin1String("location") ? "location" : "contact", &refusal);
-    if (!recordId)
-        return refusal;
-    const auto quotedId = conv::quoted(sandbox.store(), *sessionId, body->value(QStringLiteral("quoted")), &refusal);
-    if (!quotedId)
-        return refusal;
+    const QJsonObject body = api::body(req);
+    const qint64 sessionId = conv::session(sandbox, req, body, "session", Access::OwnActive);
+    const qint64 recordId = api::integer(body, kind == QLatin1String("location") ? "location" : "contact");
+    const qint64 quotedId = conv::quoted(sandbox.store(), sessionId, body.value(QStringLiteral("quoted")));
 
     conv::NewMessage m;
     m.type = kind;
-    m.quotedId = *quotedId;
+    m.quotedId = quotedId;
     if (kind == QLatin1String("location")) {
-        const auto place = sandbox.store().locationById(*recordId);
+        const auto place = sandbox.store().locationById(recordId);
         if (!place)
             return conv::fail(404, QStringLiteral("Location not found"));
         const QJsonValue lat = place->value(QStringLiteral("latitude"));
@@ -139,15 +118,15 @@ HttpReply sendRecord(Sandbox &sandbox, HttpRequest &req, const QString &kind)
                              {QStringLiteral("longitude"), lng},
                              {QStringLiteral("clientUrl"), link},
                              {QStringLiteral("message"), place->value(QStringLiteral("message")).toString()}});
-        m.location = QJsonObject{{QStringLiteral("id"), *recordId},
+        m.location = QJsonObject{{QStringLiteral("id"), recordId},
                                  {QStringLiteral("name"), place->value(QStringLiteral("name"))},
                                  {QStringLiteral("message"), place->value(QStringLiteral("message"))}};
     } else {
-        if (!sandbox.store().contactById(*recordId))
+        if (!sandbox.store().contactById(recordId))
             return conv::fail(404, QStringLiteral("Contact not found"));
-        m.content = QString::number(*recordId);
+        m.content = QString::number(recordId);
     }
-    const QJsonObject sent = conv::sendOperatorMessage(sandbox, *sessionId, req.operatorId, m);
+    const QJsonObject sent = conv::sendOperatorMessage(sandbox, sessionId, req.operatorId, m);
     return HttpReply::json(ok({{QStringLiteral("message"), sent}}));
 }
 
@@ -168,43 +147,30 @@ void registerConversationRoutes(Sandbox &sandbox)
     using A = HttpServer::Access;
 
     http.route("POST", QStringLiteral("/app/operator/session"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto id = conv::session(sandbox, req, *body, "id", Access::Visible, &refusal);
-        if (!id)
-            return refusal;
+        const QJsonObject body = api::body(req);
+        const qint64 id = conv::session(sandbox, req, body, "id", Access::Visible);
         // Opening one's own conversation reads it.
-        QJsonObject &s = sandbox.store().session(*id);
+        QJsonObject &s = sandbox.store().session(id);
         if (s.value(QStringLiteral("operator_id")).toInteger() == req.operatorId)
             s.insert(QStringLiteral("has_new_messages"), false);
-        return HttpReply::json(sandbox.store().renderSession(*id, true));
+        return HttpReply::json(sandbox.store().renderSession(id, true));
     });
 
     http.route("POST", QStringLiteral("/app/message/text"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto sessionId = conv::session(sandbox, req, *body, "session", Access::OwnActive, &refusal);
-        if (!sessionId)
-            return refusal;
-        const QJsonValue text = body->value(QStringLiteral("message"));
+        const QJsonObject body = api::body(req);
+        const qint64 sessionId = conv::session(sandbox, req, body, "session", Access::OwnActive);
+        const QJsonValue text = body.value(QStringLiteral("message"));
         if (!text.isString() || text.toString().trimmed().isEmpty())
             return api::validation(QStringLiteral("message"),
                                    QStringLiteral("The message field must be a non-empty text."));
-        const auto quotedId =
-            conv::quoted(sandbox.store(), *sessionId, body->value(QStringLiteral("quoted")), &refusal);
-        if (!quotedId)
-            return refusal;
+        const qint64 quotedId = conv::quoted(sandbox.store(), sessionId, body.value(QStringLiteral("quoted")));
         conv::NewMessage m;
         m.type = QStringLiteral("text");
         // Stored as the client echoes it, with the author's name in bold, so a reload reads alike.
         const QString author = sandbox.store().operatorById(req.operatorId)->value(QStringLiteral("name")).toString();
         m.content = QStringLiteral("<b>%1</b>: %2").arg(author.toHtmlEscaped(), text.toString());
-        m.quotedId = *quotedId;
-        const QJsonObject sent = conv::sendOperatorMessage(sandbox, *sessionId, req.operatorId, m);
+        m.quotedId = quotedId;
+        const QJsonObject sent = conv::sendOperatorMessage(sandbox, sessionId, req.operatorId, m);
         return HttpReply::json(ok({{QStringLiteral("id"), sent.value(QStringLiteral("id"))}}));
     });
 
@@ -228,42 +194,30 @@ void registerConversationRoutes(Sandbox &sandbox)
     });
 
     http.route("POST", QStringLiteral("/app/operator/transfer-session"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto sessionId = conv::session(sandbox, req, *body, "session", Access::OwnActive, &refusal);
-        if (!sessionId)
-            return refusal;
-        const auto receiver = api::integer(*body, "operator", &refusal);
-        if (!receiver)
-            return refusal;
-        if (*receiver == req.operatorId)
+        const QJsonObject body = api::body(req);
+        const qint64 sessionId = conv::session(sandbox, req, body, "session", Access::OwnActive);
+        const qint64 receiver = api::integer(body, "operator");
+        if (receiver == req.operatorId)
             return conv::fail(422, QStringLiteral("A session cannot be transferred to its own operator"));
         Store &store = sandbox.store();
-        if (!store.operatorById(*receiver))
+        if (!store.operatorById(receiver))
             return conv::fail(404, QStringLiteral("Operator not found"));
-        QJsonObject &s = store.session(*sessionId);
-        s.insert(QStringLiteral("operator_id"), *receiver);
+        QJsonObject &s = store.session(sessionId);
+        s.insert(QStringLiteral("operator_id"), receiver);
         s.insert(QStringLiteral("has_new_messages"), true);
         s.insert(QStringLiteral("updated_at"), Store::now());
-        const QJsonObject payload{{QStringLiteral("session"), store.renderSession(*sessionId)}};
-        sandbox.emitEvent(QStringLiteral("user.%1").arg(*receiver), QStringLiteral("TransferSessionEvent"), payload);
+        const QJsonObject payload{{QStringLiteral("session"), store.renderSession(sessionId)}};
+        sandbox.emitEvent(QStringLiteral("user.%1").arg(receiver), QStringLiteral("TransferSessionEvent"), payload);
         sandbox.emitEvent(QStringLiteral("user.%1").arg(req.operatorId),
                           QStringLiteral("NotifySessionWasTransferredEvent"), payload);
         return HttpReply::json(ok());
     });
 
     http.route("POST", QStringLiteral("/app/operator/put-on-hold"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto sessionId = conv::session(sandbox, req, *body, "session", Access::OwnActive, &refusal);
-        if (!sessionId)
-            return refusal;
+        const QJsonObject body = api::body(req);
+        const qint64 sessionId = conv::session(sandbox, req, body, "session", Access::OwnActive);
         Store &store = sandbox.store();
-        QJsonObject &s = store.session(*sessionId);
+        QJsonObject &s = store.session(sessionId);
         const qint64 departmentId = s.value(QStringLiteral("department_id")).toInteger();
         if (departmentId == 0)
             return conv::fail(422, QStringLiteral("A session without a department has no queue to wait in"));
@@ -271,7 +225,7 @@ void registerConversationRoutes(Sandbox &sandbox)
         s.insert(QStringLiteral("operator_id"), QJsonValue());
         s.insert(QStringLiteral("is_fixed"), false);
         s.insert(QStringLiteral("updated_at"), Store::now());
-        const QJsonObject payload{{QStringLiteral("session"), store.renderSession(*sessionId)}};
+        const QJsonObject payload{{QStringLiteral("session"), store.renderSession(sessionId)}};
         // The department event takes it out of every active list that hears it and queues it; the
         // giver may not serve that department, so its own channel is told as well.
         sandbox.emitEvent(QStringLiteral("department.%1").arg(departmentId), QStringLiteral("NewHoldingSessionEvent"),
@@ -282,38 +236,28 @@ void registerConversationRoutes(Sandbox &sandbox)
     });
 
     http.route("POST", QStringLiteral("/app/operator/end-session"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
+        const QJsonObject body = api::body(req);
         // A waiting session can be ended from its header too.
-        const auto sessionId = conv::session(sandbox, req, *body, "session", Access::Visible, &refusal);
-        if (!sessionId)
-            return refusal;
+        const qint64 sessionId = conv::session(sandbox, req, body, "session", Access::Visible);
         Store &store = sandbox.store();
-        QJsonObject &s = store.session(*sessionId);
+        QJsonObject &s = store.session(sessionId);
         s.insert(QStringLiteral("status"), QStringLiteral("finished"));
         s.insert(QStringLiteral("updated_at"), Store::now());
         sandbox.emitEvent(conv::companyChannel(store), QStringLiteral("EndSessionEvent"),
-                          QJsonObject{{QStringLiteral("session"), store.renderSession(*sessionId)}});
+                          QJsonObject{{QStringLiteral("session"), store.renderSession(sessionId)}});
         return HttpReply::json(ok());
     });
 
     http.route("POST", QStringLiteral("/app/operator/add-contact"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const QJsonValue name = body->value(QStringLiteral("name"));
-        const QJsonValue token = body->value(QStringLiteral("token"));
+        const QJsonObject body = api::body(req);
+        const QJsonValue name = body.value(QStringLiteral("name"));
+        const QJsonValue token = body.value(QStringLiteral("token"));
         if (!name.isString() || name.toString().trimmed().isEmpty())
             return api::validation(QStringLiteral("name"), QStringLiteral("The name field is required."));
         if (!token.isString() || token.toString().trimmed().isEmpty())
             return api::validation(QStringLiteral("token"), QStringLiteral("The token field is required."));
-        QJsonValue nickname, notes;
-        if (!optionalText(*body, QStringLiteral("nickname"), &nickname, &refusal)
-            || !optionalText(*body, QStringLiteral("additional_data"), &notes, &refusal))
-            return refusal;
+        const QJsonValue nickname = optionalText(body, QStringLiteral("nickname"));
+        const QJsonValue notes = optionalText(body, QStringLiteral("additional_data"));
         Store &store = sandbox.store();
         qint64 id = 0;
         for (const QJsonValue &c : store.contacts()) {
@@ -343,14 +287,8 @@ void registerConversationRoutes(Sandbox &sandbox)
     });
 
     http.route("POST", QStringLiteral("/app/operator/message-templates"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        QJsonValue search;
-        if (!optionalText(*body, QStringLiteral("search"), &search, &refusal))
-            return refusal;
-        const QString needle = search.toString();
+        const QJsonObject body = api::body(req);
+        const QString needle = optionalText(body, QStringLiteral("search")).toString();
         QJsonArray out;
         for (const QJsonValue &t : sandbox.store().templates()) {
             const QJsonObject o = t.toObject();

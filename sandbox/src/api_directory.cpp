@@ -64,11 +64,8 @@ void registerDirectoryRoutes(Sandbox &sandbox)
 
     http.route(
         "POST", QStringLiteral("/app/start-conversation/contact/filter"), A::Operator, [&sandbox](HttpRequest &req) {
-            HttpReply refusal;
-            const auto body = api::body(req, &refusal);
-            if (!body)
-                return refusal;
-            const QJsonValue search = body->value(QStringLiteral("search"));
+            const QJsonObject body = api::body(req);
+            const QJsonValue search = body.value(QStringLiteral("search"));
             if (!search.isString() && !search.isNull() && !search.isUndefined())
                 return api::validation(QStringLiteral("search"), QStringLiteral("The search field must be a string."));
             const QString needle = folded(search.toString().trimmed());
@@ -85,17 +82,12 @@ void registerDirectoryRoutes(Sandbox &sandbox)
         });
 
     http.route("POST", QStringLiteral("/app/start-conversation"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto channelId = api::integer(*body, "channel", &refusal);
-        if (!channelId)
-            return refusal;
+        const QJsonObject body = api::body(req);
+        const qint64 channelId = api::integer(body, "channel");
         Store &store = sandbox.store();
-        if (!channelById(store, *channelId))
+        if (!channelById(store, channelId))
             return api::validation(QStringLiteral("channel"), QStringLiteral("The selected channel is invalid."));
-        const QJsonValue phoneValue = body->value(QStringLiteral("phone"));
+        const QJsonValue phoneValue = body.value(QStringLiteral("phone"));
         const QString phone = phoneValue.toString();
         // E.164: at most 15 digits with the country code; fewer than 10 cannot be a mobile number.
         if (!phoneValue.isString() || phone.size() < 10 || phone.size() > 15 || desk::digitsOf(phone) != phone)
@@ -122,7 +114,7 @@ void registerDirectoryRoutes(Sandbox &sandbox)
                 const qint64 departmentId = session.value(QStringLiteral("department_id")).toInteger();
                 session.insert(QStringLiteral("status"), QStringLiteral("active"));
                 session.insert(QStringLiteral("operator_id"), req.operatorId);
-                session.insert(QStringLiteral("channel_id"), *channelId);
+                session.insert(QStringLiteral("channel_id"), channelId);
                 session.insert(QStringLiteral("updated_at"), Store::now());
                 const QJsonObject rendered = store.renderSession(*open);
                 sandbox.emitEvent(company, QStringLiteral("NewActiveSession"), {{QStringLiteral("session"), rendered}});
@@ -139,7 +131,7 @@ void registerDirectoryRoutes(Sandbox &sandbox)
 
         const QJsonArray departments = op.value(QStringLiteral("departments")).toArray();
         const qint64 departmentId = departments.isEmpty() ? 0 : departments.first().toInteger();
-        const qint64 id = desk::insertSession(store, costumer, departmentId, *channelId, req.operatorId);
+        const qint64 id = desk::insertSession(store, costumer, departmentId, channelId, req.operatorId);
         // A conversation opened by the company starts with an approved template, which the desk
         // records as a system line.
         desk::appendText(
@@ -151,14 +143,9 @@ void registerDirectoryRoutes(Sandbox &sandbox)
     });
 
     http.route("POST", QStringLiteral("/app/costumer"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto id = api::integer(*body, "id", &refusal);
-        if (!id)
-            return refusal;
-        const auto costumer = desk::costumerById(sandbox.store(), *id);
+        const QJsonObject body = api::body(req);
+        const qint64 id = api::integer(body, "id");
+        const auto costumer = desk::costumerById(sandbox.store(), id);
         if (!costumer)
             return HttpReply::error(404, QStringLiteral("Customer not found"));
         return HttpReply::json(*costumer);

@@ -16,46 +16,31 @@ struct Target
     qint64 sessionId = 0;
 };
 
-// The message named by body[key], in a session the caller may see.
-std::optional<Target> target(Sandbox &sandbox, const HttpRequest &req, const QJsonObject &body, const char *key,
-                             HttpReply *refusal)
+// The message named by body[key], in a session the caller may see; refused (thrown) otherwise.
+Target target(Sandbox &sandbox, const HttpRequest &req, const QJsonObject &body, const char *key)
 {
-    const auto id = api::integer(body, key, refusal);
-    if (!id)
-        return std::nullopt;
+    const qint64 id = api::integer(body, key);
     Target t;
-    t.message = sandbox.store().findMessage(*id, &t.sessionId);
-    if (!t.message) {
-        *refusal = conv::fail(404, QStringLiteral("Message not found"));
-        return std::nullopt;
-    }
-    if (!conv::mayUse(sandbox.store(), t.sessionId, req.operatorId, Access::Visible)) {
-        *refusal = conv::fail(403, QStringLiteral("This message is not in one of your sessions"));
-        return std::nullopt;
-    }
-    if (t.message->value(QStringLiteral("status")).toString() == QLatin1String("5")) {
-        *refusal = conv::fail(422, QStringLiteral("This message was deleted"));
-        return std::nullopt;
-    }
+    t.message = sandbox.store().findMessage(id, &t.sessionId);
+    if (!t.message)
+        throw Refusal(conv::fail(404, QStringLiteral("Message not found")));
+    if (!conv::mayUse(sandbox.store(), t.sessionId, req.operatorId, Access::Visible))
+        throw Refusal(conv::fail(403, QStringLiteral("This message is not in one of your sessions")));
+    if (t.message->value(QStringLiteral("status")).toString() == QLatin1String("5"))
+        throw Refusal(conv::fail(422, QStringLiteral("This message was deleted")));
     return t;
 }
 
 // Only the operator who wrote a message changes it, and only for a while after sending it.
-bool authorWithin(const HttpRequest &req, const QJsonObject &message, qint64 limitSeconds, const QString &what,
-                  HttpReply *refusal)
+void requireAuthorWithin(const HttpRequest &req, const QJsonObject &message, qint64 limitSeconds, const QString &what)
 {
     if (message.value(QStringLiteral("from")).toString() != QLatin1String("user")
-        || message.value(QStringLiteral("user_id")).toInteger() != req.operatorId) {
-        *refusal = conv::fail(403, QStringLiteral("Only the operator who wrote a message may %1 it").arg(what));
-        return false;
-    }
+        || message.value(QStringLiteral("user_id")).toInteger() != req.operatorId)
+        throw Refusal(conv::fail(403, QStringLiteral("Only the operator who wrote a message may %1 it").arg(what)));
     const QDateTime sent =
         QDateTime::fromString(message.value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs);
-    if (!sent.isValid() || sent.secsTo(QDateTime::currentDateTimeUtc()) >= limitSeconds) {
-        *refusal = conv::fail(403, QStringLiteral("This message is too old to %1").arg(what));
-        return false;
-    }
-    return true;
+    if (!sent.isValid() || sent.secsTo(QDateTime::currentDateTimeUtc()) >= limitSeconds)
+        throw Refusal(conv::fail(403, QStringLiteral("This message is too old to %1").arg(what)));
 }
 
 // The caller's channel, and the attending operator's when that is someone else.
@@ -86,24 +71,19 @@ void registerMessageActionRoutes(Sandbox &sandbox)
     using A = HttpServer::Access;
 
     http.route("POST", QStringLiteral("/app/message/react"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto t = target(sandbox, req, *body, "messageId", &refusal);
-        if (!t)
-            return refusal;
-        const QJsonValue emoji = body->value(QStringLiteral("reaction"));
+        const QJsonObject body = api::body(req);
+        const Target t = target(sandbox, req, body, "messageId");
+        const QJsonValue emoji = body.value(QStringLiteral("reaction"));
         if (!emoji.isString() || emoji.toString().isEmpty())
             return api::validation(QStringLiteral("reaction"),
                                    QStringLiteral("The reaction field must be an emoji or \"remove\"."));
         Store &store = sandbox.store();
         const QString slug = store.operatorById(req.operatorId)->value(QStringLiteral("hash_slug")).toString();
-        const qint64 messageId = t->message->value(QStringLiteral("id")).toInteger();
+        const qint64 messageId = t.message->value(QStringLiteral("id")).toInteger();
 
         // One reaction per operator and message: a new one replaces the old, "remove" drops it.
         QJsonArray kept;
-        for (const QJsonValue &r : t->message->value(QStringLiteral("reactions")).toArray()) {
+        for (const QJsonValue &r : t.message->value(QStringLiteral("reactions")).toArray()) {
             const QJsonObject o = r.toObject();
             const bool mine = o.value(QStringLiteral("user_id")).toInteger() == req.operatorId
                 || (!slug.isEmpty() && o.value(QStringLiteral("token")).toString() == slug);
@@ -122,63 +102,51 @@ void registerMessageActionRoutes(Sandbox &sandbox)
             reaction.insert(QStringLiteral("id"), id);
             kept.append(reaction);
         }
-        t->message->insert(QStringLiteral("reactions"), kept);
+        t.message->insert(QStringLiteral("reactions"), kept);
 
         QJsonObject event = reaction;
         event.insert(QStringLiteral("chat_message"),
-                     QJsonObject{{QStringLiteral("id"), messageId}, {QStringLiteral("chat_session_id"), t->sessionId}});
-        for (const QString &channel : operatorChannels(store, t->sessionId, req.operatorId))
+                     QJsonObject{{QStringLiteral("id"), messageId}, {QStringLiteral("chat_session_id"), t.sessionId}});
+        for (const QString &channel : operatorChannels(store, t.sessionId, req.operatorId))
             sandbox.emitEvent(channel, QStringLiteral("ReactionEvent"),
                               QJsonObject{{QStringLiteral("reaction"), event}});
         return HttpReply::json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("reaction"), reaction}});
     });
 
     http.route("POST", QStringLiteral("/app/message/edit"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto t = target(sandbox, req, *body, "message", &refusal);
-        if (!t)
-            return refusal;
-        const QJsonValue text = body->value(QStringLiteral("text"));
+        const QJsonObject body = api::body(req);
+        const Target t = target(sandbox, req, body, "message");
+        const QJsonValue text = body.value(QStringLiteral("text"));
         if (!text.isString() || text.toString().isEmpty())
             return api::validation(QStringLiteral("text"), QStringLiteral("The text field must be a non-empty text."));
-        if (!authorWithin(req, *t->message, 15 * 60, QStringLiteral("edit"), &refusal))
-            return refusal;
-        if (t->message->value(QStringLiteral("type")).toString() != QLatin1String("text"))
+        requireAuthorWithin(req, *t.message, 15 * 60, QStringLiteral("edit"));
+        if (t.message->value(QStringLiteral("type")).toString() != QLatin1String("text"))
             return conv::fail(422, QStringLiteral("Only text messages can be edited"));
-        t->message->insert(QStringLiteral("message"), text);
-        t->message->insert(QStringLiteral("is_edited"), 1);
-        t->message->insert(QStringLiteral("updated_at"), Store::now());
+        t.message->insert(QStringLiteral("message"), text);
+        t.message->insert(QStringLiteral("is_edited"), 1);
+        t.message->insert(QStringLiteral("updated_at"), Store::now());
         Store &store = sandbox.store();
-        const QJsonObject rendered = store.renderMessage(*t->message, t->sessionId);
-        for (const QString &channel : operatorChannels(store, t->sessionId, req.operatorId))
+        const QJsonObject rendered = store.renderMessage(*t.message, t.sessionId);
+        for (const QString &channel : operatorChannels(store, t.sessionId, req.operatorId))
             sandbox.emitEvent(channel, QStringLiteral("EditedMessageEvent"),
                               QJsonObject{{QStringLiteral("message"), rendered}});
         return HttpReply::json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("message"), rendered}});
     });
 
     http.route("POST", QStringLiteral("/app/message/delete"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto t = target(sandbox, req, *body, "message", &refusal);
-        if (!t)
-            return refusal;
-        if (!authorWithin(req, *t->message, 60 * 3600, QStringLiteral("delete"), &refusal))
-            return refusal;
-        t->message->insert(QStringLiteral("status"), QStringLiteral("5"));
-        t->message->insert(QStringLiteral("updated_at"), Store::now());
+        const QJsonObject body = api::body(req);
+        const Target t = target(sandbox, req, body, "message");
+        requireAuthorWithin(req, *t.message, 60 * 3600, QStringLiteral("delete"));
+        t.message->insert(QStringLiteral("status"), QStringLiteral("5"));
+        t.message->insert(QStringLiteral("updated_at"), Store::now());
         Store &store = sandbox.store();
         const QJsonObject payload{{QStringLiteral("chatMessage"),
-                                   QJsonObject{{QStringLiteral("id"), t->message->value(QStringLiteral("id"))},
-                                               {QStringLiteral("chat_session_id"), t->sessionId},
+                                   QJsonObject{{QStringLiteral("id"), t.message->value(QStringLiteral("id"))},
+                                               {QStringLiteral("chat_session_id"), t.sessionId},
                                                {QStringLiteral("status"), QStringLiteral("5")}}}};
-        for (const QString &channel : operatorChannels(store, t->sessionId, req.operatorId))
+        for (const QString &channel : operatorChannels(store, t.sessionId, req.operatorId))
             sandbox.emitEvent(channel, QStringLiteral("MessageDeletedEvent"), payload);
-        if (store.session(t->sessionId).value(QStringLiteral("status")).toString() == QLatin1String("hold"))
+        if (store.session(t.sessionId).value(QStringLiteral("status")).toString() == QLatin1String("hold"))
             sandbox.emitEvent(conv::companyChannel(store), QStringLiteral("HoldingSessionMessageDeletedEvent"),
                               payload);
         return HttpReply::json(

@@ -44,19 +44,14 @@ void registerQueueRoutes(Sandbox &sandbox)
     });
 
     http.route("POST", QStringLiteral("/app/operator/init-session"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
-        const auto id = api::integer(*body, "session", &refusal);
-        if (!id)
-            return refusal;
+        const QJsonObject body = api::body(req);
+        const qint64 id = api::integer(body, "session");
         Store &store = sandbox.store();
-        if (!store.hasSession(*id))
+        if (!store.hasSession(id))
             return HttpReply::json(QJsonObject{{QStringLiteral("success"), false},
                                                {QStringLiteral("message"), QStringLiteral("Session not found")}},
                                    404);
-        QJsonObject &session = store.session(*id);
+        QJsonObject &session = store.session(id);
         const qint64 departmentId = session.value(QStringLiteral("department_id")).toInteger();
         if (session.value(QStringLiteral("status")).toString() != QLatin1String("hold"))
             return HttpReply::json(QJsonObject{{QStringLiteral("success"), false}}, 403);
@@ -65,7 +60,7 @@ void registerQueueRoutes(Sandbox &sandbox)
         session.insert(QStringLiteral("status"), QStringLiteral("active"));
         session.insert(QStringLiteral("operator_id"), req.operatorId);
         session.insert(QStringLiteral("updated_at"), Store::now());
-        const QJsonObject rendered = store.renderSession(*id);
+        const QJsonObject rendered = store.renderSession(id);
         sandbox.emitEvent(QStringLiteral("company.%1").arg(store.companyId()), QStringLiteral("NewActiveSession"),
                           QJsonObject{{QStringLiteral("session"), rendered}});
         sandbox.emitEvent(QStringLiteral("department.%1").arg(departmentId),

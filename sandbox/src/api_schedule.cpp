@@ -48,21 +48,16 @@ QString utcText(const QDateTime &dt)
     return dt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
 }
 
-// An optional id: absent or null gives nullopt in *out; anything but an integer is refused.
-bool optionalId(const QJsonObject &body, const char *key, std::optional<qint64> *out, HttpReply *refusal)
+// An optional id: absent or null gives nullopt; anything but an integer is refused.
+std::optional<qint64> optionalId(const QJsonObject &body, const char *key)
 {
     const QJsonValue v = body.value(QLatin1String(key));
-    if (v.isNull() || v.isUndefined()) {
-        *out = std::nullopt;
-        return true;
-    }
-    if (!v.isDouble() || v.toInteger(0) != v.toInteger(1)) {
-        *refusal = api::validation(QLatin1String(key),
-                                   QStringLiteral("The %1 field must be an integer or null.").arg(QLatin1String(key)));
-        return false;
-    }
-    *out = v.toInteger();
-    return true;
+    if (v.isNull() || v.isUndefined())
+        return std::nullopt;
+    if (!v.isDouble() || v.toInteger(0) != v.toInteger(1))
+        api::refuse(QLatin1String(key),
+                    QStringLiteral("The %1 field must be an integer or null.").arg(QLatin1String(key)));
+    return v.toInteger();
 }
 
 bool channelKnown(const Store &store, qint64 id)
@@ -73,49 +68,33 @@ bool channelKnown(const Store &store, qint64 id)
     return false;
 }
 
-// The fields a create or an edit sets, checked; nullopt with the 422 in *refusal otherwise.
+// The fields a create or an edit sets, checked; a 422 is thrown otherwise.
 // The author is the calling operator, whatever "user_id" the body names.
-std::optional<QJsonObject> readSchedule(Store &store, const QJsonObject &body, HttpReply *refusal)
+QJsonObject readSchedule(Store &store, const QJsonObject &body)
 {
     const QJsonValue message = body.value(QStringLiteral("message"));
-    if (!message.isString() || message.toString().trimmed().isEmpty()) {
-        *refusal = api::validation(QStringLiteral("message"), QStringLiteral("The message field is required."));
-        return std::nullopt;
-    }
+    if (!message.isString() || message.toString().trimmed().isEmpty())
+        api::refuse(QStringLiteral("message"), QStringLiteral("The message field is required."));
     const QJsonValue when = body.value(kScheduledAt);
     const auto at = when.isString() ? parseDateTime(when.toString()) : std::nullopt;
-    if (!at) {
-        *refusal = api::validation(kScheduledAt, QStringLiteral("The scheduled at field must be a valid date."));
-        return std::nullopt;
-    }
-    if (*at <= QDateTime::currentDateTimeUtc()) {
-        *refusal = api::validation(kScheduledAt, QStringLiteral("The scheduled at field must be a date after now."));
-        return std::nullopt;
-    }
+    if (!at)
+        api::refuse(kScheduledAt, QStringLiteral("The scheduled at field must be a valid date."));
+    if (*at <= QDateTime::currentDateTimeUtc())
+        api::refuse(kScheduledAt, QStringLiteral("The scheduled at field must be a date after now."));
     const QJsonValue type = body.value(QStringLiteral("message_type"));
-    if (!type.isUndefined() && !type.isNull() && type.toString() != QLatin1String("text")) {
-        *refusal =
-            api::validation(QStringLiteral("message_type"), QStringLiteral("Only text messages can be scheduled."));
-        return std::nullopt;
-    }
+    if (!type.isUndefined() && !type.isNull() && type.toString() != QLatin1String("text"))
+        api::refuse(QStringLiteral("message_type"), QStringLiteral("Only text messages can be scheduled."));
     const QJsonValue tokenValue = body.value(QStringLiteral("costumer_token"));
     const QString digits = desk::digitsOf(tokenValue.toString());
-    if (!tokenValue.isString() || digits.size() < 10 || digits.size() > 15) {
-        *refusal = api::validation(QStringLiteral("costumer_token"),
-                                   QStringLiteral("The costumer token must be a phone number of 10 to 15 digits."));
-        return std::nullopt;
-    }
-    const auto channelId = api::integer(body, "channel_id", refusal);
-    if (!channelId)
-        return std::nullopt;
-    if (!channelKnown(store, *channelId)) {
-        *refusal = api::validation(QStringLiteral("channel_id"), QStringLiteral("The selected channel is invalid."));
-        return std::nullopt;
-    }
-    std::optional<qint64> transferTo, contactId, sessionId;
-    if (!optionalId(body, "transferred_operator_id", &transferTo, refusal)
-        || !optionalId(body, "contact_id", &contactId, refusal) || !optionalId(body, "session_id", &sessionId, refusal))
-        return std::nullopt;
+    if (!tokenValue.isString() || digits.size() < 10 || digits.size() > 15)
+        api::refuse(QStringLiteral("costumer_token"),
+                    QStringLiteral("The costumer token must be a phone number of 10 to 15 digits."));
+    const qint64 channelId = api::integer(body, "channel_id");
+    if (!channelKnown(store, channelId))
+        api::refuse(QStringLiteral("channel_id"), QStringLiteral("The selected channel is invalid."));
+    std::optional<qint64> transferTo = optionalId(body, "transferred_operator_id");
+    std::optional<qint64> contactId = optionalId(body, "contact_id");
+    std::optional<qint64> sessionId = optionalId(body, "session_id");
     // The form sends 0 for "none" in places; 0 names nothing.
     if (transferTo == 0)
         transferTo.reset();
@@ -123,15 +102,10 @@ std::optional<QJsonObject> readSchedule(Store &store, const QJsonObject &body, H
         contactId.reset();
     if (sessionId == 0)
         sessionId.reset();
-    if (transferTo && !store.operatorById(*transferTo)) {
-        *refusal = api::validation(QStringLiteral("transferred_operator_id"),
-                                   QStringLiteral("The selected operator is invalid."));
-        return std::nullopt;
-    }
-    if (contactId && !store.contactById(*contactId)) {
-        *refusal = api::validation(QStringLiteral("contact_id"), QStringLiteral("The selected contact is invalid."));
-        return std::nullopt;
-    }
+    if (transferTo && !store.operatorById(*transferTo))
+        api::refuse(QStringLiteral("transferred_operator_id"), QStringLiteral("The selected operator is invalid."));
+    if (contactId && !store.contactById(*contactId))
+        api::refuse(QStringLiteral("contact_id"), QStringLiteral("The selected contact is invalid."));
 
     QJsonValue name;
     if (contactId)
@@ -146,7 +120,7 @@ std::optional<QJsonObject> readSchedule(Store &store, const QJsonObject &body, H
                        {kScheduledAt, utcText(*at)},
                        {QStringLiteral("message_type"), QStringLiteral("text")},
                        {QStringLiteral("costumer_token"), tokenValue.toString().trimmed()},
-                       {QStringLiteral("channel_id"), *channelId},
+                       {QStringLiteral("channel_id"), channelId},
                        {QStringLiteral("contact_id"), idOrNull(contactId)},
                        {QStringLiteral("transferred_operator_id"), idOrNull(transferTo)},
                        {QStringLiteral("costumer_name"), name}};
@@ -174,22 +148,15 @@ QJsonArray sorted(QList<QJsonObject> records)
 
 HttpReply edit(Sandbox &sandbox, HttpRequest &req)
 {
-    HttpReply refusal;
-    const auto id = api::pathId(req, 0, &refusal);
-    if (!id)
-        return refusal;
-    const auto body = api::body(req, &refusal);
-    if (!body)
-        return refusal;
+    const qint64 id = api::pathId(req, 0);
+    const QJsonObject body = api::body(req);
     Store &store = sandbox.store();
-    const int index = indexOf(store.schedules(), *id);
+    const int index = indexOf(store.schedules(), id);
     if (index < 0)
         return HttpReply::error(404, QStringLiteral("Scheduled message not found"));
-    const auto fields = readSchedule(store, *body, &refusal);
-    if (!fields)
-        return refusal;
+    const QJsonObject fields = readSchedule(store, body);
     QJsonObject record = store.schedules().at(index).toObject();
-    for (auto it = fields->begin(); it != fields->end(); ++it)
+    for (auto it = fields.begin(); it != fields.end(); ++it)
         record.insert(it.key(), it.value());
     record.insert(QStringLiteral("updated_at"), Store::now());
     store.schedules()[index] = record;
@@ -225,15 +192,9 @@ void registerScheduleRoutes(Sandbox &sandbox)
     });
 
     http.route("POST", QStringLiteral("/app/schedule-messages/create"), A::Operator, [&sandbox](HttpRequest &req) {
-        HttpReply refusal;
-        const auto body = api::body(req, &refusal);
-        if (!body)
-            return refusal;
+        const QJsonObject body = api::body(req);
         Store &store = sandbox.store();
-        const auto fields = readSchedule(store, *body, &refusal);
-        if (!fields)
-            return refusal;
-        QJsonObject record = *fields;
+        QJsonObject record = readSchedule(store, body);
         const QString now = Store::now();
         qint64 id = store.nextId(QStringLiteral("schedule"));
         while (indexOf(store.schedules(), id) >= 0) // ids from the fixtures are taken
@@ -254,21 +215,14 @@ void registerScheduleRoutes(Sandbox &sandbox)
 
     http.route("DELETE", QStringLiteral("/app/schedule-messages/delete/<id>"), A::Operator,
                [&sandbox](HttpRequest &req) {
-                   HttpReply refusal;
-                   const auto id = api::pathId(req, 0, &refusal);
-                   if (!id)
-                       return refusal;
-                   const auto body = api::body(req, &refusal);
-                   if (!body)
-                       return refusal;
-                   const auto bodyId = api::integer(*body, "id", &refusal);
-                   if (!bodyId)
-                       return refusal;
-                   if (*bodyId != *id)
+                   const qint64 id = api::pathId(req, 0);
+                   const QJsonObject body = api::body(req);
+                   const qint64 bodyId = api::integer(body, "id");
+                   if (bodyId != id)
                        return api::validation(QStringLiteral("id"),
                                               QStringLiteral("The id in the body must be the id in the path."));
                    Store &store = sandbox.store();
-                   const int index = indexOf(store.schedules(), *id);
+                   const int index = indexOf(store.schedules(), id);
                    if (index < 0)
                        return HttpReply::error(404, QStringLiteral("Scheduled message not found"));
                    store.schedules().removeAt(index);

@@ -71,12 +71,10 @@ QString lastSegment(const QString &fileName)
 
 } // namespace
 
-std::optional<QString> store(const QString &dataDir, const QString &kind, const MultipartPart &file, HttpReply *refusal)
+QString store(const QString &dataDir, const QString &kind, const MultipartPart &file)
 {
-    if (dataDir.isEmpty()) {
-        *refusal = HttpReply::error(500, QStringLiteral("This sandbox has no data directory for uploads"));
-        return std::nullopt;
-    }
+    if (dataDir.isEmpty())
+        throw Refusal(HttpReply::error(500, QStringLiteral("This sandbox has no data directory for uploads")));
     const QString base = lastSegment(file.fileName);
     const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
     QString ext = dot > 0 ? base.mid(dot + 1).toLower() : QString();
@@ -88,10 +86,8 @@ std::optional<QString> store(const QString &dataDir, const QString &kind, const 
     const QString name = QStringLiteral("%1-%2.%3").arg(kind, QString::fromLatin1(random.toHex()), ext);
 
     QSaveFile out(QDir(dataDir).filePath(name));
-    if (!out.open(QIODevice::WriteOnly) || out.write(file.data) != file.data.size() || !out.commit()) {
-        *refusal = HttpReply::error(500, QStringLiteral("The upload could not be stored"));
-        return std::nullopt;
-    }
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.data) != file.data.size() || !out.commit())
+        throw Refusal(HttpReply::error(500, QStringLiteral("The upload could not be stored")));
     return name;
 }
 

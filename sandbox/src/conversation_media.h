@@ -3,7 +3,6 @@
 #include "http_types.h"
 
 #include <QString>
-#include <optional>
 
 class Sandbox;
 
@@ -11,9 +10,9 @@ class Sandbox;
 // client sends ever becomes part of a path, and served back under /media/.
 namespace media {
 
-// "image", "audio" or "document". Returns the stored name, or nullopt with the reply to send.
-std::optional<QString> store(const QString &dataDir, const QString &kind, const MultipartPart &file,
-                             HttpReply *refusal);
+// "image", "audio" or "document". Returns the stored name; throws a Refusal (500) when it
+// cannot be stored.
+QString store(const QString &dataDir, const QString &kind, const MultipartPart &file);
 QString url(const Sandbox &sandbox, const QString &storedName);
 // True only for names store() can make.
 bool isStoredName(const QString &name);

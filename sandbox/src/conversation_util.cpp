@@ -69,40 +69,28 @@ bool mayUse(const Store &store, qint64 sessionId, qint64 operatorId, Access acce
     return false;
 }
 
-std::optional<qint64> session(Sandbox &sandbox, const HttpRequest &req, const QJsonObject &body, const char *key,
-                              Access access, HttpReply *refusal)
+qint64 session(Sandbox &sandbox, const HttpRequest &req, const QJsonObject &body, const char *key, Access access)
 {
-    const auto parsed = api::integer(body, key, refusal);
-    if (!parsed)
-        return std::nullopt;
-    const qint64 id = *parsed;
-    if (!sandbox.store().hasSession(id)) {
-        *refusal = fail(404, QStringLiteral("Session not found"));
-        return std::nullopt;
-    }
-    if (!mayUse(sandbox.store(), id, req.operatorId, access)) {
-        *refusal = fail(403,
-                        access == Access::OwnActive ? QStringLiteral("This session is not one of your active sessions")
-                                                    : QStringLiteral("This operator may not see this session"));
-        return std::nullopt;
-    }
+    const qint64 id = api::integer(body, key);
+    if (!sandbox.store().hasSession(id))
+        throw Refusal(fail(404, QStringLiteral("Session not found")));
+    if (!mayUse(sandbox.store(), id, req.operatorId, access))
+        throw Refusal(fail(403,
+                           access == Access::OwnActive
+                               ? QStringLiteral("This session is not one of your active sessions")
+                               : QStringLiteral("This operator may not see this session")));
     return id;
 }
 
-std::optional<qint64> quoted(Store &store, qint64 sessionId, const QJsonValue &value, HttpReply *refusal)
+qint64 quoted(Store &store, qint64 sessionId, const QJsonValue &value)
 {
     if (value.isNull() || value.isUndefined())
         return 0;
-    if (!value.isDouble() || value.toInteger(0) != value.toInteger(1)) {
-        *refusal = api::validation(QStringLiteral("quoted"), QStringLiteral("The quoted field must be a message id."));
-        return std::nullopt;
-    }
+    if (!value.isDouble() || value.toInteger(0) != value.toInteger(1))
+        api::refuse(QStringLiteral("quoted"), QStringLiteral("The quoted field must be a message id."));
     qint64 owner = 0;
-    if (!store.findMessage(value.toInteger(), &owner) || owner != sessionId) {
-        *refusal = api::validation(QStringLiteral("quoted"),
-                                   QStringLiteral("The quoted message is not a message of this session."));
-        return std::nullopt;
-    }
+    if (!store.findMessage(value.toInteger(), &owner) || owner != sessionId)
+        api::refuse(QStringLiteral("quoted"), QStringLiteral("The quoted message is not a message of this session."));
     return value.toInteger();
 }
 

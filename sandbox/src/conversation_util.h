@@ -4,7 +4,6 @@
 
 #include <QJsonObject>
 #include <QString>
-#include <optional>
 
 class Sandbox;
 class Store;
@@ -23,12 +22,12 @@ enum class Access {
 bool mayUse(const Store &store, qint64 sessionId, qint64 operatorId, Access access);
 
 // The session named by the integer body[key] (422 otherwise), that exists (404) and that the
-// caller may use (403).
-std::optional<qint64> session(Sandbox &sandbox, const HttpRequest &req, const QJsonObject &body, const char *key,
-                              Access access, HttpReply *refusal);
+// caller may use (403); the refusals are thrown.
+qint64 session(Sandbox &sandbox, const HttpRequest &req, const QJsonObject &body, const char *key, Access access);
 
-// The quoted message id: 0 for null or absent; 422 unless an integer naming a message of the session.
-std::optional<qint64> quoted(Store &store, qint64 sessionId, const QJsonValue &value, HttpReply *refusal);
+// The quoted message id: 0 for null or absent; a thrown 422 unless an integer naming a message
+// of the session.
+qint64 quoted(Store &store, qint64 sessionId, const QJsonValue &value);
 
 struct NewMessage
 {

@@ -434,6 +434,8 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     HttpReply reply;
     try {
         reply = route->handler(req);
+    } catch (const Refusal &refusal) {
+        reply = refusal.reply();
     } catch (const std::exception &e) {
         qCWarning(lcHttp) << req.method << req.path << "failed:" << e.what();
         reply = HttpReply::error(500, QStringLiteral("Internal error"));

@@ -67,3 +67,15 @@ struct HttpReply
     // {"message": text} with the status: every refusal of the sandbox has this shape.
     static HttpReply error(int status, const QString &message);
 };
+
+// Thrown by a handler, or by a reader it calls, to answer with this reply instead of going on:
+// the router sends it as it stands. Not a std::exception, so it never reads as an internal error.
+class Refusal
+{
+public:
+    explicit Refusal(HttpReply reply) : m_reply(std::move(reply)) {}
+    const HttpReply &reply() const { return m_reply; }
+
+private:
+    HttpReply m_reply;
+};
