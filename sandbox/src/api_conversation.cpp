@@ -188,9 +188,10 @@ void registerConversationRoutes(Sandbox &sandbox)
             return o.value(QStringLiteral("id")).toInteger() != req.operatorId;
         }));
     });
+    // Every operator of the company, the caller included: the scheduled messages name their
+    // authors from it, and any operator may have written one.
     http.route("GET", QStringLiteral("/app/operator/get-operators-manager"), A::Operator, [&sandbox](HttpRequest &) {
-        return HttpReply::json(operatorsWhere(
-            sandbox.store(), [](const QJsonObject &o) { return o.value(QStringLiteral("manager")).toBool(); }));
+        return HttpReply::json(operatorsWhere(sandbox.store(), [](const QJsonObject &) { return true; }));
     });
 
     http.route("POST", QStringLiteral("/app/operator/transfer-session"), A::Operator, [&sandbox](HttpRequest &req) {

@@ -348,7 +348,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QList<qint64>>("ids");
         QTest::newRow("operators but the caller") << "/app/operator/get-operators" << QList<qint64>{8, 9};
-        QTest::newRow("managers") << "/app/operator/get-operators-manager" << QList<qint64>{8, 9};
+        QTest::newRow("every operator") << "/app/operator/get-operators-manager" << QList<qint64>{7, 8, 9};
         QTest::newRow("locations") << "/app/operator/get-locations" << QList<qint64>{1, 2};
     }
     void operatorAndLocationLists()
