@@ -34,7 +34,11 @@ int main(int argc, char *argv[])
         QStringLiteral("app-secret"),
         QStringLiteral("Realtime application secret (else ZARVI_SANDBOX_APP_SECRET, else a random one per run)."),
         QStringLiteral("secret"));
-    parser.addOptions({port, realtimePort, bind, dataDir, fixtures, simulate, appKey, appSecret});
+    const QCommandLineOption timeZone(
+        QStringLiteral("time-zone"),
+        QStringLiteral("IANA zone of the server's clock, e.g. Europe/Lisbon (default: this machine's)."),
+        QStringLiteral("zone"));
+    parser.addOptions({port, realtimePort, bind, dataDir, fixtures, simulate, appKey, appSecret, timeZone});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -59,6 +63,14 @@ int main(int argc, char *argv[])
         options.simulateSeconds = parser.value(simulate).toInt(&ok);
         if (!ok || options.simulateSeconds < 1) {
             err << "zarvi-sandbox: --simulate takes a number of seconds (1 or more)" << Qt::endl;
+            return 2;
+        }
+    }
+    if (parser.isSet(timeZone)) {
+        options.timeZone = QTimeZone(parser.value(timeZone).toUtf8());
+        if (!options.timeZone.isValid()) {
+            err << "zarvi-sandbox: --time-zone takes an IANA zone such as Europe/Lisbon; unknown: "
+                << parser.value(timeZone) << Qt::endl;
             return 2;
         }
     }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <algorithm>
 
 namespace {
@@ -14,9 +15,9 @@ namespace {
 const QString kId = QStringLiteral("id");
 const QString kScheduledAt = QStringLiteral("scheduled_at");
 
-// ISO 8601 with "T" or a space between date and time. Without a zone the time is the local
-// time of this machine, which is where the client runs too.
-std::optional<QDateTime> parseDateTime(const QString &text)
+// ISO 8601 with "T" or a space between date and time. Without a zone the time is in `local`
+// (the sandbox's --time-zone; when invalid, this machine's, where the client runs too).
+std::optional<QDateTime> parseDateTime(const QString &text, const QTimeZone &local)
 {
     static const QRegularExpression re(QStringLiteral(
         R"(\A(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})?\z)"));
@@ -31,7 +32,7 @@ std::optional<QDateTime> parseDateTime(const QString &text)
     const QString zone = m.captured(8);
     QDateTime dt;
     if (zone.isEmpty()) {
-        dt = QDateTime(date, time, Qt::LocalTime);
+        dt = local.isValid() ? QDateTime(date, time, local) : QDateTime(date, time, Qt::LocalTime);
     } else if (zone == QLatin1String("Z")) {
         dt = QDateTime(date, time, Qt::UTC);
     } else {
@@ -70,13 +71,13 @@ bool channelKnown(const Store &store, qint64 id)
 
 // The fields a create or an edit sets, checked; a 422 is thrown otherwise.
 // The author is the calling operator, whatever "user_id" the body names.
-QJsonObject readSchedule(Store &store, const QJsonObject &body)
+QJsonObject readSchedule(Store &store, const QJsonObject &body, const QTimeZone &local)
 {
     const QJsonValue message = body.value(QStringLiteral("message"));
     if (!message.isString() || message.toString().trimmed().isEmpty())
         api::refuse(QStringLiteral("message"), QStringLiteral("The message field is required."));
     const QJsonValue when = body.value(kScheduledAt);
-    const auto at = when.isString() ? parseDateTime(when.toString()) : std::nullopt;
+    const auto at = when.isString() ? parseDateTime(when.toString(), local) : std::nullopt;
     if (!at)
         api::refuse(kScheduledAt, QStringLiteral("The scheduled at field must be a valid date."));
     if (*at <= QDateTime::currentDateTimeUtc())
@@ -154,7 +155,7 @@ HttpReply edit(Sandbox &sandbox, HttpRequest &req)
     const int index = indexOf(store.schedules(), id);
     if (index < 0)
         return HttpReply::error(404, QStringLiteral("Scheduled message not found"));
-    const QJsonObject fields = readSchedule(store, body);
+    const QJsonObject fields = readSchedule(store, body, sandbox.options().timeZone);
     QJsonObject record = store.schedules().at(index).toObject();
     for (auto it = fields.begin(); it != fields.end(); ++it)
         record.insert(it.key(), it.value());
@@ -194,7 +195,7 @@ void registerScheduleRoutes(Sandbox &sandbox)
     http.route("POST", QStringLiteral("/app/schedule-messages/create"), A::Operator, [&sandbox](HttpRequest &req) {
         const QJsonObject body = api::body(req);
         Store &store = sandbox.store();
-        QJsonObject record = readSchedule(store, body);
+        QJsonObject record = readSchedule(store, body, sandbox.options().timeZone);
         const QString now = Store::now();
         qint64 id = store.nextId(QStringLiteral("schedule"));
         while (indexOf(store.schedules(), id) >= 0) // ids from the fixtures are taken

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QObject>
+#include <QTimeZone>
 
 // The whole back-end: the state, the HTTP front with every endpoint, and the realtime server.
 // Endpoints are registered by the api_*.cpp files, one group per feature.
@@ -29,6 +30,9 @@ public:
         // Events caused by a request go out this long after it: the real back-end broadcasts
         // from a queue, after its answer, and the client's echo logic relies on that order.
         int eventDelayMs = 100;
+        // The zone of the sandbox's clock: the dates clients send without a zone are read in
+        // it. Invalid (the default): the process's local zone.
+        QTimeZone timeZone;
     };
 
     explicit Sandbox(Options options, QObject *parent = nullptr);
