@@ -6,6 +6,48 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+namespace {
+
+// A JSON value as text: a string as it stands (malformed data on purpose), anything else as
+// compact JSON.
+QByteArray rawOrJson(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString().toUtf8();
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+}
+
+// An optional integer key within [min, max], `fallback` when absent; a 422 naming the key
+// otherwise, so a typo never silently becomes the default.
+int boundedInt(const QJsonObject &body, const char *key, int fallback, int min, int max)
+{
+    const QString k = QString::fromLatin1(key);
+    const QJsonValue v = body.value(k);
+    if (v.isUndefined())
+        return fallback;
+    if (!v.isDouble() || v.toInteger(0) != v.toInteger(1) || v.toInteger() < min || v.toInteger() > max)
+        api::refuse(k, QStringLiteral("The %1 field must be an integer from %2 to %3.").arg(k).arg(min).arg(max));
+    return int(v.toInteger());
+}
+
+// A path of the API a control call may act on: absolute, and not the control API itself.
+QString targetPath(const QJsonObject &body)
+{
+    const QJsonValue path = body.value(QStringLiteral("path"));
+    if (!path.isString() || !path.toString().startsWith(QLatin1Char('/'))
+        || path.toString().startsWith(QLatin1String("/__sandbox/")))
+        api::refuse(
+            QStringLiteral("path"),
+            QStringLiteral("The path field must be a path of the API, such as /app/user, outside /__sandbox/."));
+    return path.toString();
+}
+
+} // namespace
+
 void registerControlRoutes(Sandbox &sandbox)
 {
     HttpServer &http = sandbox.http();
@@ -39,17 +81,7 @@ void registerControlRoutes(Sandbox &sandbox)
         const QString event = body.value(QStringLiteral("event")).toString();
         if (channel.isEmpty() || event.isEmpty())
             return api::validation(QStringLiteral("channel"), QStringLiteral("A channel and an event are required."));
-        // A JSON string is sent as it stands (malformed data on purpose); anything else as JSON.
-        const QJsonValue data = body.value(QStringLiteral("data"));
-        QString text;
-        if (data.isString())
-            text = data.toString();
-        else if (data.isObject())
-            text = QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
-        else if (data.isArray())
-            text = QString::fromUtf8(QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact));
-        else
-            text = QString::fromUtf8(QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        const QString text = QString::fromUtf8(rawOrJson(body.value(QStringLiteral("data"))));
         const int delivered = sandbox.realtime().publish(channel, event, text);
         return HttpReply::json(
             QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("delivered"), delivered}});
@@ -58,20 +90,48 @@ void registerControlRoutes(Sandbox &sandbox)
     http.route("GET", QStringLiteral("/__sandbox/requests"), A::Loopback,
                [&sandbox](HttpRequest &) { return HttpReply::json(sandbox.http().requestLog()); });
 
+    // {path, status (4xx/5xx, default 500) or hang, count}: the error answer {"message":
+    // "Injected fault"}, or none. The older, narrower form of /__sandbox/replies.
     http.route("POST", QStringLiteral("/__sandbox/faults"), A::Loopback, [&sandbox, ok](HttpRequest &req) {
         const QJsonObject body = api::body(req);
         const QString path = body.value(QStringLiteral("path")).toString();
         const bool hang = body.value(QStringLiteral("hang")).toBool(false);
         const int status = body.value(QStringLiteral("status")).toInt(500);
         const int count = body.value(QStringLiteral("count")).toInt(1);
-        if (path.startsWith(QLatin1Char('/')) && count == 0) { // the path's pending faults are dropped
-            sandbox.http().clearFault(path);
+        if (path.startsWith(QLatin1Char('/')) && count == 0) { // the path's pending answers are dropped
+            sandbox.http().clearReplies(path);
             return ok();
         }
         if (!path.startsWith(QLatin1Char('/')) || count < 1 || (!hang && (status < 400 || status > 599)))
             return api::validation(QStringLiteral("path"),
                                    QStringLiteral("Give a path, a count of at least 1, and a 4xx/5xx status or hang."));
-        sandbox.http().addFault(path, status, hang, count);
+        HttpReply reply = HttpReply::error(status, QStringLiteral("Injected fault"));
+        reply.hang = hang;
+        sandbox.http().addReply(path, reply, count);
+        return ok();
+    });
+
+    // {path, status, body, count}: the next `count` requests to `path` (its query aside) answer
+    // `status` with `body` instead of what the sandbox would. The body goes out under
+    // Content-Type application/json: a JSON string as its bare text, unquoted (plain text or
+    // malformed JSON on purpose), any other value as compact JSON; no "body" key sends an empty
+    // body. count defaults to 1; count 0 drops the path's pending answers (faults too).
+    http.route("POST", QStringLiteral("/__sandbox/replies"), A::Loopback, [&sandbox, ok](HttpRequest &req) {
+        const QJsonObject body = api::body(req);
+        const QString path = targetPath(body);
+        const int count = boundedInt(body, "count", 1, 0, 1000000);
+        if (count == 0) {
+            sandbox.http().clearReplies(path);
+            return ok();
+        }
+        if (!body.value(QStringLiteral("status")).isDouble())
+            api::refuse(QStringLiteral("status"), QStringLiteral("The status field is required."));
+        HttpReply reply;
+        reply.status = boundedInt(body, "status", 0, 200, 599);
+        const QJsonValue answer = body.value(QStringLiteral("body"));
+        if (!answer.isUndefined())
+            reply.body = rawOrJson(answer);
+        sandbox.http().addReply(path, reply, count);
         return ok();
     });
 
@@ -84,6 +144,17 @@ void registerControlRoutes(Sandbox &sandbox)
             return api::validation(QStringLiteral("path"),
                                    QStringLiteral("Give a path, a count of at least 1 and delay_ms from 1 to 60000."));
         sandbox.http().addDelay(path, delayMs, count);
+        return ok();
+    });
+
+    // {ms, count}: the realtime events caused by the next `count` requests that cause any go out
+    // `ms` later than usual, while their answers go out at once; count 0 drops what is pending.
+    http.route("POST", QStringLiteral("/__sandbox/realtime-delay"), A::Loopback, [&sandbox, ok](HttpRequest &req) {
+        const QJsonObject body = api::body(req);
+        const int count = boundedInt(body, "count", 1, 0, 1000000);
+        if (!body.value(QStringLiteral("ms")).isDouble() && count > 0)
+            api::refuse(QStringLiteral("ms"), QStringLiteral("The ms field is required."));
+        sandbox.delayRealtime(count > 0 ? boundedInt(body, "ms", 0, 1, 60000) : 0, count);
         return ok();
     });
 

@@ -26,7 +26,9 @@ void advanceStatus(Sandbox &sandbox, qint64 messageId, const QString &token, int
 {
     if (step >= kDeliverySteps.size())
         return;
-    QTimer::singleShot(std::max(0, sandbox.options().statusDelayMs), &sandbox, [&sandbox, messageId, token, step] {
+    // The first step waits for a delayed NewMessageEvent too, so the steps never overtake it.
+    const int delayMs = std::max(0, sandbox.options().statusDelayMs) + sandbox.realtimeLateMs();
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, &sandbox, [&sandbox, messageId, token, step] {
         qint64 sessionId = 0;
         QJsonObject *m = sandbox.store().findMessage(messageId, &sessionId);
         if (!m || m->value(QStringLiteral("token")).toString() != token

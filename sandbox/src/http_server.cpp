@@ -315,9 +315,9 @@ const HttpServer::Route *HttpServer::match(const QByteArray &method, const QStri
     return nullptr;
 }
 
-void HttpServer::addFault(const QString &path, int status, bool hang, int count)
+void HttpServer::addReply(const QString &path, const HttpReply &reply, int count)
 {
-    m_faults.insert(path, {status, hang, count});
+    m_replies.insert(path, {reply, count});
 }
 
 void HttpServer::addDelay(const QString &path, int delayMs, int count)
@@ -325,14 +325,14 @@ void HttpServer::addDelay(const QString &path, int delayMs, int count)
     m_delays.insert(path, {delayMs, count});
 }
 
-void HttpServer::clearFault(const QString &path)
+void HttpServer::clearReplies(const QString &path)
 {
-    m_faults.remove(path);
+    m_replies.remove(path);
 }
 
 void HttpServer::clearFaults()
 {
-    m_faults.clear();
+    m_replies.clear();
     m_delays.clear();
     for (const QPointer<QTcpSocket> &socket : std::as_const(m_held))
         if (socket)
@@ -387,16 +387,16 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         record(req);
 
     if (!control) {
-        auto fault = m_faults.find(req.path);
-        if (fault != m_faults.end() && fault->remaining > 0) {
-            const Fault f = *fault;
-            if (--fault->remaining == 0)
-                m_faults.erase(fault);
-            if (f.hang) {
+        auto injected = m_replies.find(req.path);
+        if (injected != m_replies.end() && injected->remaining > 0) {
+            const HttpReply reply = injected->reply;
+            if (--injected->remaining == 0)
+                m_replies.erase(injected);
+            if (reply.hang) {
                 m_held.append(socket);
                 return true;
             }
-            send(request, socket, HttpReply::error(f.status, QStringLiteral("Injected fault")));
+            send(request, socket, reply);
             return true;
         }
     }
@@ -432,6 +432,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         }
     }
     HttpReply reply;
+    m_current = ++m_handled;
     try {
         reply = route->handler(req);
     } catch (const Refusal &refusal) {
@@ -440,6 +441,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         qCWarning(lcHttp) << req.method << req.path << "failed:" << e.what();
         reply = HttpReply::error(500, QStringLiteral("Internal error"));
     }
+    m_current = 0;
     if (!headersSafe(reply)) {
         qCWarning(lcHttp) << req.method << req.path << "answered a header that would split the response";
         reply = HttpReply::error(500, QStringLiteral("Internal error"));

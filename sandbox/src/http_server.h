@@ -37,12 +37,17 @@ public:
     // For connections accepted from now on.
     void setMaxBodyBytes(qsizetype bytes) { m_maxBodyBytes = bytes; }
 
-    // The next `count` requests to `path` answer `status` with a JSON error, or never answer.
-    void addFault(const QString &path, int status, bool hang, int count);
+    // The next `count` requests to `path` get `reply` instead of their handler's answer (never
+    // answered when reply.hang); replaces what was pending for that path.
+    void addReply(const QString &path, const HttpReply &reply, int count);
     // The next `count` requests to path are answered normally, but only after delayMs.
     void addDelay(const QString &path, int delayMs, int count);
-    void clearFault(const QString &path);
+    void clearReplies(const QString &path);
+    // Every pending reply and delay; held connections are dropped.
     void clearFaults();
+
+    // The request whose handler runs now, by a number unique to it; 0 outside a handler.
+    quint64 currentRequest() const { return m_current; }
 
     // Answers still streaming (HttpReply::stream), and their end: the peers are dropped.
     int openStreams() const;
@@ -65,10 +70,9 @@ private:
         Access access;
         Handler handler;
     };
-    struct Fault
+    struct Injected
     {
-        int status;
-        bool hang;
+        HttpReply reply;
         int remaining;
     };
     const Route *match(const QByteArray &method, const QString &path, QStringList &args, bool &pathKnown) const;
@@ -79,7 +83,7 @@ private:
     QList<Route> m_routes;
     Authenticator m_authenticator;
     qsizetype m_maxBodyBytes = 32 * 1024 * 1024;
-    QHash<QString, Fault> m_faults;
+    QHash<QString, Injected> m_replies;
     struct Delay
     {
         int ms;
@@ -87,6 +91,8 @@ private:
     };
     QHash<QString, Delay> m_delays;
     RequestLog m_log;
+    quint64 m_current = 0;
+    quint64 m_handled = 0;
     QList<QPointer<QTcpSocket>> m_held;
     QList<QPointer<QObject>> m_streams;
 };

@@ -123,6 +123,7 @@ bool Sandbox::reset(QString *error, const QString &desk)
     m_http->closeStreams();
     m_http->clearLog();
     m_outside->resetHits();
+    m_late = {};
     return true;
 }
 
@@ -144,9 +145,29 @@ void Sandbox::emitEvent(const QString &channel, const QString &event, const QJso
 {
     const QString full = channel.startsWith(QLatin1String("private-")) ? channel : QStringLiteral("private-") + channel;
     const QString text = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
-    // Timers of equal delay fire in the order they were started, so events keep their order.
-    QTimer::singleShot(m_options.eventDelayMs, this, [this, full, event, text] {
+    // Timers of equal delay fire in the order they were started, so events keep their order;
+    // precise ones, as a coarse timer (any of 2 s or more) may fire 5% early or late.
+    QTimer::singleShot(m_options.eventDelayMs + realtimeLateMs(), Qt::PreciseTimer, this, [this, full, event, text] {
         const int delivered = m_realtime->publish(full, event, text);
         qCDebug(lcSandbox) << event << "on" << full << "to" << delivered << "connections";
     });
+}
+
+void Sandbox::delayRealtime(int ms, int count)
+{
+    m_late.ms = ms;
+    m_late.remaining = count;
+}
+
+int Sandbox::realtimeLateMs()
+{
+    const quint64 request = m_http->currentRequest();
+    if (request == 0)
+        return 0; // timers and the simulation: no request caused these
+    if (request != m_late.claimed && m_late.remaining > 0) {
+        --m_late.remaining;
+        m_late.claimed = request;
+        m_late.claimedMs = m_late.ms;
+    }
+    return request == m_late.claimed ? m_late.claimedMs : 0;
 }

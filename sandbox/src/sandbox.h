@@ -56,6 +56,13 @@ public:
     // Publishes an event on "private-<channel>" with the object as its JSON data.
     void emitEvent(const QString &channel, const QString &event, const QJsonObject &data);
 
+    // The events caused by the next `count` requests that cause any go out `ms` later than usual
+    // (their answers do not wait); count 0 drops what is pending. Reset drops it too.
+    void delayRealtime(int ms, int count);
+    // How much later than usual the events of the request being handled go out: the first
+    // event of each request claims one of the delayed requests. 0 outside a request.
+    int realtimeLateMs();
+
 private:
     void registerRoutes();
     bool seedDemoMedia(QString *error);
@@ -69,6 +76,13 @@ private:
     PusherServer *m_realtime;
     OutsideServer *m_outside;
     quint16 m_httpPort = 0;
+    struct LateRealtime
+    {
+        int ms = 0;
+        int remaining = 0;   // requests still to delay
+        quint64 claimed = 0; // the request that claimed the delay last
+        int claimedMs = 0;
+    } m_late;
 };
 
 // Endpoint groups, one file each (api_<group>.cpp).

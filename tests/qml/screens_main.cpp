@@ -118,6 +118,28 @@ public:
     {
         return m_sandbox.delay(path, delayMs, count);
     }
+    // The next `count` requests to path answer status with body: a string goes out as its bare
+    // text (plain or malformed on purpose), anything else as JSON; undefined sends no body.
+    Q_INVOKABLE bool reply(const QString &path, int status, const QVariant &body = {}, int count = 1)
+    {
+        QJsonObject control{
+            {QStringLiteral("path"), path}, {QStringLiteral("status"), status}, {QStringLiteral("count"), count}};
+        // A script's object arrives wrapped as a QJSValue, which QJsonValue cannot read.
+        const QVariant plain =
+            body.metaType() == QMetaType::fromType<QJSValue>() ? body.value<QJSValue>().toVariant() : body;
+        if (plain.isValid())
+            control.insert(QStringLiteral("body"), QJsonValue::fromVariant(plain));
+        return m_sandbox.post(QStringLiteral("/__sandbox/replies"), control).first == 200;
+    }
+    // The realtime events caused by the next `count` actions arrive ms late; their answers do not.
+    Q_INVOKABLE bool delayRealtime(int ms, int count = 1)
+    {
+        return m_sandbox
+                   .post(QStringLiteral("/__sandbox/realtime-delay"),
+                         QJsonObject{{QStringLiteral("ms"), ms}, {QStringLiteral("count"), count}})
+                   .first
+            == 200;
+    }
     // Closes every realtime connection; clients reconnect by themselves.
     Q_INVOKABLE bool dropRealtime()
     {
