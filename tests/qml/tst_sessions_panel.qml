@@ -190,6 +190,17 @@ Item {
             }
         }
 
+        // The rows' model cuts markup to the width its view gives it: every active row's preview
+        // is that wide.
+        function test_activePreviewWidthIsTheModels() {
+            const list = findChild(panel, "activeSessionsList")
+            const rows = activeRows()
+            verify(rows.length > 0)
+            verify(list.model.previewWidth > 0)
+            for (let i = 0; i < rows.length; ++i)
+                compare(findChild(rows[i], "previewText").parent.width, list.model.previewWidth)
+        }
+
         function test_emptyLastMessage() {
             // session 106 has no message at all
             const row = activeRows().filter(function(r) { return r.session.id === 106 })[0]

@@ -4,37 +4,39 @@ import QtQuick.Layouts
 import Zarvi.Ui
 
 // One of the operator's conversations: avatar with unread counter, name (and pin), preview,
-// time of the last message and department box. Tapping opens the conversation.
+// time of the last message and department box. Tapping opens the conversation. Everything it
+// shows is a role of its row (SessionRows).
 AbstractButton {
     id: row
 
-    property Session session
-    readonly property Costumer costumer: session ? session.costumer : null
-    readonly property bool isOpen: session !== null && Chat.session === session
-    property int unseen: 0
+    required property Session session
+    required property string name
+    required property string avatar
+    required property string previewKind
+    required property string previewText
+    required property string previewIcon
+    required property string timeText
+    required property string departmentName
+    required property int unseen
+    required property bool open
+    required property bool pinned
+    required property bool hasNewMessages
+    readonly property bool isOpen: open
 
     objectName: "activeSessionItem"
     implicitHeight: 72
-    text: costumer ? costumer.name : ""
+    text: name
     Accessible.name: text
     Accessible.role: Accessible.ListItem
     hoverEnabled: true
 
-    function readUnseen() { unseen = session ? Notifications.unseenMessages.count(session.id) : 0 }
-    onSessionChanged: readUnseen()
-    Component.onCompleted: readUnseen()
-    Connections {
-        target: Notifications.unseenMessages
-        function onChanged(key) { if (key === -1 || (row.session && key === row.session.id)) row.readUnseen() }
-    }
-
     onClicked: SessionOpening.openRow(session, false)
 
     background: Rectangle {
-        color: row.session && row.session.hasNewMessages ? Theme.newMessages
+        color: row.hasNewMessages ? Theme.newMessages
              : row.isOpen ? Theme.selectedRow
              : row.hovered ? "#F9FAFB" : "transparent"
-        border.width: row.session && row.session.hasNewMessages ? 1 : 0
+        border.width: row.hasNewMessages ? 1 : 0
         border.color: Theme.newMessagesBorder
         Rectangle {
             // the open conversation's marker
@@ -44,7 +46,7 @@ AbstractButton {
             color: Theme.navy
         }
         Rectangle {
-            visible: !(row.session && row.session.hasNewMessages)
+            visible: !row.hasNewMessages
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
@@ -52,13 +54,15 @@ AbstractButton {
         }
     }
 
+    // The preview's width is the row's less 183 (the avatar and its margin, the spacings, the
+    // time column): ActiveSessionsWidget gives its rows' model that width.
     contentItem: RowLayout {
         spacing: 12
 
         SessionAvatar {
             Layout.leftMargin: 12
             Layout.alignment: Qt.AlignVCenter
-            pictureUrl: row.costumer ? Links.avatarUrl(row.costumer.profilePicture) : ""
+            pictureUrl: row.avatar
             unseen: row.unseen
         }
 
@@ -91,7 +95,7 @@ AbstractButton {
                     size: 14
                     color: Theme.navy
                     rotation: 45
-                    visible: row.session !== null && row.session.isFixed
+                    visible: row.pinned
                 }
             }
 
@@ -99,8 +103,9 @@ AbstractButton {
                 id: preview
                 Layout.fillWidth: true
                 Layout.preferredHeight: 20
-                session: row.session
-                holding: false
+                kind: row.previewKind
+                text: row.previewText
+                icon: row.previewIcon
             }
         }
 
@@ -114,13 +119,13 @@ AbstractButton {
                 objectName: "timeLabel"
                 textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
-                text: preview.texts.time
+                text: row.timeText
                 font.pixelSize: 12
                 color: Theme.muted
             }
             Rectangle {
                 objectName: "departmentBox"
-                readonly property string departmentName: preview.texts.departmentName
+                readonly property string departmentName: row.departmentName
                 Layout.alignment: Qt.AlignRight
                 visible: departmentName !== ""
                 implicitWidth: 89

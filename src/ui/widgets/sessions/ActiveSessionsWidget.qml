@@ -9,16 +9,19 @@ ListView {
 
     objectName: "activeSessionsList"
     clip: true
-    model: ActiveSessions.sessions
+    model: SessionRows {
+        sessions: ActiveSessions.sessions
+        mode: SessionRows.Active
+        // Every row's preview is as wide (see ActiveSessionItem): markup is cut to it.
+        previewWidth: Math.max(0, list.width - 183)
+    }
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
     Component.onCompleted: if (!ActiveSessions.sessionsLoaded) ActiveSessions.loadActiveSessions(false)
 
     delegate: ActiveSessionItem {
-        required property Session item
         width: ListView.view.width
-        session: item
     }
 
     BusyIndicator {

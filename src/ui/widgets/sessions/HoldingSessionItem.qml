@@ -5,36 +5,39 @@ import Zarvi.Ui
 
 // A waiting session: avatar with unread counter, name, preview, creation time and a green dot
 // while it has new messages. Tapping opens it (the take is offered in the conversation).
+// Everything it shows is a role of its row (SessionRows).
 AbstractButton {
     id: row
 
-    property Session session
-    readonly property Costumer costumer: session ? session.costumer : null
-    readonly property bool isOpen: session !== null && Chat.session === session
-    property int unseen: 0
+    required property Session session
+    required property string name
+    required property string avatar
+    required property string previewKind
+    required property string previewText
+    required property string previewIcon
+    required property string timeText
+    required property int unseen
+    required property bool open
+    required property bool hasNewMessages
+    readonly property bool isOpen: open
+    // The preview's width depends on this row's time and dot: the row's model cuts its markup
+    // to it (SessionRows.setRowPreviewWidth).
+    readonly property real previewWidth: preview.width
 
     objectName: "holdingSessionItem"
     implicitHeight: 72
-    text: costumer ? costumer.name : ""
+    text: name
     Accessible.name: text
     Accessible.role: Accessible.ListItem
     hoverEnabled: true
 
-    function readUnseen() { unseen = session ? Notifications.unseenHoldingMessages.count(session.id) : 0 }
-    onSessionChanged: readUnseen()
-    Component.onCompleted: readUnseen()
-    Connections {
-        target: Notifications.unseenHoldingMessages
-        function onChanged(key) { if (key === -1 || (row.session && key === row.session.id)) row.readUnseen() }
-    }
-
     onClicked: SessionOpening.openRow(session, true)
 
     background: Rectangle {
-        color: row.session && row.session.hasNewMessages ? Theme.newMessages
+        color: row.hasNewMessages ? Theme.newMessages
              : row.isOpen ? Theme.selectedRow
              : row.hovered ? "#F9FAFB" : "transparent"
-        border.width: row.session && row.session.hasNewMessages ? 1 : 0
+        border.width: row.hasNewMessages ? 1 : 0
         border.color: Theme.newMessagesBorder
         Rectangle {
             visible: row.isOpen
@@ -43,7 +46,7 @@ AbstractButton {
             color: Theme.navy
         }
         Rectangle {
-            visible: !(row.session && row.session.hasNewMessages)
+            visible: !row.hasNewMessages
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
@@ -57,7 +60,7 @@ AbstractButton {
         SessionAvatar {
             Layout.leftMargin: 12
             Layout.alignment: Qt.AlignVCenter
-            pictureUrl: row.costumer ? Links.avatarUrl(row.costumer.profilePicture) : ""
+            pictureUrl: row.avatar
             unseen: row.unseen
         }
 
@@ -80,8 +83,9 @@ AbstractButton {
                 id: preview
                 Layout.fillWidth: true
                 Layout.preferredHeight: 20
-                session: row.session
-                holding: true
+                kind: row.previewKind
+                text: row.previewText
+                icon: row.previewIcon
             }
         }
 
@@ -92,13 +96,13 @@ AbstractButton {
             Label {
                 objectName: "timeLabel"
                 textFormat: Text.PlainText
-                text: preview.texts.time
+                text: row.timeText
                 font.pixelSize: 12
                 color: Theme.muted
             }
             Rectangle {
                 objectName: "newMessagesDot"
-                visible: row.session !== null && row.session.hasNewMessages
+                visible: row.hasNewMessages
                 width: 10
                 height: 10
                 radius: 5

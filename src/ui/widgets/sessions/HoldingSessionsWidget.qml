@@ -53,6 +53,7 @@ Item {
             Repeater {
                 model: WaitingSessions.departments
                 delegate: Column {
+                    id: department
                     required property Department item
                     width: rows.width
                     topPadding: 4
@@ -65,11 +66,15 @@ Item {
                     }
                     Item { width: 1; height: 4 }
                     Repeater {
-                        model: parent.item ? parent.item.sessions : null
+                        model: SessionRows {
+                            id: sessionRows
+                            sessions: department.item ? department.item.sessions : null
+                            mode: SessionRows.Waiting
+                        }
                         delegate: HoldingSessionItem {
-                            required property Session item
+                            required property int index
                             width: rows.width
-                            session: item
+                            onPreviewWidthChanged: sessionRows.setRowPreviewWidth(index, previewWidth)
                         }
                     }
                 }

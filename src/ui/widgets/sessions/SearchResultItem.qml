@@ -4,20 +4,21 @@ import QtQuick.Layouts
 import Zarvi.Ui
 
 // One session found by the search: the customer's picture and name, and whether the session is
-// the operator's ("Ativo") or still waiting ("Em Espera").
+// the operator's ("Ativo") or still waiting ("Em Espera"). Roles of its row (SessionRows).
 AbstractButton {
     id: row
 
-    property Session session
+    required property Session session
+    required property string name
+    required property string avatar
+    required property string statusText
     property color statusColor: "#0288D1"
     property bool current: false
-    readonly property Costumer costumer: session ? session.costumer : null
-    readonly property string statusText: session && session.status === "active" ? "Ativo" : "Em Espera"
 
     objectName: "searchResultItem"
     implicitHeight: 68
     focusPolicy: Qt.NoFocus // the list takes the keyboard and moves between results
-    text: costumer ? costumer.name : ""
+    text: name
     Accessible.name: text
     Accessible.description: statusText
     Accessible.role: Accessible.ListItem
@@ -44,7 +45,7 @@ AbstractButton {
         SessionAvatar {
             Layout.leftMargin: 16
             Layout.alignment: Qt.AlignVCenter
-            pictureUrl: row.costumer ? Links.avatarUrl(row.costumer.profilePicture) : ""
+            pictureUrl: row.avatar
         }
 
         ColumnLayout {

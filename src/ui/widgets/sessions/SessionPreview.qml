@@ -3,54 +3,48 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Zarvi.Ui
 
-// The line under a row's name; what it shows is decided by SessionRowText, which follows the
-// last message. The row reads its time and department box from the same `texts`.
+// The line under a row's name, as its row model gives it (SessionRows: previewKind,
+// previewText, previewIcon).
 Item {
     id: preview
 
-    property Session session
-    property bool holding: false
-    readonly property alias texts: rowText
-
-    SessionRowText {
-        id: rowText
-        session: preview.session
-        holding: preview.holding
-        previewWidth: preview.width
-    }
+    // "none" | "deleted" | "markup" | "plain"; markup is sanitised HTML already cut to the width.
+    property string kind
+    property string text
+    property string icon
 
     implicitHeight: 20
 
     RowLayout {
         anchors.fill: parent
-        spacing: rowText.previewKind === "deleted" ? 2 : 4
-        visible: rowText.previewKind !== "markup"
+        spacing: preview.kind === "deleted" ? 2 : 4
+        visible: preview.kind !== "markup"
 
         Icon {
-            name: rowText.previewKind === "deleted" ? "block" : rowText.previewIcon
+            name: preview.kind === "deleted" ? "block" : preview.icon
             visible: name !== ""
-            size: rowText.previewKind === "deleted" ? 14 : 16
-            color: rowText.previewKind === "deleted" ? Theme.deleted : Theme.muted
+            size: preview.kind === "deleted" ? 14 : 16
+            color: preview.kind === "deleted" ? Theme.deleted : Theme.muted
         }
         Label {
             objectName: "previewText"
             Layout.fillWidth: true
-            text: rowText.previewText
+            text: preview.text
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: 14
-            font.bold: rowText.previewKind === "none"
-            font.italic: rowText.previewKind === "none" || rowText.previewKind === "deleted"
-            color: rowText.previewKind === "deleted" ? Theme.deleted : Theme.muted
+            font.bold: preview.kind === "none"
+            font.italic: preview.kind === "none" || preview.kind === "deleted"
+            color: preview.kind === "deleted" ? Theme.deleted : Theme.muted
         }
     }
 
     Text {
         objectName: "previewMarkup"
         anchors.fill: parent
-        visible: rowText.previewKind === "markup"
-        text: visible ? rowText.previewText : ""
+        visible: preview.kind === "markup"
+        text: visible ? preview.text : ""
         textFormat: Text.StyledText
         font.pixelSize: 14
         color: Theme.muted

@@ -39,7 +39,10 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
-        model: view.search ? view.search.results : null
+        model: SessionRows {
+            sessions: view.search ? view.search.results : null
+            mode: SessionRows.Search
+        }
         boundsBehavior: Flickable.StopAtBounds
         currentIndex: -1
         activeFocusOnTab: true
@@ -58,10 +61,8 @@ ColumnLayout {
         function pickCurrent() { if (currentIndex >= 0) view.picked(currentIndex) }
 
         delegate: SearchResultItem {
-            required property Session item
             required property int index
             width: ListView.view.width
-            session: item
             statusColor: view.statusColor
             current: ListView.isCurrentItem && list.activeFocus
             onClicked: view.picked(index)
