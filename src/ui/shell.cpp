@@ -5,6 +5,7 @@
 #include "app/log_categories.h"
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/run_detached.h"
+#include "controllers/tags_controller.h"
 #include "controllers/user_controller.h"
 
 #include <QLoggingCategory>
@@ -18,6 +19,17 @@ Shell::Shell(QObject *parent) : QObject(parent)
         connect(holding, &HoldingSessionsController::sessionStarted, this,
                 [this](qint64, const QString &message) { showMessageBar(message, QStringLiteral("#057A55"), 500); });
         connect(holding, &HoldingSessionsController::takenByOther, this, [this](qint64, const QString &message) {
+            showMessageBar(message, QStringLiteral("#E02424"), 0, QStringLiteral("Erro"));
+        });
+    }
+    // A tag's answer may come after its dialog has closed.
+    if (registry.has<TagsController>()) {
+        auto *tags = registry.find<TagsController>();
+        connect(tags, &TagsController::tagNotice, this, [this](const QString &text, bool added) {
+            showMessageBar(text, added ? QStringLiteral("#057A55") : QStringLiteral("#E02424"),
+                           TagsController::kNoticeMs);
+        });
+        connect(tags, &TagsController::tagToggleFailed, this, [this](const QString &message) {
             showMessageBar(message, QStringLiteral("#E02424"), 0, QStringLiteral("Erro"));
         });
     }

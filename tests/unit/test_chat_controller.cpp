@@ -65,6 +65,10 @@ private Q_SLOTS:
     void sessionActions_data();
     void sessionActions();
     void sessionActionWithoutBooleanSuccessFails();
+    void dialogsSeeTheServersAnswer_data();
+    void dialogsSeeTheServersAnswer();
+    void anActionClosesOnlyItsOwnSession();
+    void addContactFromTheDialog();
     void templatesAndLists();
     void contactPlaceholderAndClearing();
     void composerStateBelongsToItsConversation();
@@ -445,7 +449,8 @@ void TestChatController::sessionActions()
     QVERIFY(!m_active->findSession(104));
     if (action == QLatin1String("hold"))
         QCOMPARE(listed->status(), QStringLiteral("hold"));
-    QCOMPARE(m_navigator->overlayCount(), 0);
+    // The conversation's page is left beneath the overlay, which is not the action's to close.
+    QCOMPARE(m_navigator->overlayCount(), 1);
     QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/"));
     QCOMPARE(m_chat->session()->id(), 0);
     QCOMPARE(m_chat->selectedSessionId(), 0);
@@ -460,6 +465,149 @@ void TestChatController::sessionActions()
     QVERIFY(!again);
     QCOMPARE(m_active->sessions()->size(), rows);
     QCOMPARE(m_chat->session(), listed);
+}
+
+void TestChatController::dialogsSeeTheServersAnswer_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("fault"); // 0: the server accepts
+    QTest::addColumn<QString>("message");
+    QTest::newRow("transfer accepted") << "transfer"
+                                       << "/app/operator/transfer-session" << 0
+                                       << ChatController::transferSucceededMessage;
+    QTest::newRow("transfer refused") << "transfer"
+                                      << "/app/operator/transfer-session" << 500
+                                      << ChatController::transferFailedMessage;
+    QTest::newRow("hold accepted") << "hold"
+                                   << "/app/operator/put-on-hold" << 0 << ChatController::holdSucceededMessage;
+    QTest::newRow("hold refused") << "hold"
+                                  << "/app/operator/put-on-hold" << 422 << ChatController::holdFailedMessage;
+    QTest::newRow("end accepted") << "finish"
+                                  << "/app/operator/end-session" << 0 << ChatController::finishSucceededMessage;
+    QTest::newRow("end refused") << "finish"
+                                 << "/app/operator/end-session" << 500 << ChatController::finishFailedMessage;
+}
+
+// The dialogs' forms: pressed once, the dialog held open while the call runs, the outcome told
+// only once the server has answered; success closes the dialog by its own overlay and leaves
+// the narrow page, a failure changes nothing (an ended session gets its status back).
+void TestChatController::dialogsSeeTheServersAnswer()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, path);
+    QFETCH(int, fault);
+    QFETCH(QString, message);
+    const bool accepted = fault == 0;
+    m_chat->setDesktopLayout(false);
+    const QSharedPointer<Session> listed = m_active->findSession(104);
+    openFetched(104);
+    m_navigator->push(QStringLiteral("/"));
+    m_navigator->push(QStringLiteral("/chat"));
+    const int other = m_navigator->openOverlay(Navigator::OverlayKind::Dialog, QStringLiteral("other"));
+    const int dialog = m_navigator->openOverlay(Navigator::OverlayKind::Dialog, QStringLiteral("confirm"));
+    if (!accepted) {
+        QVERIFY(m_sandbox.fault(path, fault));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Erro ao agir sobre o atendimento 104: ")));
+    }
+    QVERIFY(m_sandbox.delay(path, 200));
+    QSignalSpy finished(m_chat, &ChatController::sessionActionFinished);
+    QSignalSpy acting(m_chat, &ChatController::isActingChanged);
+
+    auto start = [&] {
+        if (action == QLatin1String("transfer"))
+            m_chat->startTransfer(104, 8, dialog);
+        else if (action == QLatin1String("hold"))
+            m_chat->startPutOnHold(104, dialog);
+        else
+            m_chat->startFinish(104, dialog);
+    };
+    start();
+    start(); // a second press while the first runs sends nothing
+    QVERIFY(m_chat->isActing());
+    QVERIFY(!m_navigator->back()); // the running dialog is not dismissed
+    QCOMPARE(m_navigator->overlayCount(), 2);
+    QCOMPARE(listed->status(), action == QLatin1String("finish") ? QStringLiteral("hold") : QStringLiteral("active"));
+    QVERIFY(finished.isEmpty()); // nothing is told before the answer
+
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toLongLong(), 104);
+    QCOMPARE(finished.at(0).at(1).toBool(), accepted);
+    QCOMPARE(finished.at(0).at(2).toString(), message);
+    QCOMPARE(finished.at(0).at(3).toInt(), accepted && action == QLatin1String("transfer") ? 4000 : 0);
+    QTRY_VERIFY(!m_chat->isActing());
+    QCOMPARE(acting.count(), 2);
+    QCOMPARE(requestsTo(path).size(), 1);
+    if (accepted) {
+        QVERIFY(!m_active->findSession(104));
+        QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/"));
+        QCOMPARE(m_navigator->overlays().size(), 1);
+        QCOMPARE(m_navigator->overlays().at(0).id, other);
+        QVERIFY(!m_chat->session() || m_chat->session()->id() == 0);
+    } else {
+        QCOMPARE(m_active->findSession(104), listed);
+        QCOMPARE(listed->status(), QStringLiteral("active"));
+        QCOMPARE(m_chat->session()->id(), 104);
+        QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/chat"));
+        QCOMPARE(m_navigator->overlays().last().id, dialog);
+        QVERIFY(m_navigator->back()); // dismissable again
+        QCOMPARE(m_navigator->overlayCount(), 1);
+    }
+}
+
+// The answer acts on the session it was given: another conversation opened meanwhile stays
+// open, with its page.
+void TestChatController::anActionClosesOnlyItsOwnSession()
+{
+    m_chat->setDesktopLayout(false);
+    openFetched(105);
+    m_navigator->push(QStringLiteral("/"));
+    m_navigator->push(QStringLiteral("/chat"));
+    const int dialog = m_navigator->openOverlay(Navigator::OverlayKind::Dialog, QStringLiteral("confirm"));
+    QSignalSpy finished(m_chat, &ChatController::sessionActionFinished);
+    m_chat->startTransfer(104, 8, dialog);
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(finished.at(0).at(1).toBool());
+    QVERIFY(!m_active->findSession(104));
+    QVERIFY(m_active->findSession(105));
+    QCOMPARE(m_chat->session()->id(), 105);
+    QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/chat"));
+    QCOMPARE(m_navigator->overlayCount(), 0);
+}
+
+void TestChatController::addContactFromTheDialog()
+{
+    openFetched(104);
+    const QString token = m_chat->session()->costumer()->token();
+    const int dialog = m_navigator->openOverlay(Navigator::OverlayKind::Dialog, QStringLiteral("addAsContact"));
+    QSignalSpy finished(m_chat, &ChatController::contactAddFinished);
+
+    QVERIFY(m_sandbox.delay(QStringLiteral("/app/operator/add-contact"), 200));
+    m_chat->startAddContact(QStringLiteral("obs"), token, QStringLiteral("Nome"), QStringLiteral("Apelido"), dialog);
+    m_chat->startAddContact(QStringLiteral("obs"), token, QStringLiteral("Nome"), QStringLiteral("Apelido"), dialog);
+    QVERIFY(m_chat->isAddingContact());
+    QVERIFY(!m_chat->isActing()); // a busy state of its own
+    QVERIFY(!m_navigator->back());
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0), (QVariantList{true, ChatController::contactAddedMessage}));
+    QVERIFY(!m_chat->isAddingContact());
+    QCOMPARE(m_navigator->overlayCount(), 0);
+    const QList<QJsonObject> sent = requestsTo(QStringLiteral("/app/operator/add-contact"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(sent.at(0).value(QStringLiteral("body")).toString().toUtf8()).object(),
+             (QJsonObject{{QStringLiteral("name"), QStringLiteral("Nome")},
+                          {QStringLiteral("nickname"), QStringLiteral("Apelido")},
+                          {QStringLiteral("token"), token},
+                          {QStringLiteral("additional_data"), QStringLiteral("obs")}}));
+
+    // The same number again: the server refuses, the dialog stays.
+    const int again = m_navigator->openOverlay(Navigator::OverlayKind::Dialog, QStringLiteral("addAsContact"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Erro ao adicionar contato: ")));
+    m_chat->startAddContact(QString(), token, QStringLiteral("Nome"), QString(), again);
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(finished.at(1), (QVariantList{false, ChatController::contactFailedMessage}));
+    QCOMPARE(m_navigator->overlayCount(), 1);
 }
 
 void TestChatController::sessionActionWithoutBooleanSuccessFails()

@@ -166,6 +166,44 @@ private Q_SLOTS:
         QVERIFY(!serverFixed(id));
     }
 
+    // Two quick toggles of one session, the first answered late: the second one's outcome
+    // stands. When the second fails, the list shows what the server has (the first's answer).
+    void overlappingTogglesApplyTheLatest_data()
+    {
+        QTest::addColumn<bool>("latestFails");
+        QTest::newRow("the latest is accepted") << false;
+        QTest::newRow("the latest fails") << true;
+    }
+    void overlappingTogglesApplyTheLatest()
+    {
+        QFETCH(bool, latestFails);
+        FixSessionController fix(*registry);
+        const qint64 id = thirdUnpinned();
+        chat->setSession(active->findSession(id));
+        QVERIFY(sandbox.delay(fixedPath(id), 300));
+        const qsizetype sent = sandbox.requests().size();
+        QCoro::Task<void> first = fix.togglePinnedSession(id);
+        QVERIFY(active->findSession(id)->isFixed());
+        // The first has reached the server (its answer is held) before the second is sent.
+        QTRY_COMPARE(sandbox.requests().size(), sent + 1);
+        if (latestFails)
+            QVERIFY(sandbox.fault(fixedPath(id), 500));
+        QCoro::Task<void> second = fix.togglePinnedSession(id);
+        QVERIFY(!active->findSession(id)->isFixed());
+        try {
+            testsupport::await(std::move(second));
+            QVERIFY(!latestFails);
+        } catch (const ZarviError &) {
+            QVERIFY(latestFails);
+        }
+        testsupport::await(std::move(first));
+        const bool expected = latestFails ? serverFixed(id) : false;
+        QCOMPARE(active->findSession(id)->isFixed(), expected);
+        QCOMPARE(chat->session()->isFixed(), expected);
+        if (latestFails)
+            QVERIFY(expected); // the first toggle's pin is what the server kept
+    }
+
     void unknownSessionSendsNothing()
     {
         FixSessionController fix(*registry);
@@ -274,13 +312,43 @@ private Q_SLOTS:
                     onServer << t[QStringLiteral("id")].toInteger();
         QCOMPARE(onServer, (QList<qint64>{2, 3}));
 
-        // Twice the same tag: one tap removes both; a refused toggle keeps the local change.
+        // Twice the same tag: one tap removes both.
         session->tags()->append(tags.tags()->at(1));
         QCOMPARE(tagIds(*session), (QList<qint64>{2, 3, 2}));
-        QVERIFY(sandbox.fault(QStringLiteral("/app/tags/toggle"), 500));
-        QTest::ignoreMessage(QtWarningMsg, "Erro ao selecionar tag: Falha ao selecionar Tag.");
         testsupport::await(tags.tapTag(session.data(), tags.tags()->at(1)));
         QCOMPARE(tagIds(*session), (QList<qint64>{3}));
+    }
+
+    // A refused toggle puts the session's tags back as they were, tells why, and claims no
+    // success; meanwhile the change shows at once.
+    void refusedTapIsPutBack_data()
+    {
+        QTest::addColumn<int>("tagRow"); // a row of the company's list: VIP, Pedido, Reclamação, …
+        QTest::addColumn<QList<qint64>>("duringCall");
+        QTest::newRow("removing a tag held twice") << 1 << QList<qint64>{1};
+        QTest::newRow("adding a tag") << 2 << QList<qint64>{1, 2, 2, 3};
+    }
+    void refusedTapIsPutBack()
+    {
+        QFETCH(int, tagRow);
+        QFETCH(QList<qint64>, duringCall);
+        TagsController tags(*registry);
+        testsupport::await(tags.getTags());
+        const QSharedPointer<Session> session = active->findSession(101);
+        session->tags()->append(tags.tags()->at(1));
+        const QList<qint64> before{1, 2, 2};
+        QCOMPARE(tagIds(*session), before);
+        QSignalSpy notices(&tags, &TagsController::tagNotice);
+        QSignalSpy failures(&tags, &TagsController::tagToggleFailed);
+        QVERIFY(sandbox.fault(QStringLiteral("/app/tags/toggle"), 500));
+        QTest::ignoreMessage(QtWarningMsg, "Erro ao selecionar tag: Falha ao selecionar Tag.");
+        QCoro::Task<void> tap = tags.tapTag(session.data(), tags.tags()->at(tagRow));
+        QCOMPARE(tagIds(*session), duringCall);
+        testsupport::await(std::move(tap));
+        QCOMPARE(tagIds(*session), before);
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(failures.count(), 1);
+        QCOMPARE(failures.at(0).at(0).toString(), QStringLiteral("Falha ao selecionar Tag."));
     }
 
     void sortByText()

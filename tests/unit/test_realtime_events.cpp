@@ -38,6 +38,8 @@ private Q_SLOTS:
     void newActiveSession();
     void newActiveSessionFetchesAMissingCostumer();
     void transferAndEndEvents();
+    void anEndAndItsEventInEitherOrder_data();
+    void anEndAndItsEventInEitherOrder();
     void statusAndDeletion_data();
     void statusAndDeletion();
     void editsAndReactionsFindTheirOwnMessage_data();
@@ -458,6 +460,45 @@ void TestRealtimeEvents::editsAndReactionsFindTheirOwnMessage()
             QCOMPARE(m->reactions()->size() > 0, hit);
         }
     }
+}
+
+void TestRealtimeEvents::anEndAndItsEventInEitherOrder_data()
+{
+    QTest::addColumn<bool>("eventFirst");
+    QTest::newRow("the event first") << true;
+    QTest::newRow("the answer first") << false;
+}
+
+// The operator ends the open session on the narrow layout: the server's answer and its event
+// each close the conversation only if it is still open, so the page is left once, the dialog
+// closes by its own overlay, and the main page stays whichever comes first.
+void TestRealtimeEvents::anEndAndItsEventInEitherOrder()
+{
+    QFETCH(bool, eventFirst);
+    m_chat->setDesktopLayout(false);
+    open(104);
+    m_navigator->push(QStringLiteral("/chat"));
+    const int dialog = m_navigator->openOverlay(Navigator::Dialog, QStringLiteral("finishChat"));
+    const QJsonObject event{{QStringLiteral("session"), sessionJson(104)}};
+    QSignalSpy finished(m_chat, &ChatController::sessionActionFinished);
+    if (eventFirst)
+        QVERIFY(m_sandbox.delay(QStringLiteral("/app/operator/end-session"), 300));
+    m_chat->startFinish(104, dialog);
+    if (eventFirst) {
+        m_events->endSession(event);
+        QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/"));
+        QCOMPARE(m_navigator->overlayCount(), 1); // the dialog waits for its answer
+        QVERIFY(finished.isEmpty());
+    }
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(finished.at(0).at(1).toBool());
+    if (!eventFirst)
+        m_events->endSession(event);
+    QCOMPARE(m_navigator->depth(), 1);
+    QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/"));
+    QCOMPARE(m_navigator->overlayCount(), 0);
+    QVERIFY(!m_active->findSession(104));
+    QVERIFY(!m_chat->session() || m_chat->session()->id() == 0);
 }
 
 void TestRealtimeEvents::newHoldingSession()

@@ -85,6 +85,15 @@ bool Navigator::back()
     return false;
 }
 
+bool Navigator::leavePage(const QString &route)
+{
+    if (m_pages.size() < 2 || m_pages.last().route != route)
+        return false;
+    removeTopPage();
+    Q_EMIT currentRouteChanged();
+    return true;
+}
+
 int Navigator::openOverlay(OverlayKind kind, const QString &name, const QVariantMap &properties)
 {
     const Overlay overlay{m_nextId++, kind, name, properties};

@@ -69,6 +69,10 @@ public:
     // One step back; false when there was nothing to close (a lone page stays) or when the top
     // dialog or sheet may not be dismissed now (it stays, and so does everything beneath it).
     Q_INVOKABLE bool back();
+    // Removes the top page when it has that route, leaving the overlays above it as they are
+    // (a session's page leaves while the dialog that ended the session still closes itself);
+    // false when the top page is another one or the only one.
+    Q_INVOKABLE bool leavePage(const QString &route);
     // {"route", "arguments"} of the page at that depth (0 is the bottom); empty when none.
     Q_INVOKABLE QVariantMap pageAt(int index) const;
 

@@ -13,9 +13,18 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 const QString ChatController::loadFailedMessage = QStringLiteral("Não foi possível carregar a conversa.");
+const QString ChatController::transferSucceededMessage = QStringLiteral("Atendimento transferido com sucesso!");
+const QString ChatController::transferFailedMessage = QStringLiteral("Não foi possível transferir o atendimento.");
+const QString ChatController::holdSucceededMessage = QStringLiteral("Sessão Pausada com sucesso.");
+const QString ChatController::holdFailedMessage = QStringLiteral("Não foi possível pausar o atendimento.");
+const QString ChatController::finishSucceededMessage = QStringLiteral("Sessão finalizada com sucesso.");
+const QString ChatController::finishFailedMessage = QStringLiteral("Não foi possível finalizar o atendimento.");
+const QString ChatController::contactAddedMessage = QStringLiteral("Contato adicionado à agenda!");
+const QString ChatController::contactFailedMessage = QStringLiteral("Falha ao adicionar contato.");
 
 namespace {
 
@@ -267,6 +276,29 @@ void ChatController::resetChat()
     setSession(getNullSession());
     setReplyMessage({});
     setLoadError(QString());
+}
+
+void ChatController::closeConversation()
+{
+    resetChat();
+    clearChatDependingOnPlatform();
+    leaveChatPage();
+}
+
+bool ChatController::closeConversationOf(qint64 sessionId)
+{
+    if (sessionId == 0 || openId() != sessionId)
+        return false;
+    leaveChatPage();
+    setSession({});
+    clearChatDependingOnPlatform();
+    return true;
+}
+
+void ChatController::leaveChatPage()
+{
+    if (m_registry.has<Navigator>())
+        m_registry.find<Navigator>()->leavePage(PageRoute::Chat);
 }
 
 void ChatController::clearChatDependingOnPlatform()
@@ -528,25 +560,13 @@ QCoro::Task<void> ChatController::getModelMessages(QString search)
     setIsLoading(false);
 }
 
-void ChatController::afterSessionAction()
-{
-    clearChatDependingOnPlatform();
-    if (m_registry.has<Navigator>()) {
-        Navigator *navigator = m_registry.find<Navigator>();
-        navigator->back(); // the action's dialog
-        navigator->back(); // the conversation beneath it (narrow layout) or nothing
-    }
-    resetChat();
-}
-
 QCoro::Task<bool> ChatController::transferChat(qint64 sessionId, qint64 operatorId)
 {
     const bool settled = co_await m_provider.transferSession(sessionId, operatorId);
     if (!settled)
         co_return false;
-    const qint64 openId = m_session ? m_session->id() : sessionId;
-    m_active->removeActiveSession(openId);
-    afterSessionAction();
+    m_active->removeActiveSession(sessionId);
+    closeConversationOf(sessionId);
     co_return true;
 }
 
@@ -558,7 +578,7 @@ QCoro::Task<bool> ChatController::putOnHold(qint64 sessionId)
     if (QSharedPointer<Session> listed = m_active->findSession(sessionId))
         listed->setStatus(QStringLiteral("hold"));
     m_active->removeActiveSession(sessionId);
-    afterSessionAction();
+    closeConversationOf(sessionId);
     co_return true;
 }
 
@@ -570,7 +590,7 @@ QCoro::Task<bool> ChatController::finishChat(qint64 sessionId)
     m_active->removeActiveSession(sessionId);
     m_holding->removeHoldingSession(sessionId);
     m_holding->departments()->refresh();
-    afterSessionAction();
+    closeConversationOf(sessionId);
     co_return true;
 }
 
@@ -578,4 +598,150 @@ QCoro::Task<void> ChatController::addAsContact(QString additionalData, QString c
                                                QString nickname)
 {
     co_await m_provider.addAsContact(name, nickname, costumerToken, additionalData);
+}
+
+void ChatController::startTransfer(qint64 sessionId, qint64 operatorId, int dialogId)
+{
+    startSessionAction(SessionAction::Transfer, sessionId, operatorId, dialogId);
+}
+
+void ChatController::startPutOnHold(qint64 sessionId, int dialogId)
+{
+    startSessionAction(SessionAction::PutOnHold, sessionId, 0, dialogId);
+}
+
+void ChatController::startFinish(qint64 sessionId, int dialogId)
+{
+    startSessionAction(SessionAction::Finish, sessionId, 0, dialogId);
+}
+
+void ChatController::startSessionAction(SessionAction action, qint64 sessionId, qint64 operatorId, int dialogId)
+{
+    if (m_isActing || sessionId == 0)
+        return; // pressed once: a second press would act on a session already acted on
+    setActing(true);
+    setOverlayDismissable(dialogId, false);
+    // An ended session can be written to no more: it shows as waiting at once (its header
+    // and bar change), and gets its status back if the end is refused.
+    StatusesBefore ended;
+    if (action == SessionAction::Finish) {
+        QList<QSharedPointer<Session>> holders;
+        holders.append(m_session);
+        holders.append(m_active->findSession(sessionId));
+        for (const QSharedPointer<Session> &s : std::as_const(holders)) {
+            if (!s || s->id() != sessionId
+                || std::any_of(ended.cbegin(), ended.cend(), [&s](const auto &e) { return e.first == s; }))
+                continue;
+            ended.append(qMakePair(s, s->status()));
+            s->setStatus(QStringLiteral("hold"));
+        }
+    }
+    // runSessionAction turns every failure into an outcome; this only guards the unforeseen.
+    runDetached(this, runSessionAction(action, sessionId, operatorId, dialogId, std::move(ended)),
+                FailureLog(lcChat(), QStringLiteral("Erro ao agir sobre o atendimento: ")), {}, [this, dialogId] {
+                    setOverlayDismissable(dialogId, true);
+                    setActing(false);
+                });
+}
+
+QCoro::Task<void> ChatController::runSessionAction(SessionAction action, qint64 sessionId, qint64 operatorId,
+                                                   int dialogId, StatusesBefore ended)
+{
+    bool settled = false;
+    try {
+        switch (action) {
+        case SessionAction::Transfer: settled = co_await transferChat(sessionId, operatorId); break;
+        case SessionAction::PutOnHold: settled = co_await putOnHold(sessionId); break;
+        case SessionAction::Finish: settled = co_await finishChat(sessionId); break;
+        }
+    } catch (const std::exception &error) {
+        logFailure(lcChat(), QStringLiteral("Erro ao agir sobre o atendimento %1: ").arg(sessionId), error);
+    }
+    if (!settled)
+        for (const auto &[session, status] : ended)
+            if (session->status() == QLatin1String("hold"))
+                session->setStatus(status);
+    QString message;
+    int durationMs = 0;
+    switch (action) {
+    case SessionAction::Transfer:
+        message = settled ? transferSucceededMessage : transferFailedMessage;
+        durationMs = settled ? kTransferNoticeMs : 0;
+        break;
+    case SessionAction::PutOnHold: message = settled ? holdSucceededMessage : holdFailedMessage; break;
+    case SessionAction::Finish: message = settled ? finishSucceededMessage : finishFailedMessage; break;
+    }
+    setOverlayDismissable(dialogId, true);
+    Q_EMIT sessionActionFinished(sessionId, settled, message, durationMs);
+    if (settled)
+        closeOverlay(dialogId);
+}
+
+void ChatController::startAddContact(const QString &additionalData, const QString &costumerToken, const QString &name,
+                                     const QString &nickname, int dialogId)
+{
+    if (m_isAddingContact)
+        return;
+    setAddingContact(true);
+    setOverlayDismissable(dialogId, false);
+    runDetached(this, runAddContact(additionalData, costumerToken, name, nickname, dialogId),
+                FailureLog(lcChat(), QStringLiteral("Erro ao adicionar contato: ")), {}, [this, dialogId] {
+                    setOverlayDismissable(dialogId, true);
+                    setAddingContact(false);
+                });
+}
+
+QCoro::Task<void> ChatController::runAddContact(QString additionalData, QString costumerToken, QString name,
+                                                QString nickname, int dialogId)
+{
+    bool added = true;
+    try {
+        co_await addAsContact(additionalData, costumerToken, name, nickname);
+    } catch (const std::exception &error) {
+        added = false;
+        logFailure(lcChat(), QStringLiteral("Erro ao adicionar contato: "), error);
+    }
+    setOverlayDismissable(dialogId, true);
+    Q_EMIT contactAddFinished(added, added ? contactAddedMessage : contactFailedMessage);
+    if (added)
+        closeOverlay(dialogId);
+}
+
+void ChatController::loadOperators()
+{
+    ++m_operatorLoads;
+    if (m_operatorLoads == 1)
+        Q_EMIT isLoadingOperatorsChanged();
+    runDetached(this, getOperators(), FailureLog(lcChat(), QStringLiteral("Erro ao buscar operadores: ")), {}, [this] {
+        if (--m_operatorLoads == 0)
+            Q_EMIT isLoadingOperatorsChanged();
+    });
+}
+
+void ChatController::setOverlayDismissable(int dialogId, bool dismissable)
+{
+    if (dialogId >= 0 && m_registry.has<Navigator>())
+        m_registry.find<Navigator>()->setOverlayDismissable(dialogId, dismissable);
+}
+
+void ChatController::closeOverlay(int dialogId)
+{
+    if (dialogId >= 0 && m_registry.has<Navigator>())
+        m_registry.find<Navigator>()->closeOverlay(dialogId);
+}
+
+void ChatController::setActing(bool value)
+{
+    if (m_isActing == value)
+        return;
+    m_isActing = value;
+    Q_EMIT isActingChanged();
+}
+
+void ChatController::setAddingContact(bool value)
+{
+    if (m_isAddingContact == value)
+        return;
+    m_isAddingContact = value;
+    Q_EMIT isAddingContactChanged();
 }

@@ -47,10 +47,23 @@ class ChatController : public QObject, public Service
     Q_PROPERTY(bool desktopLayout READ desktopLayout WRITE setDesktopLayout NOTIFY desktopLayoutChanged)
     Q_PROPERTY(qint64 fetchingSessionId READ fetchingSessionId NOTIFY fetchingSessionIdChanged)
     Q_PROPERTY(QString draft READ draft NOTIFY sessionChanged)
+    Q_PROPERTY(bool isActing READ isActing NOTIFY isActingChanged)
+    Q_PROPERTY(bool isAddingContact READ isAddingContact NOTIFY isAddingContactChanged)
+    Q_PROPERTY(bool isLoadingOperators READ isLoadingOperators NOTIFY isLoadingOperatorsChanged)
 
 public:
     // Shown (with a retry) when the open session could not be fetched.
     static const QString loadFailedMessage; // "Não foi possível carregar a conversa."
+    // What the session dialogs show once the server has answered.
+    static const QString transferSucceededMessage; // "Atendimento transferido com sucesso!"
+    static const QString transferFailedMessage;    // "Não foi possível transferir o atendimento."
+    static const QString holdSucceededMessage;     // "Sessão Pausada com sucesso."
+    static const QString holdFailedMessage;        // "Não foi possível pausar o atendimento."
+    static const QString finishSucceededMessage;   // "Sessão finalizada com sucesso."
+    static const QString finishFailedMessage;      // "Não foi possível finalizar o atendimento."
+    static const QString contactAddedMessage;      // "Contato adicionado à agenda!"
+    static const QString contactFailedMessage;     // "Falha ao adicionar contato."
+    static constexpr int kTransferNoticeMs = 4000;
 
     // Looks up ActiveSessionsController, HoldingSessionsController and ApiClient now.
     explicit ChatController(ServiceRegistry &registry, QObject *parent = nullptr);
@@ -112,6 +125,13 @@ public:
     Q_INVOKABLE void retryChat();
     Q_INVOKABLE void resetChat();
     Q_INVOKABLE void clearChatDependingOnPlatform();
+    // The menu's "Fechar conversa": no server call; the conversation is cleared and its
+    // narrow page left.
+    Q_INVOKABLE void closeConversation();
+    // When that session is the open one (and only then): leaves its narrow page, whatever
+    // stands above it, and clears the conversation. A session action's answer and the
+    // server's event about it both call this, in either order. True when it was open.
+    bool closeConversationOf(qint64 sessionId);
     static QSharedPointer<Session> getNullSession();
 
     // --- messages
@@ -154,6 +174,22 @@ public:
     // "Erro ao adicionar contato: " + the answer's "message" when "success" is not true.
     QCoro::Task<void> addAsContact(QString additionalData, QString costumerToken, QString name, QString nickname);
 
+    // The dialogs' forms: each starts its operation unless one of its kind runs, keeps the
+    // dialog (overlay dialogId, -1 for none) from being dismissed meanwhile, and when the
+    // server has answered emits the outcome and, on success only, closes that dialog. A
+    // failure changes nothing; an ended session shows "hold" while its end runs and gets its
+    // status back when the end fails.
+    Q_INVOKABLE void startTransfer(qint64 sessionId, qint64 operatorId, int dialogId);
+    Q_INVOKABLE void startPutOnHold(qint64 sessionId, int dialogId);
+    Q_INVOKABLE void startFinish(qint64 sessionId, int dialogId);
+    Q_INVOKABLE void startAddContact(const QString &additionalData, const QString &costumerToken, const QString &name,
+                                     const QString &nickname, int dialogId);
+    // Starts getOperators; a failure leaves the list as it was.
+    Q_INVOKABLE void loadOperators();
+    bool isActing() const { return m_isActing; }
+    bool isAddingContact() const { return m_isAddingContact; }
+    bool isLoadingOperators() const { return m_operatorLoads > 0; }
+
     ChatProvider &provider() { return m_provider; }
 
 Q_SIGNALS:
@@ -175,6 +211,12 @@ Q_SIGNALS:
     // submitMessage failed; text is what the operator had written in that session (0: none
     // was open).
     void sendFailed(const QString &text, const QString &message, qint64 sessionId);
+    void isActingChanged();
+    void isAddingContactChanged();
+    void isLoadingOperatorsChanged();
+    // A transfer, hold or end started by a dialog has its answer; message is what to show.
+    void sessionActionFinished(qint64 sessionId, bool succeeded, const QString &message, int durationMs);
+    void contactAddFinished(bool succeeded, const QString &message);
 
 private:
     void setIsLoading(bool value);
@@ -184,7 +226,19 @@ private:
     std::optional<qint64> replyId() const;
     void finishReply();
     QString operatorName() const;
-    void afterSessionAction();
+    enum class SessionAction { Transfer, PutOnHold, Finish };
+    void startSessionAction(SessionAction action, qint64 sessionId, qint64 operatorId, int dialogId);
+    // Each object holding an ended session, with the status it had.
+    using StatusesBefore = QList<QPair<QSharedPointer<Session>, QString>>;
+    QCoro::Task<void> runSessionAction(SessionAction action, qint64 sessionId, qint64 operatorId, int dialogId,
+                                       StatusesBefore ended);
+    QCoro::Task<void> runAddContact(QString additionalData, QString costumerToken, QString name, QString nickname,
+                                    int dialogId);
+    void setOverlayDismissable(int dialogId, bool dismissable);
+    void closeOverlay(int dialogId);
+    void leaveChatPage();
+    void setActing(bool value);
+    void setAddingContact(bool value);
     qint64 openId() const { return m_session ? m_session->id() : 0; }
     // Appends to that session (the open one or another listed one) and moves its row.
     void appendTo(const QSharedPointer<Session> &session, const QSharedPointer<Message> &message);
@@ -210,6 +264,9 @@ private:
     bool m_isLoading = false;
     bool m_hasText = false;
     bool m_desktopLayout = true;
+    bool m_isActing = false;
+    bool m_isAddingContact = false;
+    int m_operatorLoads = 0;
     quint64 m_fetchGeneration = 0;
     qint64 m_fetchingSessionId = 0;
     QHash<qint64, QSharedPointer<Message>> m_asideReplies;

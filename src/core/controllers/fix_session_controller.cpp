@@ -7,6 +7,8 @@
 #include "controllers/run_detached.h"
 #include "models/session.h"
 
+#include <exception>
+
 FixSessionController::FixSessionController(ServiceRegistry &registry, QObject *parent)
     : QObject(parent), m_provider(*registry.find<ApiClient>()), m_active(registry.find<ActiveSessionsController>()),
       m_chat(registry.has<ChatController>() ? registry.find<ChatController>() : nullptr)
@@ -20,16 +22,38 @@ QCoro::Task<void> FixSessionController::togglePinnedSession(qint64 sessionId)
         co_return;
     const bool oldValue = session->isFixed();
     const bool newValue = !oldValue;
+    Pending &entry = m_pending[sessionId];
+    if (entry.running == 0)
+        entry.confirmed = oldValue;
+    ++entry.running;
+    const quint64 number = ++m_nextToggle;
+    entry.latest = number;
+    entry.latestFailed = false;
     apply(session, newValue);
 
     bool settled = newValue;
+    bool answered = false;
+    std::exception_ptr failure;
     try {
         settled = co_await m_provider.setFixed(newValue, sessionId);
+        answered = true;
     } catch (...) {
-        apply(session, oldValue);
-        throw;
+        failure = std::current_exception();
     }
-    apply(session, settled);
+    // The entry may have moved while this waited: look it up again.
+    Pending &now = m_pending[sessionId];
+    if (answered)
+        now.confirmed = settled;
+    if (now.latest == number) {
+        now.latestFailed = !answered;
+        apply(session, answered ? settled : now.confirmed);
+    } else if (answered && now.latestFailed) {
+        apply(session, settled); // the newest toggle failed: show what the server has
+    }
+    if (--now.running == 0)
+        m_pending.remove(sessionId);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void FixSessionController::togglePinned(qint64 sessionId)

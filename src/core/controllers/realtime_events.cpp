@@ -223,13 +223,10 @@ std::optional<qint64> RealtimeEvents::openConversationId() const
 
 void RealtimeEvents::closeOpenConversation()
 {
-    if (m_registry.has<Navigator>()) {
-        Navigator *navigator = m_registry.find<Navigator>();
-        if (navigator->currentRoute() == PageRoute::Chat)
-            navigator->back();
-    }
-    m_chat->setSession({});
-    m_chat->clearChatDependingOnPlatform();
+    // Through the open session's id: the page it stands on is left even beneath a dialog, and
+    // the answer of the operator's own action on it, before or after, finds nothing to close.
+    if (const std::optional<qint64> open = openConversationId())
+        m_chat->closeConversationOf(*open);
 }
 
 QCoro::Task<bool> RealtimeEvents::fillCostumer(QSharedPointer<Session> session, QJsonValue costumerId)

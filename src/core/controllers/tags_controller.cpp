@@ -4,6 +4,10 @@
 #include "app/zarvi_error.h"
 #include "models/session.h"
 
+#include <algorithm>
+
+const QString TagsController::toggleFailedMessage = QStringLiteral("Falha ao selecionar Tag.");
+
 namespace {
 
 QString noticeText(const Tag &tag, bool added)
@@ -46,19 +50,54 @@ QCoro::Task<void> TagsController::toggle(qint64 sessionId, qint64 tagId)
 
 QCoro::Task<void> TagsController::tapTag(Session *session, Tag tag)
 {
-    const qint64 sessionId = session->id(); // the session is not touched after the wait
+    const qint64 sessionId = session->id();
+    QPointer<Session> target(session); // it may go away during the wait
     const bool had = sessionHasTag(session, tag.id);
-    if (had)
+    // What a refusal puts back: the removed entries at their rows, or no entry of the tag.
+    QList<QPair<int, Tag>> removed;
+    if (had) {
+        for (int row = 0; row < session->tags()->count(); ++row)
+            if (session->tags()->at(row).id == tag.id)
+                removed.append(qMakePair(row, session->tags()->at(row)));
         session->tags()->removeIf([id = tag.id](const Tag &t) { return t.id == id; });
-    else
+    } else {
         session->tags()->append(tag);
+    }
     m_tags->refresh();
-    Q_EMIT tagNotice(noticeText(tag, !had), !had);
+    QString failure;
     try {
         co_await toggle(sessionId, tag.id);
     } catch (const ZarviError &e) {
         logFailure(lcTags(), QStringLiteral("Erro ao selecionar tag: "), e);
+        failure = e.message();
+    } catch (const std::exception &e) {
+        logFailure(lcTags(), QStringLiteral("Erro ao selecionar tag: "), e);
+        failure = toggleFailedMessage;
     }
+    if (failure.isEmpty()) {
+        Q_EMIT tagNotice(noticeText(tag, !had), !had);
+        co_return;
+    }
+    if (target)
+        restore(*target, tag, removed);
+    m_tags->refresh();
+    Q_EMIT tagToggleFailed(failure);
+}
+
+void TagsController::restore(Session &session, const Tag &tag, const QList<QPair<int, Tag>> &removed)
+{
+    TagList *tags = session.tags();
+    if (removed.isEmpty()) {
+        // Undoes the append.
+        const int row = tags->indexOf([id = tag.id](const Tag &t) { return t.id == id; });
+        if (row >= 0)
+            tags->removeAt(row);
+        return;
+    }
+    if (tags->indexOf([id = tag.id](const Tag &t) { return t.id == id; }) >= 0)
+        return; // taken again meanwhile
+    for (const auto &[row, removedTag] : removed)
+        tags->insert(std::min(row, tags->count()), removedTag);
 }
 
 void TagsController::tap(Session *session, qint64 tagId)

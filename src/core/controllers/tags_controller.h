@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
 
 class Session;
@@ -24,6 +25,7 @@ public:
     static constexpr int kNoticeMs = 600; // how long the tap's bar shows
     static constexpr quint32 kBackgroundFallback = 0xFF000000;
     static constexpr quint32 kTextFallback = 0xFFF3F4F6;
+    static const QString toggleFailedMessage; // "Falha ao selecionar Tag."
 
     // Finds the ApiClient.
     explicit TagsController(ServiceRegistry &registry, QObject *parent = nullptr);
@@ -42,9 +44,10 @@ public:
     QCoro::Task<void> toggle(qint64 sessionId, qint64 tagId);
 
     // A tap on a tag in the dialog: takes every tag with that id off the session when it has
-    // one, otherwise appends the tag; tells the tag list's readers; emits tagNotice; then
-    // waits for the server. The local change stays and a failure is only logged. The session
-    // is used only before the wait, so it may go away meanwhile.
+    // one, otherwise appends the tag; tells the tag list's readers; then waits for the server.
+    // When it accepts, emits tagNotice; otherwise puts the session's tags with that id back
+    // as they were (when the session still exists), logs the failure and emits
+    // tagToggleFailed.
     QCoro::Task<void> tapTag(Session *session, Tag tag);
     Q_INVOKABLE void tap(Session *session, qint64 tagId);
 
@@ -63,9 +66,12 @@ Q_SIGNALS:
     // The bar a tap shows for kNoticeMs: "Tag <text> adicionada!" on green or
     // "Tag <text> removida!" on red.
     void tagNotice(const QString &text, bool added);
+    // A toggle was refused or failed; message is what to show (on red).
+    void tagToggleFailed(const QString &message);
 
 private:
     void setLoading(bool loading);
+    static void restore(Session &session, const Tag &tag, const QList<QPair<int, Tag>> &removed);
 
     TagProvider m_provider;
     TagList *m_tags;
