@@ -26,7 +26,12 @@ Window {
         "versionInfo": "dialogs/VersionDialog.qml",
         "initSession": "dialogs/InitSessionWidget.qml",
         "sessionSearch": "widgets/base/SearchModalDesktop.qml",
-        "chatDialog": "widgets/chat/options/ChatDialogOverlay.qml"
+        "chatDialog": "widgets/chat/options/ChatDialogOverlay.qml",
+        "transferChat": "dialogs/TransferChatDialogWidget.qml",
+        "putOnHold": "dialogs/PutOnHoldDialogWidget.qml",
+        "finishChat": "dialogs/FinishChatDialogWidget.qml",
+        "addAsContact": "dialogs/AddAsContactWidget.qml",
+        "tags": "dialogs/TagsDialogWidget.qml"
     })
     readonly property var pageSources: ({
         [Navigator.loginRoute]: "pages/LoginPage.qml",

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Zarvi.Ui
 
 // What both conversation headers show: a bar 56 high with the customer's picture, name,
-// " + " and number, and the session's tags; a back arrow on the narrow page; room for the
-// session menu at the right end.
+// " + " and number, and the session's tags (a tap refreshes the company's tags and opens the
+// tags dialog); a back arrow on the narrow page; room for the session menu at the right end.
 Rectangle {
     id: bar
 
@@ -18,6 +18,15 @@ Rectangle {
 
     signal backRequested()
     signal tagsTapped()
+
+    onTagsTapped: {
+        if (!bar.session || bar.session.id === 0)
+            return
+        Tags.loadTags()
+        tagActions.showTagsDialog(bar.session)
+    }
+
+    ChatActions { id: tagActions; session: bar.session }
 
     implicitHeight: 56
     height: 56
