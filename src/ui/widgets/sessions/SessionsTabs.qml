@@ -50,7 +50,7 @@ Rectangle {
                     if (Chat.desktopLayout)
                         Navigator.openOverlay(Navigator.Dialog, "sessionSearch", {})
                     else
-                        Navigator.push("/search")
+                        Navigator.push(Navigator.searchRoute)
                 }
             }
             SessionTabsPopupMenu {}
