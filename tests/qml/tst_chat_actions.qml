@@ -228,6 +228,16 @@ Item {
             compare(JSON.parse(requestsTo("/app/operator/transfer-session")[0].body), { "session": 104, "operator": 10 })
         }
 
+        function test_transferWithNoOperators() {
+            const session = openActive(104)
+            verify(Sandbox.reply("/app/operator/get-operators", 200, []))
+            const dialog = openDialog(transferDialog, "transferChat", { "session": session })
+            tryVerify(function() { return findChild(dialog, "noOperators").visible }, 5000)
+            compare(findChild(dialog, "noOperators").text, "Nenhum operador disponível.")
+            compare(visibleUnder(dialog.contentItem, "operatorRow").length, 0)
+            verify(!findChild(dialog, "transferButton").enabled)
+        }
+
         function test_transferRefusedKeepsTheDialog() {
             const session = openActive(104)
             const dialog = openDialog(transferDialog, "transferChat", { "session": session })
@@ -253,9 +263,13 @@ Item {
                   question: "Você deseja realmente pausar este atendimento?", bar: "Sessão Pausada com sucesso." },
                 { tag: "pause refused", dialog: holdDialog, path: "/app/operator/put-on-hold", fault: 422,
                   question: "Você deseja realmente pausar este atendimento?", bar: "Não foi possível pausar o atendimento." },
+                { tag: "pause answered without success", dialog: holdDialog, path: "/app/operator/put-on-hold", fault: 200,
+                  question: "Você deseja realmente pausar este atendimento?", bar: "Não foi possível pausar o atendimento." },
                 { tag: "end accepted", dialog: finishDialog, path: "/app/operator/end-session", fault: 0,
                   question: "Você deseja realmente finalizar este atendimento?", bar: "Sessão finalizada com sucesso." },
                 { tag: "end refused", dialog: finishDialog, path: "/app/operator/end-session", fault: 500,
+                  question: "Você deseja realmente finalizar este atendimento?", bar: "Não foi possível finalizar o atendimento." },
+                { tag: "end answered without success", dialog: finishDialog, path: "/app/operator/end-session", fault: 200,
                   question: "Você deseja realmente finalizar este atendimento?", bar: "Não foi possível finalizar o atendimento." }
             ]
         }
@@ -266,10 +280,12 @@ Item {
             const dialog = openDialog(data.dialog, "confirm", { "session": session })
             compare(findChild(dialog, "confirmationTitle").text, "Você tem Certeza?")
             compare(findChild(dialog, "confirmationQuestion").text, data.question)
-            if (data.fault)
-                Sandbox.fault(data.path, data.fault)
+            if (data.fault === 200)
+                verify(Sandbox.reply(data.path, 200, { "success": false }))
+            else if (data.fault)
+                verify(Sandbox.fault(data.path, data.fault))
             else
-                Sandbox.delay(data.path, 300)
+                verify(Sandbox.delay(data.path, 300))
             const yes = findChild(dialog, "yesButton")
             mouseClick(yes)
             verify(!yes.enabled)
