@@ -1,0 +1,65 @@
+#include "phone_validation_library.h"
+
+#include <phonenumbers/phonenumberutil.h>
+
+#include <set>
+#include <string>
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+namespace {
+
+std::string callingCode(const PhoneNumberUtil &util, const std::string &region)
+{
+    const int code = util.GetCountryCodeForRegion(region);
+    if (code <= 0)
+        return {};
+    std::string text = std::to_string(code);
+    // The library keeps the whole North American plan under "1"; the countries in it other
+    // than the two large ones are told apart by their one area code.
+    if (code == 1 && region != "US" && region != "CA") {
+        PhoneNumber example;
+        if (util.GetExampleNumber(region, &example)) {
+            const std::string national = std::to_string(example.national_number());
+            if (national.size() == 10)
+                text += national.substr(0, 3);
+        }
+    }
+    return text;
+}
+
+std::string countryLines()
+{
+    const PhoneNumberUtil &util = *PhoneNumberUtil::GetInstance();
+    std::set<std::string> regions;
+    util.GetSupportedRegions(&regions);
+    std::string lines;
+    for (const std::string &region : regions) {
+        const std::string code = callingCode(util, region);
+        if (!code.empty())
+            lines += region + ' ' + code + '\n';
+    }
+    return lines;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const char *zarvi_phone_countries(void)
+{
+    static const std::string lines = countryLines();
+    return lines.c_str();
+}
+
+extern "C" __attribute__((visibility("default"))) int zarvi_phone_is_valid(const char *region, const char *callingCode,
+                                                                           const char *nationalDigits)
+{
+    if (!region || !callingCode || !nationalDigits || !*nationalDigits)
+        return 0;
+    const PhoneNumberUtil &util = *PhoneNumberUtil::GetInstance();
+    PhoneNumber number;
+    const std::string international = std::string("+") + callingCode + nationalDigits;
+    if (util.Parse(international, region, &number) != PhoneNumberUtil::NO_PARSING_ERROR)
+        return 0;
+    return util.IsValidNumberForRegion(number, region) ? 1 : 0;
+}
