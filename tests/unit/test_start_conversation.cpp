@@ -162,7 +162,7 @@ private Q_SLOTS:
         const qsizetype before = sandbox.requests().size();
 
         const QSharedPointer<Session> started =
-            testsupport::await(account->startConversation(1, QStringLiteral("5511912345678")));
+            testsupport::await(account->startConversation(1, QStringLiteral("5511912345678"), dialog));
 
         const QJsonObject request = requestsSince(before).at(0).toObject();
         QCOMPARE(request[QStringLiteral("path")].toString(), QStringLiteral("/app/start-conversation"));
@@ -175,7 +175,17 @@ private Q_SLOTS:
         QCOMPARE(started->costumer()->token(), QStringLiteral("5511912345678"));
         QCOMPARE(navigator->overlayCount(), 1); // the form went, the notice stays
         QVERIFY(navigator->overlays().at(0).id != dialog);
-        QVERIFY(!account->isLoading());
+        QVERIFY(!account->isStarting());
+    }
+
+    void startClosesOnlyItsOwnForm()
+    {
+        auto account = makeController();
+        const int form = navigator->openOverlay(Navigator::Dialog, QStringLiteral("StartNewSessionWidget"));
+        const int other = navigator->openOverlay(Navigator::Dialog, QStringLiteral("other"));
+        testsupport::await(account->startConversation(1, QStringLiteral("5511912345678"), form));
+        QCOMPARE(navigator->overlayCount(), 1);
+        QCOMPARE(navigator->overlays().at(0).id, other);
     }
 
     void startWithAListedSessionOpensTheListedOne()
@@ -202,7 +212,49 @@ private Q_SLOTS:
                                  testsupport::await(account->startConversation(1, QStringLiteral("5511912345678"))));
         QCOMPARE(active->sessions()->count(), count);
         QVERIFY(!chat->hasSession());
-        QVERIFY(!account->isLoading());
+        QVERIFY(!account->isStarting());
+    }
+
+    void formStartTellsTheOutcome_data()
+    {
+        QTest::addColumn<bool>("channelChosen");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("no channel") << false << "(11) 91234-5678" << 0 << UserController::startIncompleteMessage
+                                    << false;
+        QTest::newRow("no digit") << true << " - " << 0 << UserController::startIncompleteMessage << false;
+        QTest::newRow("refused") << true << "(11) 91234-5678" << 500 << UserController::startFailedMessage << false;
+        QTest::newRow("started") << true << "(11) 91234-5678" << 0 << UserController::startSucceededMessage << true;
+    }
+
+    void formStartTellsTheOutcome()
+    {
+        QFETCH(bool, channelChosen);
+        QFETCH(QString, typed);
+        QFETCH(int, fault);
+        QFETCH(QString, notice);
+        QFETCH(bool, added);
+        auto account = makeController();
+        if (channelChosen)
+            account->setSelectedChannelId(1);
+        if (fault)
+            QVERIFY(sandbox.fault(QStringLiteral("/app/start-conversation"), fault));
+        const int form = navigator->openOverlay(Navigator::Dialog, QStringLiteral("StartNewSessionWidget"));
+        const int count = active->sessions()->count();
+        QSignalSpy succeeded(account.get(), &UserController::startSucceeded);
+        QSignalSpy failed(account.get(), &UserController::startFailed);
+
+        account->startFromForm(typed, form, false);
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.size() + failed.size(), 1, 10000);
+        QCOMPARE((added ? succeeded : failed).at(0).at(0).toString(), notice);
+        QCOMPARE(active->sessions()->count(), count + (added ? 1 : 0));
+        // The form stays open unless the conversation started; the outcome is a notice.
+        const auto &overlays = navigator->overlays();
+        QCOMPARE(overlays.size(), added ? 1 : 2);
+        QCOMPARE(overlays.last().properties.value(QStringLiteral("text")).toString(), notice);
+        QVERIFY(!account->isStarting());
     }
 
     void narrowLayoutWaitsForTheConversationPage()
@@ -217,11 +269,12 @@ private Q_SLOTS:
         auto task = run();
         QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), QStringLiteral("/chat"), 10000);
         QCOMPARE(navigator->currentArguments().value(QStringLiteral("session")).value<Session *>(), chat->sessionPtr());
-        QVERIFY(account->isLoading());
+        QVERIFY(account->isStarting());
+        QVERIFY(!account->isLoading()); // the sessions panel stays shown
         QVERIFY(!done);
         navigator->back();
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-        QVERIFY(!account->isLoading());
+        QVERIFY(!account->isStarting());
     }
 };
 

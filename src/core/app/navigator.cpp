@@ -6,8 +6,8 @@ Navigator::Navigator(QObject *parent) : QObject(parent) {}
 
 const QStringList &Navigator::routes()
 {
-    static const QStringList all = {PageRoute::Login, PageRoute::Dashboard, PageRoute::Chat, PageRoute::Search,
-                                    PageRoute::NoSession};
+    static const QStringList all = {PageRoute::Login,  PageRoute::Dashboard, PageRoute::Chat,
+                                    PageRoute::Search, PageRoute::NoSession, PageRoute::NewSession};
     return all;
 }
 

@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -30,17 +31,6 @@ public:
 private:
     std::function<void(bool)> m_set;
 };
-
-void closeTopDialog(Navigator &navigator)
-{
-    const auto &overlays = navigator.overlays();
-    for (auto it = overlays.crbegin(); it != overlays.crend(); ++it) {
-        if (it->kind == Navigator::Dialog) {
-            navigator.closeOverlay(it->id);
-            return;
-        }
-    }
-}
 
 QVariantMap chatArguments(const QSharedPointer<Session> &session)
 {
@@ -151,15 +141,29 @@ void UserController::clearForSignOut()
 
 QCoro::Task<void> UserController::filterContacts(const QString &search)
 {
-    LoadingScope busy([this](bool on) { setLoading(on); });
+    LoadingScope busy([this](bool on) { countSearch(on ? 1 : -1); });
     QList<Contact> contacts = co_await m_provider.filterContacts(search);
     m_contacts.setItems(std::move(contacts));
 }
 
-QCoro::Task<QSharedPointer<Session>> UserController::startConversation(qint64 channelId, const QString &phone)
+void UserController::searchContacts(const QString &search)
 {
-    LoadingScope busy([this](bool on) { setLoading(on); });
+    runDetached(this, filterContacts(search), FailureLog(lcAccount(), QStringLiteral("Erro ao buscar contatos: ")));
+}
+
+void UserController::searchContactsDebounced(const QString &search)
+{
+    debounceFilter([this, search] { searchContacts(search); });
+}
+
+QCoro::Task<QSharedPointer<Session>> UserController::startConversation(qint64 channelId, const QString &phone,
+                                                                       int formOverlayId)
+{
+    LoadingScope busy([this](bool on) { setStarting(on); });
     const UserProvider::StartedConversation started = co_await m_provider.startConversation(channelId, phone);
+    // A refused start's body is no session the operator serves: it is not listed.
+    if (!started.failure.isEmpty())
+        throw ZarviError(started.failure);
     QSharedPointer<Session> session = started.session;
     auto *active = m_registry.find<ActiveSessionsController>();
     // A session already listed stays the one object both the list and the conversation show.
@@ -167,15 +171,17 @@ QCoro::Task<QSharedPointer<Session>> UserController::startConversation(qint64 ch
         session = listed;
     else
         active->addSession(session);
-    if (!started.failure.isEmpty())
-        throw ZarviError(started.failure);
 
     ChatController *chat = m_registry.has<ChatController>() ? m_registry.find<ChatController>() : nullptr;
     if (chat)
         chat->setSession(session);
     Navigator *navigator = m_registry.has<Navigator>() ? m_registry.find<Navigator>() : nullptr;
     if (navigator) {
-        closeTopDialog(*navigator);
+        // The form's own overlay, or its own page; never whatever else is on top now.
+        if (formOverlayId > 0)
+            navigator->closeOverlay(formOverlayId);
+        else
+            navigator->leavePage(PageRoute::NewSession);
         if (chat && !chat->desktopLayout()) {
             navigator->push(PageRoute::Chat, chatArguments(session));
             const int pageId = navigator->currentPageId();
@@ -187,6 +193,30 @@ QCoro::Task<QSharedPointer<Session>> UserController::startConversation(qint64 ch
         }
     }
     co_return session;
+}
+
+void UserController::startFromForm(const QString &phoneFieldText, int formOverlayId, bool narrowForm)
+{
+    if (m_isStarting)
+        return;
+    const QString phone = phoneForStart(phoneFieldText);
+    if (phone.isEmpty()) {
+        tellFormOutcome(false, startIncompleteMessage);
+        return;
+    }
+    const QString failed = narrowForm ? startFailedMessageNarrow : startFailedMessage;
+    auto refused = std::make_shared<bool>(false);
+    runDetached(
+        this, startConversation(m_selectedChannelId.toLongLong(), phone, formOverlayId),
+        FailureLog(lcAccount(), QStringLiteral("Erro ao iniciar conversa: ")),
+        [this, failed, refused](const std::exception &) {
+            *refused = true;
+            tellFormOutcome(false, failed);
+        },
+        [this, refused] {
+            if (!*refused)
+                tellFormOutcome(true, startSucceededMessage);
+        });
 }
 
 QString UserController::phoneForStart(const QString &phoneFieldText) const
@@ -249,6 +279,39 @@ void UserController::setSelectedTab(int tab)
         return;
     m_selectedTab = tab;
     Q_EMIT selectedTabChanged();
+}
+
+void UserController::tellFormOutcome(bool succeeded, const QString &message)
+{
+    // Told here, not by the form: a started conversation has closed the form already.
+    if (m_registry.has<Navigator>()) {
+        QVariantMap notice;
+        notice.insert(QStringLiteral("title"), succeeded ? QStringLiteral("Sucesso") : QStringLiteral("Erro"));
+        notice.insert(QStringLiteral("text"), message);
+        notice.insert(QStringLiteral("placement"), QStringLiteral("bottom"));
+        notice.insert(QStringLiteral("tone"), succeeded ? QStringLiteral("success") : QStringLiteral("error"));
+        m_registry.find<Navigator>()->openOverlay(Navigator::Notice, QStringLiteral("notice"), notice);
+    }
+    if (succeeded)
+        Q_EMIT startSucceeded(message);
+    else
+        Q_EMIT startFailed(message);
+}
+
+void UserController::setStarting(bool starting)
+{
+    if (m_isStarting == starting)
+        return;
+    m_isStarting = starting;
+    Q_EMIT isStartingChanged();
+}
+
+void UserController::countSearch(int delta)
+{
+    const bool before = isSearchingContacts();
+    m_searchesRunning += delta;
+    if (before != isSearchingContacts())
+        Q_EMIT isSearchingContactsChanged();
 }
 
 void UserController::setLoading(bool loading)

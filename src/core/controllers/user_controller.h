@@ -28,6 +28,10 @@ class UserController : public QObject, public Service
     Q_PROPERTY(ObservableListBase *channels READ channelsModel CONSTANT)
     Q_PROPERTY(ObservableListBase *contacts READ contactsModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // The new-conversation form's own busy states; isLoading is the account's alone, so a search
+    // does not blank the sessions panel.
+    Q_PROPERTY(bool isSearchingContacts READ isSearchingContacts NOTIFY isSearchingContactsChanged)
+    Q_PROPERTY(bool isStarting READ isStarting NOTIFY isStartingChanged)
     Q_PROPERTY(bool isClosing READ isClosing WRITE setClosing NOTIFY isClosingChanged)
     Q_PROPERTY(bool contactMode READ contactMode NOTIFY contactModeChanged)
     Q_PROPERTY(
@@ -71,13 +75,21 @@ public:
     // and the panel's tab; an account reload still on its way is dropped.
     void clearForSignOut();
     QCoro::Task<void> filterContacts(const QString &search);
-    // Asks the server for a session with that number and puts it first in the active list if
-    // it is not there yet (also when the status then turns out to be an error). On success it
-    // becomes the open conversation, the form (the top dialog) closes, and on the narrow
-    // layout the conversation page opens and this completes only once that page is left.
-    // Throws "Erro ao iniciar conversa: " + body for a status other than 200, and the reading
-    // error for a body that is not a session.
-    QCoro::Task<QSharedPointer<Session>> startConversation(qint64 channelId, const QString &phone);
+    // Asks the server for a session with that number. Only a 200 answer's session is put first
+    // in the active list (when it is not there yet) and becomes the open conversation; then the
+    // form closes by its own overlay (formOverlayId, when it is one) or leaves its page (the
+    // narrow form), and on the narrow layout the conversation page opens and this completes
+    // only once that page is left. Throws "Erro ao iniciar conversa: " + body for a status
+    // other than 200, and the reading error for a body that is not a session.
+    QCoro::Task<QSharedPointer<Session>> startConversation(qint64 channelId, const QString &phone,
+                                                           int formOverlayId = 0);
+    // The form's "Iniciar Atendimento" without waiting: refuses an incomplete form
+    // (startFailed with startIncompleteMessage), otherwise starts and ends in startSucceeded or
+    // startFailed; each outcome also opens its titled notice. Ignored while a start runs.
+    Q_INVOKABLE void startFromForm(const QString &phoneFieldText, int formOverlayId, bool narrowForm);
+    // The contact search without waiting: at once, or after kDebounceMs of quiet.
+    Q_INVOKABLE void searchContacts(const QString &search);
+    Q_INVOKABLE void searchContactsDebounced(const QString &search);
     // What the form's start button sends as the phone: countryCode followed by the digits of
     // the typed text; empty when no channel is chosen or no digit was typed (then the form
     // shows startIncompleteMessage instead of starting).
@@ -98,6 +110,8 @@ public:
     ObservableListBase *channelsModel() { return &m_channels; }
     ObservableListBase *contactsModel() { return &m_contacts; }
     bool isLoading() const { return m_isLoading; }
+    bool isSearchingContacts() const { return m_searchesRunning > 0; }
+    bool isStarting() const { return m_isStarting; }
     bool isClosing() const { return m_isClosing; }
     void setClosing(bool closing);
     bool contactMode() const { return m_contactMode; }
@@ -117,6 +131,10 @@ Q_SIGNALS:
     // The account was reloaded: readers of the controller as a whole refresh.
     void updated();
     void isLoadingChanged();
+    void isSearchingContactsChanged();
+    void isStartingChanged();
+    void startSucceeded(const QString &message);
+    void startFailed(const QString &message);
     void isClosingChanged();
     void contactModeChanged();
     void selectedChannelIdChanged();
@@ -130,6 +148,10 @@ Q_SIGNALS:
 
 private:
     void setLoading(bool loading);
+    void setStarting(bool starting);
+    // The form's notice (the titled bar at the bottom) and the matching signal.
+    void tellFormOutcome(bool succeeded, const QString &message);
+    void countSearch(int delta);
 
     ServiceRegistry &m_registry;
     ApiClient *m_api;
@@ -141,6 +163,8 @@ private:
     ObservableList<Contact> m_contacts;
     bool m_isLoading = false;
     bool m_isClosing = false;
+    int m_searchesRunning = 0; // searches may overlap; the last to finish sets the contacts
+    bool m_isStarting = false;
     bool m_contactMode = false;
     QVariant m_selectedChannelId; // null: none chosen
     QString m_countryCode = QStringLiteral("55");
