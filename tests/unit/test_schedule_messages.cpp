@@ -159,8 +159,13 @@ private Q_SLOTS:
         auto *c = registry->put(new ScheduleMessageController(*registry)); // the look-up runs the hook
         QCOMPARE(c->channels()->count(), account->channels().count());
         QCOMPARE(c->channels()->at(1).token, account->channels().at(1).token);
-        QTRY_COMPARE_WITH_TIMEOUT(chat->operators()->count(), 1, 10000);
-        QCOMPARE(chat->operators()->at(0).name, QStringLiteral("Carlos Souza"));
+        QTRY_COMPARE_WITH_TIMEOUT(chat->operators()->count(), 4, 10000); // the whole company
+        QStringList names;
+        for (int i = 0; i < chat->operators()->count(); ++i)
+            names << chat->operators()->at(i).name;
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("Operador Demo"), QStringLiteral("Beatriz Lima"),
+                              QStringLiteral("Carlos Souza"), QStringLiteral("Diana Rocha")}));
         QCOMPARE(requestsSince(before).at(0)[QStringLiteral("path")].toString(),
                  QStringLiteral("/app/operator/get-operators-manager"));
     }
@@ -252,17 +257,24 @@ private Q_SLOTS:
     void fetchAttachesOperatorsKnownAtThatMoment()
     {
         auto c = makeController();
-        testsupport::await(chat->getOperatorsManager()); // only operator 9 is a manager
+        testsupport::await(chat->getOperatorsManager()); // every operator of the company
         QSignalSpy busy(c.get(), &ScheduleMessageController::isLoadingChanged);
         testsupport::await(c->fetchScheduledMessages());
         QCOMPARE(busy.count(), 2);                                           // set, then cleared
         QCOMPARE(ids(*c->scheduledMessages()), (QList<qint64>{4, 3, 1, 2})); // the server's order
 
         const ScheduleMessage &own = record(*c, 1);
-        QCOMPARE(own.userOperator->name, QStringLiteral("Desconhecido")); // author 7 is no manager
+        QCOMPARE(own.userOperator->name, QStringLiteral("Operador Demo"));
         QVERIFY(!own.transferredOperator);
         QCOMPARE(record(*c, 2).transferredOperator->name, QStringLiteral("Carlos Souza"));
-        QCOMPARE(record(*c, 3).transferredOperator->name, QStringLiteral("Desconhecido"));
+        QCOMPARE(record(*c, 3).transferredOperator->name, QStringLiteral("Beatriz Lima"));
+        QCOMPARE(record(*c, 4).userOperator->name, QStringLiteral("Beatriz Lima"));
+
+        // An operator the company list does not hold (gone since) is named as unknown.
+        chat->operators()->clear();
+        testsupport::await(c->fetchScheduledMessages());
+        QCOMPARE(record(*c, 1).userOperator->name, QStringLiteral("Desconhecido"));
+        QCOMPARE(record(*c, 2).transferredOperator->name, QStringLiteral("Desconhecido"));
         QCOMPARE(record(*c, 3).costumerName, QStringLiteral("5531991234567")); // no name: the token
 
         testsupport::await(c->fetchScheduledMessagesByCostumer(QStringLiteral("5521998877665")));
@@ -482,7 +494,7 @@ private Q_SLOTS:
         QCOMPARE(c->transferTargetName(), QStringLiteral("Não Transferir")); // no operators known
         testsupport::await(chat->getOperatorsManager());
         QCOMPARE(c->transferTargetName(), QStringLiteral("Carlos Souza"));
-        c->setTransferredOperatorId(8);
+        c->setTransferredOperatorId(42); // no such operator
         QCOMPARE(c->transferTargetName(), QStringLiteral("Não Transferir"));
     }
 };
