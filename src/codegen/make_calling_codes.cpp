@@ -8,6 +8,8 @@
 //
 // Usage: make_calling_codes <output.cpp>
 
+#include "../phone_validation/region_calling_code.h"
+
 #include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
@@ -23,27 +25,15 @@ int main(int argc, char *argv[])
         std::cerr << "usage: make_calling_codes <output.cpp>\n";
         return 2;
     }
-    using i18n::phonenumbers::PhoneNumber;
     using i18n::phonenumbers::PhoneNumberUtil;
     const PhoneNumberUtil &util = *PhoneNumberUtil::GetInstance();
     std::set<std::string> regions;
     util.GetSupportedRegions(&regions);
     std::vector<std::string> codes;
     for (const std::string &region : regions) {
-        const int code = util.GetCountryCodeForRegion(region);
-        if (code <= 0)
+        const std::string text = regionCallingCode(util, region);
+        if (text.empty())
             continue;
-        std::string text = std::to_string(code);
-        // The library keeps the whole North American plan under "1"; the countries in it other
-        // than the two large ones are picked, and typed, by their one area code.
-        if (code == 1 && region != "US" && region != "CA") {
-            PhoneNumber example;
-            if (util.GetExampleNumber(region, &example)) {
-                const std::string national = std::to_string(example.national_number());
-                if (national.size() == 10)
-                    text += national.substr(0, 3);
-            }
-        }
         if (std::find(codes.begin(), codes.end(), text) == codes.end())
             codes.push_back(text);
     }

@@ -1,5 +1,7 @@
 #include "phone_validation_library.h"
 
+#include "region_calling_code.h"
+
 #include <phonenumbers/phonenumberutil.h>
 
 #include <set>
@@ -10,25 +12,6 @@ using i18n::phonenumbers::PhoneNumberUtil;
 
 namespace {
 
-std::string callingCode(const PhoneNumberUtil &util, const std::string &region)
-{
-    const int code = util.GetCountryCodeForRegion(region);
-    if (code <= 0)
-        return {};
-    std::string text = std::to_string(code);
-    // The library keeps the whole North American plan under "1"; the countries in it other
-    // than the two large ones are told apart by their one area code.
-    if (code == 1 && region != "US" && region != "CA") {
-        PhoneNumber example;
-        if (util.GetExampleNumber(region, &example)) {
-            const std::string national = std::to_string(example.national_number());
-            if (national.size() == 10)
-                text += national.substr(0, 3);
-        }
-    }
-    return text;
-}
-
 std::string countryLines()
 {
     const PhoneNumberUtil &util = *PhoneNumberUtil::GetInstance();
@@ -36,7 +19,7 @@ std::string countryLines()
     util.GetSupportedRegions(&regions);
     std::string lines;
     for (const std::string &region : regions) {
-        const std::string code = callingCode(util, region);
+        const std::string code = regionCallingCode(util, region);
         if (!code.empty())
             lines += region + ' ' + code + '\n';
     }
