@@ -276,6 +276,27 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QVERIFY(!account->isStarting());
     }
+
+    // A sign-out drops every page in one step, the conversation's among them: the start ends
+    // (it used to resume a waiter that had already gone, and crashed).
+    void narrowStartEndsWhenAllPagesGoAtOnce()
+    {
+        auto account = makeController();
+        chat->setDesktopLayout(false);
+        navigator->clearAndOpen(QStringLiteral("/"));
+        navigator->push(QStringLiteral("/search"));
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            co_await account->startConversation(1, QStringLiteral("5511912345678"));
+            done = true;
+        };
+        auto task = run();
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), QStringLiteral("/chat"), 10000);
+        navigator->clearAndOpen(QStringLiteral("/login"));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(!account->isStarting());
+        QTest::qWait(50); // nothing left to run late
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartConversation)

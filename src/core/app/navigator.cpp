@@ -2,12 +2,14 @@
 
 #include "app/zarvi_error.h"
 
+#include <algorithm>
+
 Navigator::Navigator(QObject *parent) : QObject(parent) {}
 
 const QStringList &Navigator::routes()
 {
-    static const QStringList all = {PageRoute::Login,  PageRoute::Dashboard, PageRoute::Chat,
-                                    PageRoute::Search, PageRoute::NoSession, PageRoute::NewSession};
+    static const QStringList all = {PageRoute::Login, PageRoute::Dashboard, PageRoute::Chat, PageRoute::Search,
+                                    PageRoute::NoSession};
     return all;
 }
 
@@ -83,6 +85,11 @@ bool Navigator::back()
         return true;
     }
     return false;
+}
+
+bool Navigator::hasPage(int pageId) const
+{
+    return std::any_of(m_pages.begin(), m_pages.end(), [pageId](const Page &page) { return page.id == pageId; });
 }
 
 bool Navigator::leavePage(const QString &route)

@@ -14,7 +14,6 @@ inline const QString Chat = QStringLiteral("/chat");
 inline const QString Search = QStringLiteral("/search");
 inline const QString NoSession = QStringLiteral("/no-session");
 // The new-conversation form as a page of its own on the narrow layout.
-inline const QString NewSession = QStringLiteral("/new-session");
 } // namespace PageRoute
 
 // The page stack and the overlay stack of the window. Pages are reached by route name;
@@ -33,7 +32,6 @@ class Navigator : public QObject
     Q_PROPERTY(QString chatRoute MEMBER m_chatRoute CONSTANT)
     Q_PROPERTY(QString searchRoute MEMBER m_searchRoute CONSTANT)
     Q_PROPERTY(QString noSessionRoute MEMBER m_noSessionRoute CONSTANT)
-    Q_PROPERTY(QString newSessionRoute MEMBER m_newSessionRoute CONSTANT)
 public:
     enum OverlayKind { Notice, Dialog, Sheet };
     Q_ENUM(OverlayKind)
@@ -60,6 +58,7 @@ public:
     QString currentRoute() const;
     QVariantMap currentArguments() const;
     int currentPageId() const;
+    bool hasPage(int pageId) const;
     int depth() const { return static_cast<int>(m_pages.size()); }
     const QList<Page> &pages() const { return m_pages; }
     const QList<Overlay> &overlays() const { return m_overlays; }
@@ -103,7 +102,6 @@ private:
     const QString m_chatRoute = PageRoute::Chat;
     const QString m_searchRoute = PageRoute::Search;
     const QString m_noSessionRoute = PageRoute::NoSession;
-    const QString m_newSessionRoute = PageRoute::NewSession;
     int m_nextId = 1;
     QList<Page> m_pages;
     QList<Overlay> m_overlays;

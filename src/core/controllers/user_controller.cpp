@@ -2,6 +2,7 @@
 
 #include "app/log_categories.h"
 #include "app/navigator.h"
+#include "app/next_signal.h"
 #include "app/zarvi_error.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
@@ -13,7 +14,6 @@
 #include "net/secure_store.h"
 #include "utils/phone_numbers.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <memory>
 
@@ -177,18 +177,18 @@ QCoro::Task<QSharedPointer<Session>> UserController::startConversation(qint64 ch
         chat->setSession(session);
     Navigator *navigator = m_registry.has<Navigator>() ? m_registry.find<Navigator>() : nullptr;
     if (navigator) {
-        // The form's own overlay, or its own page; never whatever else is on top now.
+        // The form's own overlay; never whatever else is on top now.
         if (formOverlayId > 0)
             navigator->closeOverlay(formOverlayId);
-        else
-            navigator->leavePage(PageRoute::NewSession);
         if (chat && !chat->desktopLayout()) {
             navigator->push(PageRoute::Chat, chatArguments(session));
             const int pageId = navigator->currentPageId();
-            for (;;) {
-                const auto removed = co_await qCoro(navigator, &Navigator::pageRemoved);
-                if (std::get<0>(removed) == pageId)
-                    break;
+            // Several pages may go in one step (a sign-out clears the stack), so it is the page
+            // itself that is looked for after each removal.
+            while (navigator->hasPage(pageId)) {
+                const auto removed = co_await nextSignal(navigator, &Navigator::pageRemoved);
+                if (!removed)
+                    break; // the navigator is gone
             }
         }
     }

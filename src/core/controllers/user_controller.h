@@ -77,8 +77,7 @@ public:
     QCoro::Task<void> filterContacts(const QString &search);
     // Asks the server for a session with that number. Only a 200 answer's session is put first
     // in the active list (when it is not there yet) and becomes the open conversation; then the
-    // form closes by its own overlay (formOverlayId, when it is one) or leaves its page (the
-    // narrow form), and on the narrow layout the conversation page opens and this completes
+    // form closes by its own overlay (formOverlayId, when it is one), and on the narrow layout the conversation page opens and this completes
     // only once that page is left. Throws "Erro ao iniciar conversa: " + body for a status
     // other than 200, and the reading error for a body that is not a session.
     QCoro::Task<QSharedPointer<Session>> startConversation(qint64 channelId, const QString &phone,
