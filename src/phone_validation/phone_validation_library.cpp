@@ -4,6 +4,8 @@
 
 #include <phonenumbers/phonenumberutil.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -45,4 +47,20 @@ extern "C" __attribute__((visibility("default"))) int zarvi_phone_is_valid(const
     if (util.Parse(international, region, &number) != PhoneNumberUtil::NO_PARSING_ERROR)
         return 0;
     return util.IsValidNumberForRegion(number, region) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) const char *zarvi_phone_main_region(const char *callingCode)
+{
+    static thread_local std::string region;
+    region.clear();
+    if (!callingCode || !*callingCode || std::strlen(callingCode) > 3)
+        return region.c_str();
+    for (const char *c = callingCode; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return region.c_str();
+    }
+    PhoneNumberUtil::GetInstance()->GetRegionCodeForCountryCode(std::atoi(callingCode), &region);
+    if (region == "ZZ" || region == "001")
+        region.clear();
+    return region.c_str();
 }

@@ -18,6 +18,11 @@ const char *zarvi_phone_countries(void);
 // per-country rules; 0 otherwise (also for a number that cannot be read).
 int zarvi_phone_is_valid(const char *region, const char *callingCode, const char *nationalDigits);
 
+// The region the library names first for a calling code ("GB" for "44", "US" for "1"); an empty
+// text for a code it does not know as such (the area-code forms like "1684" among them). The
+// text lives as long as the library.
+const char *zarvi_phone_main_region(const char *callingCode);
+
 #ifdef __cplusplus
 }
 #endif

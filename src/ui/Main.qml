@@ -31,7 +31,8 @@ Window {
         "putOnHold": "dialogs/PutOnHoldDialogWidget.qml",
         "finishChat": "dialogs/FinishChatDialogWidget.qml",
         "addAsContact": "dialogs/AddAsContactWidget.qml",
-        "tags": "dialogs/TagsDialogWidget.qml"
+        "tags": "dialogs/TagsDialogWidget.qml",
+        "startNewSession": "widgets/new_session/StartNewSessionWidget.qml"
     })
     readonly property var pageSources: ({
         [Navigator.loginRoute]: "pages/LoginPage.qml",

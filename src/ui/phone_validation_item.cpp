@@ -27,3 +27,8 @@ bool PhoneValidationItem::isValid(const QString &region, const QString &callingC
 {
     return PhoneValidation::isValidNumber(region, callingCode, PhoneNumbers::digitsOnly(text));
 }
+
+QString PhoneValidationItem::regionFor(const QString &callingCode, const QString &currentRegion) const
+{
+    return PhoneValidation::regionFor(callingCode, currentRegion);
+}

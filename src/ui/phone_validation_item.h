@@ -28,6 +28,8 @@ public:
     Q_INVOKABLE bool load();
     // Whether the digits of text are a valid number of the region under that calling code.
     Q_INVOKABLE bool isValid(const QString &region, const QString &callingCode, const QString &text) const;
+    // The country to show for a calling code set from outside (a picked contact).
+    Q_INVOKABLE QString regionFor(const QString &callingCode, const QString &currentRegion) const;
 
 Q_SIGNALS:
     void loadedChanged();

@@ -112,6 +112,39 @@ private Q_SLOTS:
         QFETCH(bool, valid);
         QCOMPARE(PhoneValidation::isValidNumber(region, code, national), valid);
     }
+
+    void aCallingCodeNamesItsCountry_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("region");
+        QTest::newRow("the current country keeps its shared code") << "44"
+                                                                   << "JE"
+                                                                   << "JE";
+        QTest::newRow("a shared code names its main country") << "44"
+                                                              << "BR"
+                                                              << "GB";
+        QTest::newRow("not Canada, first by name") << "1"
+                                                   << "BR"
+                                                   << "US";
+        QTest::newRow("an area-code form") << "1684"
+                                           << "BR"
+                                           << "AS";
+        QTest::newRow("a single country") << "55"
+                                          << "US"
+                                          << "BR";
+        QTest::newRow("an unknown code keeps the country") << "999"
+                                                           << "DE"
+                                                           << "DE";
+    }
+
+    void aCallingCodeNamesItsCountry()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, current);
+        QFETCH(QString, region);
+        QCOMPARE(PhoneValidation::regionFor(code, current), region);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPhoneValidation)

@@ -11,11 +11,13 @@ namespace {
 
 using CountriesFunction = const char *(*)();
 using ValidFunction = int (*)(const char *, const char *, const char *);
+using MainRegionFunction = const char *(*)(const char *);
 
 struct State
 {
     CountriesFunction countries = nullptr;
     ValidFunction isValid = nullptr;
+    MainRegionFunction mainRegion = nullptr;
     QList<Country> list;
 };
 
@@ -59,9 +61,11 @@ QString load(const QString &directory)
     }
     s.countries = reinterpret_cast<CountriesFunction>(library.resolve("zarvi_phone_countries"));
     s.isValid = reinterpret_cast<ValidFunction>(library.resolve("zarvi_phone_is_valid"));
-    if (!s.countries || !s.isValid) {
+    s.mainRegion = reinterpret_cast<MainRegionFunction>(library.resolve("zarvi_phone_main_region"));
+    if (!s.countries || !s.isValid || !s.mainRegion) {
         s.countries = nullptr;
         s.isValid = nullptr;
+        s.mainRegion = nullptr;
         return QStringLiteral("Erro ao carregar a validação de telefone: ") + library.errorString();
     }
     s.list = readCountries(s.countries());
@@ -85,6 +89,28 @@ bool isValidNumber(const QString &region, const QString &callingCode, const QStr
         return false;
     return s.isValid(region.toUtf8().constData(), callingCode.toUtf8().constData(), nationalDigits.toUtf8().constData())
         == 1;
+}
+
+QString regionFor(const QString &callingCode, const QString &currentRegion)
+{
+    const State &s = state();
+    const Country *first = nullptr;
+    for (const Country &country : s.list) {
+        if (country.callingCode != callingCode)
+            continue;
+        if (country.region == currentRegion)
+            return currentRegion;
+        if (!first)
+            first = &country;
+    }
+    if (!first)
+        return currentRegion;
+    const QString main = QString::fromUtf8(s.mainRegion(callingCode.toUtf8().constData()));
+    for (const Country &country : s.list) {
+        if (country.region == main && country.callingCode == callingCode)
+            return main;
+    }
+    return first->region;
 }
 
 } // namespace PhoneValidation

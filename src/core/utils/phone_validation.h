@@ -28,4 +28,9 @@ const QList<Country> &countries();
 // False when the library is not loaded.
 bool isValidNumber(const QString &region, const QString &callingCode, const QString &nationalDigits);
 
+// The country a field shows for a calling code: the current one when it has that code (a
+// picked contact with "44" leaves Jersey as it is), else the library's main country for the
+// code ("GB"), else the first listed one with it; the current one when no country has it.
+QString regionFor(const QString &callingCode, const QString &currentRegion);
+
 } // namespace PhoneValidation

@@ -9,6 +9,8 @@ Button {
 
     property color fill: Theme.indigo
     property color textColor: "white"
+    // An icon before the text, drawn in the text's colour; none when empty.
+    property string iconName: ""
 
     font.capitalization: Font.MixedCase
     topInset: 0
@@ -16,14 +18,32 @@ Button {
     font.bold: true
     Accessible.name: text
 
-    contentItem: Label {
-        textFormat: Text.PlainText
-        text: control.text
-        font: control.font
-        color: control.enabled ? control.textColor : "#9CA3AF"
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+    contentItem: Item {
+        implicitWidth: buttonIcon.width + buttonLabel.implicitWidth
+        implicitHeight: Math.max(buttonIcon.height, buttonLabel.implicitHeight)
+        Icon {
+            id: buttonIcon
+            visible: control.iconName !== ""
+            width: visible ? 20 : 0
+            size: 20
+            anchors.verticalCenter: parent.verticalCenter
+            x: Math.max(0, (parent.width - width - (visible ? 8 : 0) - buttonLabel.implicitWidth) / 2)
+            name: control.iconName
+            color: buttonLabel.color
+        }
+        Label {
+            id: buttonLabel
+            textFormat: Text.PlainText
+            text: control.text
+            font: control.font
+            color: control.enabled ? control.textColor : "#9CA3AF"
+            x: buttonIcon.visible ? buttonIcon.x + buttonIcon.width + 8 : 0
+            width: parent.width - x
+            height: parent.height
+            horizontalAlignment: buttonIcon.visible ? Text.AlignLeft : Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
     }
 
     background: Rectangle {

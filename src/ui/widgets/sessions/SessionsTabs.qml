@@ -132,4 +132,36 @@ Rectangle {
             ActiveSessionsWidget {}
         }
     }
+
+    // The new-conversation form: a dialog beside the conversation on the wide layout, nearly the
+    // whole window on the narrow one.
+    RoundButton {
+        id: newSessionButton
+        objectName: "startNewSessionButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        width: 56
+        height: 56
+        visible: !Account.isLoading && panel.user !== null && panel.user.canStart
+        Accessible.name: "Iniciar Atendimento"
+        ToolTip.visible: hovered
+        ToolTip.text: "Iniciar Atendimento"
+        hoverEnabled: true
+        onClicked: Navigator.openOverlay(Navigator.Dialog, "startNewSession", { "narrow": !Chat.desktopLayout })
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: "personAdd"
+                color: "white"
+            }
+        }
+        background: Rectangle {
+            radius: width / 2
+            color: newSessionButton.down ? Qt.darker(Theme.navy, 1.3)
+                                         : newSessionButton.hovered ? Qt.lighter(Theme.navy, 1.4) : Theme.navy
+            border.width: newSessionButton.visualFocus ? 2 : 0
+            border.color: "#A5B4FC"
+        }
+    }
 }
