@@ -95,10 +95,11 @@ def sandbox_session_names(base_url):
     return {s["costumer"]["name"] for s in sessions}
 
 
-def start_client(bin_dir, work, display, base_url, realtime_port):
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software",
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_CONFIG_HOME=os.path.join(work, "config"),
-               XDG_DATA_HOME=os.path.join(work, "data"))
+def start_client(bin_dir, work, display, base_url, realtime_port, environment=None):
+    """environment, when given, replaces the caller's (a second client's own session bus)."""
+    env = dict(environment if environment is not None else os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+               QT_QUICK_BACKEND="software", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
     return subprocess.Popen([os.path.join(bin_dir, "zarvi"), "--server-url", base_url, "--realtime-port",
                              realtime_port], env=env,
                             stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "client.log"), "a"))
@@ -111,14 +112,24 @@ def _atspi():
     return Atspi
 
 
-def accessible_nodes(app_name="Zarvi"):
-    """Every accessible object under the application (all applications when app_name is None)."""
+def _app_pid(app):
+    try:
+        return app.get_process_id()
+    except Exception:
+        return None
+
+
+def accessible_nodes(app_name="Zarvi", pid=None):
+    """Every accessible object under the application (all applications when app_name is None);
+    with pid, only that process's (two clients have the same name)."""
     Atspi = _atspi()
     desktop = Atspi.get_desktop(0)
     found = []
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
         if app is None or (app_name is not None and app.get_name() != app_name):
+            continue
+        if pid is not None and _app_pid(app) != pid:
             continue
         stack = [app]
         while stack:
@@ -131,10 +142,10 @@ def accessible_nodes(app_name="Zarvi"):
     return found
 
 
-def accessible_tree(app_name="Zarvi"):
+def accessible_tree(app_name="Zarvi", pid=None):
     """(role, name) of every accessible object under the application."""
     out = []
-    for node in accessible_nodes(app_name):
+    for node in accessible_nodes(app_name, pid):
         try:
             out.append((node.get_role_name(), node.get_name()))
         except Exception:
@@ -142,8 +153,8 @@ def accessible_tree(app_name="Zarvi"):
     return out
 
 
-def find_accessible(role, name, app_name="Zarvi"):
-    for node in accessible_nodes(app_name):
+def find_accessible(role, name, app_name="Zarvi", pid=None):
+    for node in accessible_nodes(app_name, pid):
         try:
             if node.get_role_name() == role and node.get_name() == name:
                 return node
@@ -160,6 +171,51 @@ def is_showing(node):
         return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
     except Exception:
         return False
+
+
+def is_enabled(node):
+    Atspi = _atspi()
+    try:
+        return node.get_state_set().contains(Atspi.StateType.ENABLED)
+    except Exception:
+        return False
+
+
+def extents_of(node):
+    """(x, y, width, height) on the screen."""
+    Atspi = _atspi()
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+def wait_still(what, find, timeout, seen=lambda: ""):
+    """What find gives, once it takes input and stands where it stood at the last look: menus and
+    dialogs grow into place as they open, and a click on the way lands elsewhere."""
+    last = {}
+
+    def ready():
+        node = find()
+        try:
+            place = extents_of(node) if node is not None else None
+        except Exception:
+            place = None  # gone while we looked
+        still = place is not None and place == last.get("place")
+        last["place"] = place
+        return node if still and is_enabled(node) else None
+    return wait_for(what, ready, timeout, seen)
+
+
+def conversation_menu_button(pid=None):
+    """The open conversation's menu button, or None: the sessions panel has a button of the same
+    name, left of it."""
+    buttons = []
+    for node in accessible_nodes(pid=pid):
+        try:
+            if node.get_role_name() == "push button" and node.get_name() == "Abrir Menu" and is_showing(node):
+                buttons.append((centre_of(node)[0], node))
+        except Exception:
+            pass  # a node that went away while we looked
+    return max(buttons, key=lambda found: found[0])[1] if len(buttons) == 2 else None
 
 
 def centre_of(node):
@@ -220,14 +276,84 @@ def screenshot(display, path, width=None, height=None):
         f.write(png)
 
 
-def type_login(display):
+def type_login(display, email=EMAIL):
     """Logs in with the keyboard alone: the e-mail field has the focus on arrival, Enter moves on
     to the password, Enter again submits."""
     xdotool(display, "search", "--sync", "--onlyvisible", "--class", "zarvi", "windowfocus", "--sync")
-    xdotool(display, "type", "--delay", "20", EMAIL)
+    xdotool(display, "type", "--delay", "20", email)
     xdotool(display, "key", "Return")
     xdotool(display, "type", "--delay", "20", PASSWORD)
     xdotool(display, "key", "Return")
+
+
+_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def _bus_call(bus, service, path, interface, method, arguments, answer_type):
+    from gi.repository import Gio, GLib
+    answer = bus.call_sync(service, path, interface, method, arguments, GLib.VariantType(answer_type),
+                           Gio.DBusCallFlags.NONE, 10000, None)
+    return answer.unpack()[0]
+
+
+def second_session(work, processes):
+    """The environment of a second client beside the first: a session bus and a keyring of its
+    own (the client reads its token from one fixed key at every request, so two clients on one
+    keyring would both act as whoever logged in last), and the first session's accessibility
+    bus, so one AT-SPI view sees both windows. The bus has no activatable services: nothing on it starts another
+    accessibility bus; it answers org.a11y.Bus.GetAddress with the first session's bus.
+    The processes started go to processes, to be stopped with the rest."""
+    from gi.repository import Gio, GLib
+    a11y = _bus_call(Gio.bus_get_sync(Gio.BusType.SESSION, None), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                     "GetAddress", None, "(s)")
+    folder = os.path.join(work, "second-session")
+    os.makedirs(os.path.join(folder, "runtime"), mode=0o700)
+    config = os.path.join(folder, "bus.conf")
+    with open(config, "w") as f:
+        f.write(_BUS_CONFIG)
+    read_fd, write_fd = os.pipe()
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file", config, "--nofork", "--print-address=%d" % write_fd],
+                              pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    processes.append(daemon)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        address = f.readline().strip()
+    if not address:
+        fail("the second session bus did not start")
+    env = {key: value for key, value in os.environ.items() if not key.startswith("GNOME_KEYRING")}
+    env.update(DBUS_SESSION_BUS_ADDRESS=address, XDG_DATA_HOME=os.path.join(folder, "data"),
+               XDG_RUNTIME_DIR=os.path.join(folder, "runtime"))
+    keyring = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"], env=env,
+                               stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
+    processes.append(keyring)
+    keyring.stdin.write("zarvi")
+    keyring.stdin.close()
+    relay = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                           "a11y_bus_relay.py"), a11y],
+                             env=env, stdout=subprocess.PIPE, text=True)
+    processes.append(relay)
+    if relay.stdout.readline().strip() != "ready":
+        fail("the accessibility bus relay did not start")
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None,
+        None)
+    wait_for("the second keyring", lambda: _bus_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus", "NameHasOwner",
+                                                     GLib.Variant("(s)", ("org.freedesktop.secrets",)), "(b)"), 15)
+    bus.close_sync(None)
+    return env
 
 
 def finish(processes, work):
