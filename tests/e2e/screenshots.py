@@ -4,8 +4,9 @@
 Usage: screenshots.py <bin dir> <output dir>
 Writes login.png (1280x800), panel-wide.png (1280x800, a conversation open), panel-narrow.png
 (700x900), conversation-{newest,middle,earlier,oldest}.png (1280x800, one conversation holding every kind
-of message, scrolled from its newest message to its oldest), conversation-narrow.png (700x900)
-and emoji-panel{,-narrow}.png.
+of message, scrolled from its newest message to its oldest), conversation-narrow.png (700x900),
+emoji-panel{,-narrow}.png, menu.png (1280x800, the conversation header's menu open) and
+transfer-dialog.png (1280x800, the transfer dialog listing the operators).
 """
 import copy
 import json
@@ -16,15 +17,16 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (accessible_tree, centre_of, click, fail, find_accessible, in_private_session, resize_window,  # noqa: E402
-                     sandbox_login, screenshot, start_client, start_sandbox, start_xvfb, stop_all, store_token,
-                     xdotool,
-                     unlock_keyring, wait_for)
+from harness import (accessible_tree, centre_of, click, conversation_menu_button, fail, find_accessible,  # noqa: E402
+                     in_private_session, is_showing, resize_window, sandbox_login, screenshot, start_client,
+                     start_sandbox, start_xvfb, stop_all, store_token, unlock_keyring, wait_for, wait_still, xdotool)
 
 # The row opened in the pictures; its conversation is given one message of every kind.
 OPEN_SESSION = "Maria Oliveira"
 OPEN_SESSION_ID = 101
 CUSTOMER_ID = 501
+# One of the operators the transfer dialog lists.
+TRANSFER_OPERATOR = "Beatriz Lima"
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sandbox", "fixtures")
 
 
@@ -101,6 +103,11 @@ def open_emoji_panel(display):
     settle()
 
 
+def shown_node(role, name):
+    node = find_accessible(role, name)
+    return node if node is not None and is_showing(node) else None
+
+
 def settle():
     time.sleep(1.5)  # lets images load and transitions end before the picture
 
@@ -163,6 +170,27 @@ def run(bin_dir, out_dir):
         screenshot(display, os.path.join(out_dir, "conversation-narrow.png"), 700, 900)
         open_emoji_panel(display)
         screenshot(display, os.path.join(out_dir, "emoji-panel-narrow.png"), 700, 900)
+        xdotool(display, "key", "Escape")
+
+        # Back to the wide layout, last, so the pictures above are taken as they always were.
+        resize_window(display, 1280, 800)
+
+        def seen():
+            return "; the window shows: " + repr(accessible_tree())[:2000]
+        row = wait_still("the row in the wide panel", lambda: shown_node("push button", OPEN_SESSION), 10, seen)
+        if conversation_menu_button() is None:
+            click(display, row)
+        click(display, wait_still("the conversation's menu button", conversation_menu_button, 10, seen))
+        wait_still("the menu's last entry", lambda: shown_node("menu item", "Finalizar"), 10, seen)
+        xdotool(display, "mousemove", "--sync", "1", "1")  # no tooltip or highlighted entry in the picture
+        settle()
+        screenshot(display, os.path.join(out_dir, "menu.png"), 1280, 800)
+
+        click(display, wait_still("the transfer entry", lambda: shown_node("menu item", "Transferir"), 10, seen))
+        wait_still("the operators", lambda: shown_node("push button", TRANSFER_OPERATOR), 10, seen)
+        xdotool(display, "mousemove", "--sync", "1", "1")
+        settle()
+        screenshot(display, os.path.join(out_dir, "transfer-dialog.png"), 1280, 800)
     finally:
         stop_all(processes)
         shutil.rmtree(work, ignore_errors=True)
