@@ -32,7 +32,11 @@ Window {
         "finishChat": "dialogs/FinishChatDialogWidget.qml",
         "addAsContact": "dialogs/AddAsContactWidget.qml",
         "tags": "dialogs/TagsDialogWidget.qml",
-        "startNewSession": "widgets/new_session/StartNewSessionWidget.qml"
+        "startNewSession": "widgets/new_session/StartNewSessionWidget.qml",
+        "attachmentMenu": "widgets/chat/attach/AttachmentMenu.qml",
+        "audioAttach": "widgets/chat/attach/AudioAttach.qml",
+        "documentSelector": "widgets/chat/attach/DocumentSelector.qml",
+        "imageSelector": "widgets/chat/attach/ImageSelector.qml"
     })
     readonly property var pageSources: ({
         [Navigator.loginRoute]: "pages/LoginPage.qml",
@@ -146,6 +150,24 @@ Window {
         sequences: ["Escape"]
         context: Qt.ApplicationShortcut
         onActivated: Navigator.back()
+    }
+
+    // The platform's file dialog, made at the first pick.
+    Loader {
+        id: fileDialogLoader
+        active: false
+        source: "FileDialogHost.qml"
+    }
+    Connections {
+        target: FilePicker
+        function onDialogRequested(kind, multiple, nameFilters) {
+            fileDialogLoader.active = true
+            const host = fileDialogLoader.item as FileDialogHost
+            if (host)
+                host.show(multiple, nameFilters)
+            else
+                FilePicker.deliver([]) // no dialog could be made: a cancel, not a pick left waiting
+        }
     }
 
     MessageBar {

@@ -256,6 +256,23 @@ public:
         return out;
     }
 
+    // A file of exactly that many bytes under a fresh name ending in name, for the sheets'
+    // limits; its first bytes are copied from the demo file `like` (a real picture) when given.
+    Q_INVOKABLE QString makeFile(const QString &name, qint64 bytes, const QString &like = QString())
+    {
+        const QString path = m_files.filePath(QString::number(++m_fileCount) + QLatin1Char('-') + name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        if (!like.isEmpty()) {
+            QFile source(QStringLiteral(ZARVI_SOURCE_DIR "/sandbox/media/demo/") + like);
+            if (source.open(QIODevice::ReadOnly))
+                file.write(source.read(bytes));
+        }
+        file.resize(bytes);
+        return path;
+    }
+
 private:
     static void collectUnnamed(QQuickItem *item, QStringList &out)
     {
@@ -277,6 +294,8 @@ private:
     }
 
     SandboxProcess &m_sandbox;
+    QTemporaryDir m_files;
+    int m_fileCount = 0;
     QList<QSharedPointer<Message>> m_messages;
     QList<QSharedPointer<Session>> m_sessions;
 };

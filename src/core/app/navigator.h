@@ -84,6 +84,9 @@ public:
     // Whether the step back may close that overlay (a forced update, a dialog whose action
     // runs); overlays open dismissable.
     Q_INVOKABLE void setOverlayDismissable(int id, bool dismissable);
+    // A sheet's window has gone from the screen, after its overlay was closed (the screen's
+    // own focus comes back only then).
+    Q_INVOKABLE void notifySheetGone() { Q_EMIT sheetGone(); }
 
 Q_SIGNALS:
     void pagePushed(int pageId, const QString &route, const QVariantMap &arguments);
@@ -93,6 +96,7 @@ Q_SIGNALS:
     void overlayOpened(int id, Navigator::OverlayKind kind, const QString &name, const QVariantMap &properties);
     void overlayClosed(int id);
     void overlaysChanged();
+    void sheetGone();
 
 private:
     static void checkRoute(const QString &route);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 const QString ChatController::loadFailedMessage = QStringLiteral("Não foi possível carregar a conversa.");
 const QString ChatController::transferSucceededMessage = QStringLiteral("Atendimento transferido com sucesso!");
@@ -77,6 +78,7 @@ ChatController::ChatController(ServiceRegistry &registry, QObject *parent)
       m_active(registry.find<ActiveSessionsController>()), m_holding(registry.find<HoldingSessionsController>()),
       m_templates(new TemplateList(this)), m_operators(new OperatorList(this)), m_contacts(new ContactList(this))
 {
+    connect(registry.find<ApiClient>(), &ApiClient::uploadProgress, this, &ChatController::uploadProgress);
 }
 
 void ChatController::setSession(QSharedPointer<Session> session)
@@ -462,6 +464,28 @@ QCoro::Task<void> ChatController::sendDocument(QString filePath, qint64 sessionI
                                                           documentContent(filePath, sent.content), sent.createdAt,
                                                           sent.updatedAt, quote)));
     setReplyMessage({});
+}
+
+void ChatController::startSendAudio(const QString &filePath, qint64 sessionId)
+{
+    runFileSend(sendAudioMessage(filePath, sessionId), filePath, QStringLiteral("Erro ao enviar áudio: "));
+}
+
+void ChatController::startSendDocument(const QString &filePath, qint64 sessionId)
+{
+    runFileSend(sendDocument(filePath, sessionId), filePath, QStringLiteral("Erro ao enviar documento: "));
+}
+
+void ChatController::runFileSend(QCoro::Task<void> send, const QString &filePath, const QString &logPrefix)
+{
+    auto error = std::make_shared<std::optional<QString>>();
+    runDetached(
+        this, std::move(send), FailureLog(lcChat(), logPrefix),
+        [error](const std::exception &failure) {
+            const QString text = QString::fromUtf8(failure.what());
+            *error = text.isEmpty() ? QStringLiteral("falha desconhecida") : text;
+        },
+        [this, error, filePath] { Q_EMIT fileSendFinished(filePath, error->value_or(QString())); });
 }
 
 QCoro::Task<void> ChatController::sendLocation(qint64 sessionId, qint64 locationId)

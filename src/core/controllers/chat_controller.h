@@ -150,6 +150,11 @@ public:
     // The composer's send: starts sendMessage; a failure is reported through sendFailed with
     // the text and the session it was written in, so the composer can give it back.
     Q_INVOKABLE void submitMessage(const QString &text);
+    // The audio and document sheets' sends without waiting: each ends in fileSendFinished for
+    // that file, with the error's text when it failed (empty when sent). Its upload reports
+    // its progress through uploadProgress.
+    Q_INVOKABLE void startSendAudio(const QString &filePath, qint64 sessionId);
+    Q_INVOKABLE void startSendDocument(const QString &filePath, qint64 sessionId);
 
     Q_INVOKABLE void startReply(Message *message);
     void startReply(const QSharedPointer<Message> &message);
@@ -217,11 +222,15 @@ Q_SIGNALS:
     // A transfer, hold or end started by a dialog has its answer; message is what to show.
     void sessionActionFinished(qint64 sessionId, bool succeeded, const QString &message, int durationMs);
     void contactAddFinished(bool succeeded, const QString &message);
+    void fileSendFinished(const QString &filePath, const QString &error);
+    // An upload's bytes sent of its total, named by its file.
+    void uploadProgress(const QString &filePath, qint64 sent, qint64 total);
 
 private:
     void setIsLoading(bool value);
     void setLoadError(const QString &text);
     void setReplyMessage(QSharedPointer<Message> message);
+    void runFileSend(QCoro::Task<void> send, const QString &filePath, const QString &logPrefix);
     QSharedPointer<Message> replyClone() const;
     std::optional<qint64> replyId() const;
     void finishReply();

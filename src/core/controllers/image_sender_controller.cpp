@@ -158,6 +158,8 @@ QCoro::Task<void> ImageSenderController::sendImages(QStringList filePaths, qint6
     if (!batch->done)
         co_await qCoro(batch.get(), &Batch::finished);
 
+    if (self)
+        Q_EMIT self->imagesSent(filePaths);
     if (self) {
         ChatController *c = chat();
         const std::optional<qint64> current =

@@ -57,6 +57,8 @@ Q_SIGNALS:
     // An upload started or finished (tests and the screen's progress can follow the batch).
     void uploadStarted(const QString &temporaryId);
     void uploadFinished(const QString &temporaryId, bool ok);
+    // A batch of startSendImages/sendImages is over (each image sent or marked failed).
+    void imagesSent(const QStringList &filePaths);
 
 private:
     ChatController *chat() const;

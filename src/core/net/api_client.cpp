@@ -247,5 +247,12 @@ QCoro::Task<ApiResponse> ApiClient::postMultipart(const QString &path, const Que
     QNetworkReply *reply = m_nam->post(request, multipart);
     multipart->setParent(reply);
     guard.release();
+    if (!filePaths.isEmpty()) {
+        const QString first = filePaths.first();
+        connect(reply, &QNetworkReply::uploadProgress, this, [this, first](qint64 sent, qint64 total) {
+            if (total > 0)
+                Q_EMIT uploadProgress(first, sent, total);
+        });
+    }
     co_return co_await finish(reply, QStringLiteral("POST ") + path);
 }

@@ -68,6 +68,10 @@ public:
     // multipart/form-data: text fields, then one part "file" per path, streamed from disk.
     QCoro::Task<ApiResponse> postMultipart(const QString &path, const QueryItems &fields, const QStringList &filePaths);
 
+Q_SIGNALS:
+    // How far a multipart upload is, named by its first file: the network's own reports.
+    void uploadProgress(const QString &filePath, qint64 sent, qint64 total);
+
 private:
     QCoro::Task<QNetworkRequest> buildRequest(const QUrl &url, HeaderSet headers);
     QCoro::Task<ApiResponse> finish(QNetworkReply *reply, const QString &what);

@@ -53,6 +53,24 @@ Rectangle {
         Chat.onTextChanged("")
     }
 
+    // The attachment menu and the sheets it opens; when the last of them closes, however it
+    // closes, the operator goes on typing.
+    property bool sheetsOpen: false
+    function openAttachments() {
+        bar.sheetsOpen = true
+        Navigator.openOverlay(Navigator.Sheet, "attachmentMenu", { "sessionId": bar.session.id })
+    }
+    Connections {
+        target: Navigator
+        function onSheetGone() {
+            if (bar.sheetsOpen && Navigator.overlayCount === 0) {
+                bar.sheetsOpen = false
+                if (bar.visible)
+                    bar.focusField()
+            }
+        }
+    }
+
     Component.onCompleted: {
         const draft = Chat.draft
         if (draft !== "")
@@ -215,6 +233,17 @@ Rectangle {
             id: inputRow
             Layout.fillWidth: true
             spacing: 4
+
+            IconToolButton {
+                objectName: "attachButton"
+                Layout.alignment: Qt.AlignBottom
+                Layout.bottomMargin: 2
+                iconName: "attach"
+                iconColor: Theme.navy
+                tip: "Anexar"
+                enabled: bar.session !== null
+                onClicked: bar.openAttachments()
+            }
 
             Loader {
                 objectName: "suggestionSlot"
