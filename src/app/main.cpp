@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "asset_images.h"
 #include "controllers/active_sessions_controller.h"
+#include "controllers/audio_recorder.h"
 #include "controllers/controllers_setup.h"
 #include "controllers/notification_controller.h"
 #include "controllers/push_messaging.h"
@@ -14,6 +15,9 @@
 #include "utils/frame_mark.h"
 
 #include <QGuiApplication>
+#ifdef ZARVI_GST_RECORDER
+#include "gst_audio_recorder.h"
+#endif
 #ifdef Q_OS_WIN
 #include "tray_notifier.h"
 
@@ -108,6 +112,9 @@ int main(int argc, char *argv[])
     const std::optional<QString> token = readToken(*store);
 
     registerControllers(registry);
+#ifdef ZARVI_GST_RECORDER
+    registry.put<AudioRecorderFactory>(new GstAudioRecorderFactory);
+#endif
 #ifdef Q_OS_WIN
     registry.find<NotificationController>()->setNotifier(
         std::make_unique<TrayIconNotifier>(QIcon(QStringLiteral(":/Zarvi/Ui/assets/images/zarvi_logo.png"))));

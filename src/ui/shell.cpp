@@ -3,6 +3,7 @@
 #include "qml_controllers.h"
 
 #include "app/log_categories.h"
+#include "controllers/chat_controller.h"
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/run_detached.h"
 #include "controllers/tags_controller.h"
@@ -21,6 +22,11 @@ Shell::Shell(QObject *parent) : QObject(parent)
         connect(holding, &HoldingSessionsController::takenByOther, this, [this](qint64, const QString &message) {
             showMessageBar(message, QStringLiteral("#E02424"), 0, QStringLiteral("Erro"));
         });
+    }
+    // A recording's upload ends after its recorder may have left the screen.
+    if (registry.has<ChatController>()) {
+        connect(registry.find<ChatController>(), &ChatController::recordedAudioFailed, this,
+                [this](const QString &message, qint64) { showMessageBar(message, QStringLiteral("#E02424")); });
     }
     // A tag's answer may come after its dialog has closed.
     if (registry.has<TagsController>()) {

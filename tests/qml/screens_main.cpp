@@ -9,6 +9,7 @@
 #include "controllers/image_sender_controller.h"
 #include "controllers/notification_controller.h"
 #include "engine_network.h"
+#include "fake_audio_recorder.h"
 #include "models/contact.h"
 #include "models/message.h"
 #include "models/session.h"
@@ -20,6 +21,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QJSValue>
@@ -187,6 +189,17 @@ public:
         ServiceRegistry::instance().find<ImageSenderController>()->rememberPicked(path);
     }
     Q_INVOKABLE QVariantList requests() { return m_sandbox.requests().toVariantList(); }
+    // The fake microphone: what the next recordings turn out to be (see FakeAudioRecorderFactory),
+    // how many run now, and the file of the latest.
+    Q_INVOKABLE void recorderWill(const QString &outcome) { recorders()->outcome = outcome; }
+    Q_INVOKABLE int recordingsRunning() { return recorders()->running; }
+    Q_INVOKABLE QString lastRecording() { return recorders()->lastPath; }
+    // A file's size in bytes, -1 when there is none.
+    Q_INVOKABLE qint64 fileSize(const QString &path) const
+    {
+        const QFileInfo info(path);
+        return info.exists() ? info.size() : -1;
+    }
     // Pushes a realtime event to every client subscribed to the channel.
     Q_INVOKABLE bool emitEvent(const QString &channel, const QString &event, const QVariant &data)
     {
@@ -274,6 +287,10 @@ public:
     }
 
 private:
+    static FakeAudioRecorderFactory *recorders()
+    {
+        return static_cast<FakeAudioRecorderFactory *>(ServiceRegistry::instance().find<AudioRecorderFactory>());
+    }
     static void collectUnnamed(QQuickItem *item, QStringList &out)
     {
         if (!item || !item->isVisible())
@@ -330,6 +347,7 @@ public Q_SLOTS:
         auto *store = registry.put<SecureStore>(new MemorySecureStore);
         registry.put(new ApiClient(settings.serverUrl, store, 10));
         registerControllers(registry);
+        registry.put<AudioRecorderFactory>(new FakeAudioRecorderFactory);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

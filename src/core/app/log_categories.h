@@ -19,6 +19,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcImages)          // zarvi.images
 Q_DECLARE_LOGGING_CATEGORY(lcLogin)           // zarvi.login
 Q_DECLARE_LOGGING_CATEGORY(lcNotifications)   // zarvi.notifications
 Q_DECLARE_LOGGING_CATEGORY(lcReactions)       // zarvi.reactions
+Q_DECLARE_LOGGING_CATEGORY(lcRecorder)        // zarvi.recorder: voice recordings from the composer
 Q_DECLARE_LOGGING_CATEGORY(lcRealtime)        // zarvi.realtime: the protocol client and its controller
 Q_DECLARE_LOGGING_CATEGORY(lcSchedule)        // zarvi.schedule
 Q_DECLARE_LOGGING_CATEGORY(lcStore)           // zarvi.store

@@ -155,6 +155,9 @@ public:
     // its progress through uploadProgress.
     Q_INVOKABLE void startSendAudio(const QString &filePath, qint64 sessionId);
     Q_INVOKABLE void startSendDocument(const QString &filePath, qint64 sessionId);
+    // The recorder's send: starts sendRecordedAudioMessage; a failure is reported through
+    // recordedAudioFailed ("Erro ao enviar áudio: " and the error's text).
+    void submitRecordedAudio(const QString &filePath, qint64 sessionId);
 
     Q_INVOKABLE void startReply(Message *message);
     void startReply(const QSharedPointer<Message> &message);
@@ -216,6 +219,8 @@ Q_SIGNALS:
     // submitMessage failed; text is what the operator had written in that session (0: none
     // was open).
     void sendFailed(const QString &text, const QString &message, qint64 sessionId);
+    // submitRecordedAudio failed; the window shows message in its bar.
+    void recordedAudioFailed(const QString &message, qint64 sessionId);
     void isActingChanged();
     void isAddingContactChanged();
     void isLoadingOperatorsChanged();

@@ -9,6 +9,7 @@ ToolButton {
     property string iconName
     property color iconColor: Theme.navy
     property string tip
+    property int iconSize: 24
 
     Accessible.name: tip
     ToolTip.text: tip
@@ -17,14 +18,14 @@ ToolButton {
     icon.source: ""
 
     contentItem: Item {
-        implicitWidth: 24
-        implicitHeight: 24
-        Icon { anchors.centerIn: parent; name: button.iconName; color: button.iconColor; size: 24 }
+        implicitWidth: button.iconSize
+        implicitHeight: button.iconSize
+        Icon { anchors.centerIn: parent; name: button.iconName; color: button.iconColor; size: button.iconSize }
     }
     background: Rectangle {
-        implicitWidth: 40
-        implicitHeight: 40
-        radius: 20
+        implicitWidth: button.iconSize + 16
+        implicitHeight: button.iconSize + 16
+        radius: width / 2
         color: button.down ? "#1F1E1B4B" : button.hovered ? "#0F1E1B4B" : "transparent"
         border.width: button.visualFocus ? 2 : 0
         border.color: Theme.indigo

@@ -361,6 +361,16 @@ Rectangle {
                     field.forceActiveFocus()
                 }
             }
+            // The other form of the action slot: the voice recorder while the field is empty.
+            // Made anew each time: typing removes it, and its recording with it.
+            Loader {
+                objectName: "recorderSlot"
+                Layout.alignment: Qt.AlignBottom
+                Layout.bottomMargin: 2
+                active: !bar.hasText && bar.session !== null && bar.session.id > 0
+                visible: active
+                sourceComponent: AudioRecorderDesktopWidget {}
+            }
         }
     }
 }
