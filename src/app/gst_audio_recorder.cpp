@@ -175,8 +175,7 @@ void GstAudioRecorder::readBus()
                     settle(true, QString());
             }
             break;
-        default:
-            break;
+        default: break;
         }
         gst_message_unref(message);
     }

@@ -69,7 +69,9 @@ public:
             if (tone.open(QIODevice::ReadOnly))
                 file.write(tone.readAll());
         } else if (outcome == QLatin1String("headerOnly")) {
-            QByteArray header("\0\0\0\x1c" "ftypM4A ", 12);
+            QByteArray header("\0\0\0\x1c"
+                              "ftypM4A ",
+                              12);
             header.resize(595, '\0');
             file.write(header);
         }

@@ -52,7 +52,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("frames");
         QTest::addColumn<bool>("holdsAudio");
-        QByteArray header("\0\0\0\x1c" "ftypM4A ", 12);
+        QByteArray header("\0\0\0\x1c"
+                          "ftypM4A ",
+                          12);
         header.resize(595, '\0');
         QTest::newRow("nothing") << QByteArray() << 0 << false;
         QTest::newRow("a container's header") << header << 0 << false;

@@ -62,8 +62,8 @@ void VoiceRecorder::start()
     }
     const QString directory = m_factory->documentsDirectory();
     QDir().mkpath(directory);
-    const QString path =
-        directory + QStringLiteral("/audio_") + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".aac");
+    const QString path = directory + QStringLiteral("/audio_") + QString::number(QDateTime::currentMSecsSinceEpoch())
+        + QStringLiteral(".aac");
     if (!m_recorder) {
         m_recorder = m_factory->make();
         connect(m_recorder.get(), &AudioRecorder::failed, this, &VoiceRecorder::onRecorderFailed);
@@ -128,8 +128,7 @@ void VoiceRecorder::afterStop(Ending ending, const std::optional<QString> &path)
     m_path.clear();
     setBusy(false);
     switch (ending) {
-    case Ending::Cancel:
-        return; // the file stays on the disk
+    case Ending::Cancel: return; // the file stays on the disk
     case Ending::Discard:
         qCInfo(lcRecorder, "Gravação descartada: a conversa em que começou não está mais aberta");
         return;
@@ -137,8 +136,7 @@ void VoiceRecorder::afterStop(Ending ending, const std::optional<QString> &path)
         qCWarning(lcRecorder).noquote() << notCreatedLine;
         Q_EMIT failed(notCreatedMessage + QLatin1Char(' ') + m_brokenReason);
         return;
-    case Ending::Confirm:
-        break;
+    case Ending::Confirm: break;
     }
 
     if (!path || !QFileInfo::exists(*path)) {

@@ -8,11 +8,11 @@
 // no error, and the server would take it and send the customer a silent voice message.
 struct AdtsStream
 {
-    int frames = 0;       // whole, well-formed frames from the first byte on
-    int sampleRate = 0;   // of the first frame
-    int channels = 0;     // of the first frame
-    int objectType = 0;   // MPEG-4 audio object type of the first frame; 2 is AAC-LC
-    qint64 samples = 0;   // per channel, 1024 for each raw data block
+    int frames = 0;        // whole, well-formed frames from the first byte on
+    int sampleRate = 0;    // of the first frame
+    int channels = 0;      // of the first frame
+    int objectType = 0;    // MPEG-4 audio object type of the first frame; 2 is AAC-LC
+    qint64 samples = 0;    // per channel, 1024 for each raw data block
     qint64 frameBytes = 0; // bytes the frames cover
 
     double seconds() const { return sampleRate > 0 ? double(samples) / sampleRate : 0.0; }
