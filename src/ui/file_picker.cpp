@@ -1,21 +1,28 @@
 #include "file_picker.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
 const QStringList &extensionsOf(const QString &kind)
 {
-    static const QStringList image = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+    static const QStringList image = {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
                                       QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp")};
-    static const QStringList document = {QStringLiteral("pdf"), QStringLiteral("doc"),  QStringLiteral("docx"),
-                                         QStringLiteral("txt"), QStringLiteral("mp4"),  QStringLiteral("mov"),
+    static const QStringList document = {QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"),
+                                         QStringLiteral("txt"), QStringLiteral("mp4"), QStringLiteral("mov"),
                                          QStringLiteral("webm")};
-    static const QStringList audio = {QStringLiteral("mp3"), QStringLiteral("ogg"), QStringLiteral("oga"),
+    static const QStringList audio = {QStringLiteral("mp3"),  QStringLiteral("ogg"), QStringLiteral("oga"),
                                       QStringLiteral("opus"), QStringLiteral("aac"), QStringLiteral("m4a"),
-                                      QStringLiteral("wav"), QStringLiteral("amr"), QStringLiteral("flac")};
+                                      QStringLiteral("wav"),  QStringLiteral("amr"), QStringLiteral("flac")};
     static const QStringList none;
     if (kind == QLatin1String("image"))
         return image;
@@ -55,10 +62,10 @@ QStringList FilePicker::nameFilters(const QString &kind)
     QStringList patterns;
     for (const QString &extension : extensionsOf(kind))
         patterns << QStringLiteral("*.") + extension;
-    const QString label = kind == QLatin1String("image")      ? QStringLiteral("Imagens")
-                          : kind == QLatin1String("document") ? QStringLiteral("Documentos")
-                          : kind == QLatin1String("audio")    ? QStringLiteral("Áudios")
-                                                              : QStringLiteral("Arquivos");
+    const QString label = kind == QLatin1String("image") ? QStringLiteral("Imagens")
+        : kind == QLatin1String("document")              ? QStringLiteral("Documentos")
+        : kind == QLatin1String("audio")                 ? QStringLiteral("Áudios")
+                                                         : QStringLiteral("Arquivos");
     if (patterns.isEmpty())
         return {QStringLiteral("Todos os arquivos (*)")};
     return {label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
@@ -119,4 +126,55 @@ QString FilePicker::kindOf(const QString &pathOrUrl)
         if (isOfKind(pathOrUrl, kind))
             return kind;
     return {};
+}
+
+namespace {
+
+// A copied image file (a file manager's copy) or the copied pixels themselves.
+QString copiedImageFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && FilePicker::isOfKind(url.toLocalFile(), QStringLiteral("image")))
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace
+
+bool FilePicker::clipboardHasImage()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && (data->hasImage() || !copiedImageFile(data).isEmpty());
+}
+
+QVariantMap FilePicker::pasteImage()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return {};
+    const QString file = copiedImageFile(data);
+    if (!file.isEmpty())
+        return describe(file); // the operator's own file: sent as it is, never removed
+    if (!data->hasImage())
+        return {};
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (image.isNull())
+        return {};
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("zarvi-colado-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png"));
+    if (!image.save(path, "PNG"))
+        return {};
+    m_temporary.insert(path);
+    QVariantMap described = describe(path);
+    described.insert(QStringLiteral("temporary"), true);
+    return described;
+}
+
+bool FilePicker::removeTemporary(const QString &path)
+{
+    if (!m_temporary.remove(path))
+        return false;
+    return QFile::remove(path);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQueue>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -34,6 +35,14 @@ public:
     // The file's {path, name, size} ({} when it is not a readable file).
     Q_INVOKABLE static QVariantMap describe(const QString &pathOrUrl);
 
+    // An image on the clipboard (copied pixels or a copied image file), for the composer's paste.
+    Q_INVOKABLE static bool clipboardHasImage();
+    // Writes the clipboard's image to a temporary PNG of this run and describes it, with
+    // "temporary": true; {} when there is none or it cannot be written.
+    Q_INVOKABLE QVariantMap pasteImage();
+    // Removes a file pasteImage wrote (and only such a file); false otherwise.
+    Q_INVOKABLE bool removeTemporary(const QString &path);
+
     // Whether a file's extension belongs to a kind (dropped and pasted files are sorted by it).
     Q_INVOKABLE static bool isOfKind(const QString &pathOrUrl, const QString &kind);
     // The kind whose sheet takes the file: "image", "document", "audio", or empty.
@@ -52,4 +61,5 @@ private:
     bool m_picking = false;
     QString m_kind;
     QQueue<QStringList> m_answers;
+    QSet<QString> m_temporary;
 };

@@ -6,7 +6,8 @@ Writes login.png (1280x800), panel-wide.png (1280x800, a conversation open), pan
 (700x900), conversation-{newest,middle,earlier,oldest}.png (1280x800, one conversation holding every kind
 of message, scrolled from its newest message to its oldest), conversation-narrow.png (700x900),
 emoji-panel{,-narrow}.png, menu.png (1280x800, the conversation header's menu open) and
-transfer-dialog.png (1280x800, the transfer dialog listing the operators).
+transfer-dialog.png (1280x800, the transfer dialog listing the operators) and new-conversation.png
+(1280x800, the new-conversation form with a number typed).
 """
 import copy
 import json
@@ -191,6 +192,16 @@ def run(bin_dir, out_dir):
         xdotool(display, "mousemove", "--sync", "1", "1")
         settle()
         screenshot(display, os.path.join(out_dir, "transfer-dialog.png"), 1280, 800)
+
+        xdotool(display, "key", "Escape")
+        click(display, wait_still("the person-add button", lambda: shown_node("push button", "Iniciar Atendimento"),
+                                  10, seen))
+        wait_still("the form's phone field", lambda: shown_node("text", "Telefone"), 10, seen)
+        click(display, shown_node("text", "Telefone"))
+        xdotool(display, "type", "--delay", "40", "(11) 91234-5678")
+        xdotool(display, "mousemove", "--sync", "1", "1")
+        settle()
+        screenshot(display, os.path.join(out_dir, "new-conversation.png"), 1280, 800)
     finally:
         stop_all(processes)
         shutil.rmtree(work, ignore_errors=True)

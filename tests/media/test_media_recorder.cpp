@@ -130,7 +130,8 @@ private Q_SLOTS:
         recorded.start();
         QTest::qWait(3000); // the recording's length
         QVERIFY(voice.elapsedSeconds() >= 2);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Tamanho do arquivo de áudio: \\d+ bytes$")));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("^Tamanho do arquivo de áudio: \\d+ bytes$")));
         const double seconds = recorded.elapsed() / 1000.0;
         voice.confirm();
         QTRY_VERIFY_WITH_TIMEOUT(!voice.recording() && !voice.busy(), 10000);

@@ -19,10 +19,12 @@
 #include "sandbox_process.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QJSValue>
 #include <QJsonDocument>
@@ -268,6 +270,17 @@ public:
         collectUnnamed(root, out);
         return out;
     }
+
+    // Puts the picture of that demo file on the clipboard, as a screenshot tool would.
+    Q_INVOKABLE bool copyImage(const QString &demoFile)
+    {
+        const QImage image(QStringLiteral(ZARVI_SOURCE_DIR "/sandbox/media/demo/") + demoFile);
+        if (image.isNull())
+            return false;
+        QGuiApplication::clipboard()->setImage(image);
+        return true;
+    }
+    Q_INVOKABLE static bool fileExists(const QString &path) { return QFileInfo::exists(path); }
 
     // A file of exactly that many bytes under a fresh name ending in name, for the sheets'
     // limits; its first bytes are copied from the demo file `like` (a real picture) when given.

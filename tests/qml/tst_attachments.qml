@@ -12,6 +12,7 @@ Item {
     height: 700
 
     Component { id: composerComponent; InputBarWidget { width: root.width; anchors.bottom: parent.bottom } }
+    Component { id: chatComponent; ChatWidget { width: root.width; height: root.height } }
     Component { id: menuComponent; AttachmentMenu {} }
     Component { id: audioComponent; AudioAttach {} }
     Component { id: documentComponent; DocumentSelector {} }
@@ -233,6 +234,46 @@ Item {
             const last = reports[reports.length - 1]
             compare(last[1], last[2])
             verify(last[2] > 2 * 1048576)
+        }
+
+        // Ctrl+V with a picture on the clipboard opens the image sheet with it, written to a
+        // temporary file that is gone once sent; text still pastes as text.
+        function test_pastedImage() {
+            const field = findChild(composer, "messageField")
+            field.forceActiveFocus()
+            verify(Links.copyToClipboard("só texto"))
+            keyClick(Qt.Key_V, Qt.ControlModifier)
+            compare(field.text, "só texto")
+            compare(Navigator.overlayCount, 0)
+
+            verify(Sandbox.copyImage("oferta-20.png"))
+            keyClick(Qt.Key_V, Qt.ControlModifier)
+            tryVerify(function() { return sheetNamed("imageSelector") !== null }, 3000)
+            const sheet = sheetNamed("imageSelector")
+            compare(sheet.paths.length, 1)
+            const pasted = sheet.paths[0]
+            verify(Sandbox.fileExists(pasted))
+            compare(field.text, "só texto")
+            mouseClick(findChild(sheet.contentItem, "sendImagesButton"))
+            tryVerify(function() { return sheetNamed("imageSelector") === null }, 10000)
+            compare(requestsTo("/app/attach/image").length, 1)
+            verify(!Sandbox.fileExists(pasted))
+        }
+
+        // Dropped files open the sheet of their kind: every image, else the first document.
+        function test_droppedFiles() {
+            const view = createTemporaryObject(chatComponent, root)
+            const image = Sandbox.makeFile("a.jpg", 3000, "comprovante-pix.jpg")
+            const pdf = Sandbox.makeFile("b.pdf", 3000, "boleto-4821.pdf")
+            verify(!view.attachDropped(["file://" + Sandbox.makeFile("c.exe", 10)]))
+            verify(view.attachDropped(["file://" + pdf, "file://" + image, "file://" + image]))
+            tryVerify(function() { return sheetNamed("imageSelector") !== null }, 3000)
+            compare(sheetNamed("imageSelector").paths.length, 2)
+            Navigator.closeAllOverlays()
+            tryCompare(root, "closing", 0)
+            verify(view.attachDropped(["file://" + pdf]))
+            tryVerify(function() { return sheetNamed("documentSelector") !== null }, 3000)
+            tryVerify(function() { return sheetNamed("documentSelector").filePath === pdf })
         }
 
         function test_audioSheet() {

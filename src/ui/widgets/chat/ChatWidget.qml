@@ -111,6 +111,52 @@ Item {
         }
     }
 
+    // Files dropped on the conversation open the sheet of their kind with them: images the
+    // image sheet (all of them), else a document or an audio file its own sheet.
+    function attachDropped(urls) {
+        const byKind = { "image": [], "document": [], "audio": [] }
+        for (const url of urls) {
+            const kind = FilePicker.kindOf(url)
+            const file = FilePicker.describe(url)
+            if (kind !== "" && file.path)
+                byKind[kind].push(file)
+        }
+        const sheet = byKind.image.length > 0 ? ["imageSelector", byKind.image]
+                    : byKind.document.length > 0 ? ["documentSelector", byKind.document.slice(0, 1)]
+                    : byKind.audio.length > 0 ? ["audioAttach", byKind.audio.slice(0, 1)] : null
+        if (!sheet)
+            return false
+        Navigator.openOverlay(Navigator.Sheet, sheet[0], { "sessionId": chat.session.id, "initialFiles": sheet[1] })
+        return true
+    }
+
+    DropArea {
+        id: dropArea
+        objectName: "attachmentDrop"
+        anchors.fill: parent
+        enabled: chat.session !== null && !chat.waiting && Chat.chatLoaded
+        keys: ["text/uri-list"]
+        onDropped: function(drop) {
+            if (chat.attachDropped(drop.urls))
+                drop.accept(Qt.CopyAction)
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: dropArea.containsDrag
+            color: "#331E1B4B"
+            border.color: Theme.navy
+            border.width: 2
+            Label {
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                text: "Solte os arquivos para enviar"
+                font.pixelSize: 18
+                font.bold: true
+                color: Theme.navy
+            }
+        }
+    }
+
     Component {
         id: inputBar
         InputBarWidget {

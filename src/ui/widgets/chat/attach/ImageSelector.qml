@@ -15,7 +15,10 @@ BottomSheet {
     property var paths: []
     property var sendingPaths: []
     readonly property bool sending: sendingPaths.length > 0
+    // Files handed over when the sheet opens: dropped files, or a pasted image written to a
+    // temporary file, which goes once it is sent or left out.
     property var initialFiles: []
+    property var temporaries: []
 
     readonly property double sizeLimit: 16777216
 
@@ -23,19 +26,41 @@ BottomSheet {
     busy: sending
 
     Component.onCompleted: sheet.add(sheet.initialFiles)
+    Component.onDestruction: {
+        for (const path of sheet.temporaries)
+            if (sheet.sendingPaths.indexOf(path) < 0)
+                FilePicker.removeTemporary(path)
+    }
 
     function add(files) {
         const next = sheet.paths.slice()
+        const temporary = sheet.temporaries.slice()
         for (const file of files) {
+            if (file.temporary)
+                temporary.push(file.path)
             if (file.size <= sheet.sizeLimit)
                 next.push(file.path)
+            else if (file.temporary)
+                FilePicker.removeTemporary(file.path)
         }
         sheet.paths = next
+        sheet.temporaries = temporary
+    }
+    function forget(path) {
+        const at = sheet.temporaries.indexOf(path)
+        if (at < 0)
+            return
+        FilePicker.removeTemporary(path)
+        const left = sheet.temporaries.slice()
+        left.splice(at, 1)
+        sheet.temporaries = left
     }
     function remove(index) {
         const next = sheet.paths.slice()
-        next.splice(index, 1)
+        const removed = next.splice(index, 1)[0]
         sheet.paths = next
+        if (next.indexOf(removed) < 0)
+            sheet.forget(removed)
     }
     function send() {
         if (sheet.paths.length === 0 || sheet.sending)
@@ -64,6 +89,8 @@ BottomSheet {
             }
             sheet.paths = left
             sheet.sendingPaths = []
+            for (const path of filePaths)
+                sheet.forget(path)
             if (left.length === 0)
                 sheet.close()
         }

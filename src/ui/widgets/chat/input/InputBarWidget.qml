@@ -60,6 +60,15 @@ Rectangle {
         bar.sheetsOpen = true
         Navigator.openOverlay(Navigator.Sheet, "attachmentMenu", { "sessionId": bar.session.id })
     }
+    // An image pasted into the field opens the image sheet with it.
+    function pasteImage() {
+        const file = FilePicker.pasteImage()
+        if (!file.path)
+            return false
+        bar.sheetsOpen = true
+        Navigator.openOverlay(Navigator.Sheet, "imageSelector", { "sessionId": bar.session.id, "initialFiles": [file] })
+        return true
+    }
     Connections {
         target: Navigator
         function onSheetGone() {
@@ -326,6 +335,10 @@ Rectangle {
                         // Only a key-down of the main Enter key is the composer's; the keypad's
                         // Enter, repeats and every other key reach the field unchanged.
                         Keys.onPressed: function(event) {
+                            if (event.matches(StandardKey.Paste) && bar.session !== null && FilePicker.clipboardHasImage()) {
+                                event.accepted = bar.pasteImage()
+                                return
+                            }
                             if (event.key !== Qt.Key_Return || (event.modifiers & Qt.KeypadModifier) || event.isAutoRepeat)
                                 return
                             event.accepted = true
