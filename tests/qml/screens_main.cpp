@@ -281,6 +281,15 @@ public:
         return true;
     }
     Q_INVOKABLE static bool fileExists(const QString &path) { return QFileInfo::exists(path); }
+    // Whether the sandbox serves, at that address of its own, exactly the bytes of that file.
+    Q_INVOKABLE bool servesFile(const QString &url, const QString &path)
+    {
+        const QString base = m_sandbox.baseUrl();
+        QFile file(path);
+        if (!url.startsWith(base) || !file.open(QIODevice::ReadOnly))
+            return false;
+        return m_sandbox.get(url.mid(base.size())) == file.readAll();
+    }
 
     // A file of exactly that many bytes under a fresh name ending in name, for the sheets'
     // limits; its first bytes are copied from the demo file `like` (a real picture) when given.

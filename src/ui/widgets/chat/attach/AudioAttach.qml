@@ -31,7 +31,7 @@ BottomSheet {
     Connections {
         target: FilePicker
         function onPicked(kind, files) {
-            if (kind === "audio" && sheet.opened)
+            if (kind === "audio" && sheet.visible)
                 sheet.filePath = files[0].path
         }
     }

@@ -45,7 +45,7 @@ BottomSheet {
     Connections {
         target: FilePicker
         function onPicked(kind, files) {
-            if (kind === "document" && sheet.opened)
+            if (kind === "document" && sheet.visible)
                 sheet.take(files[0])
         }
     }

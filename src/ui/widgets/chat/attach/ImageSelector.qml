@@ -72,7 +72,7 @@ BottomSheet {
     Connections {
         target: FilePicker
         function onPicked(kind, files) {
-            if (kind === "image" && sheet.opened)
+            if (kind === "image" && sheet.visible)
                 sheet.add(files)
         }
     }
