@@ -12,6 +12,7 @@
 #include "engine_network.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
+#include "qt_camera.h"
 #include "utils/frame_mark.h"
 
 #include <QGuiApplication>
@@ -112,6 +113,7 @@ int main(int argc, char *argv[])
     const std::optional<QString> token = readToken(*store);
 
     registerControllers(registry);
+    registry.put<Camera>(new QtCamera);
 #ifdef ZARVI_GST_RECORDER
     registry.put<AudioRecorderFactory>(new GstAudioRecorderFactory);
 #endif

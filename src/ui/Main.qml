@@ -36,7 +36,8 @@ Window {
         "attachmentMenu": "widgets/chat/attach/AttachmentMenu.qml",
         "audioAttach": "widgets/chat/attach/AudioAttach.qml",
         "documentSelector": "widgets/chat/attach/DocumentSelector.qml",
-        "imageSelector": "widgets/chat/attach/ImageSelector.qml"
+        "imageSelector": "widgets/chat/attach/ImageSelector.qml",
+        "cameraWidget": "widgets/chat/attach/CameraWidget.qml"
     })
     readonly property var pageSources: ({
         [Navigator.loginRoute]: "pages/LoginPage.qml",

@@ -10,6 +10,7 @@
 #include "controllers/notification_controller.h"
 #include "engine_network.h"
 #include "fake_audio_recorder.h"
+#include "fake_camera.h"
 #include "models/contact.h"
 #include "models/message.h"
 #include "models/session.h"
@@ -196,6 +197,11 @@ public:
     Q_INVOKABLE void recorderWill(const QString &outcome) { recorders()->outcome = outcome; }
     Q_INVOKABLE int recordingsRunning() { return recorders()->running; }
     Q_INVOKABLE QString lastRecording() { return recorders()->lastPath; }
+    // The fake camera: what the next photos turn out to be (see FakeCamera).
+    Q_INVOKABLE void cameraWill(const QString &outcome)
+    {
+        static_cast<FakeCamera *>(ServiceRegistry::instance().find<Camera>())->outcome = outcome;
+    }
     // A file's size in bytes, -1 when there is none.
     Q_INVOKABLE qint64 fileSize(const QString &path) const
     {
@@ -370,6 +376,7 @@ public Q_SLOTS:
         registry.put(new ApiClient(settings.serverUrl, store, 10));
         registerControllers(registry);
         registry.put<AudioRecorderFactory>(new FakeAudioRecorderFactory);
+        registry.put<Camera>(new FakeCamera);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -17,7 +17,8 @@ BottomSheet {
     readonly property var entries: [
         { "label": "Áudio", "icon": "audio", "sheet": "audioAttach", "name": "attach_audio" },
         { "label": "Documento", "icon": "file", "sheet": "documentSelector", "name": "attach_document" },
-        { "label": "Imagem", "icon": "image", "sheet": "imageSelector", "name": "attach_image" }
+        { "label": "Imagem", "icon": "image", "sheet": "imageSelector", "name": "attach_image" },
+        { "label": "Câmera", "icon": "camera", "sheet": "cameraWidget", "name": "attach_camera" }
     ]
 
     // The menu leaves the navigator's stack before the entry's sheet joins it.
