@@ -50,7 +50,14 @@ Item {
             openSheet("attach_image")
             FilePicker.answerNext(images)
             click("Selecionar imagens")
+            verify(Sandbox.delay("/app/attach/image", 1500, 2))
             click("Enviar 2")
+            // While the server has not answered, each bubble shows its picture fully sent.
+            waitFor(function() {
+                const bars = itemsWhere(window.contentItem, function(i) {
+                    return i.objectName === "imageUploadProgress" && i.visible })
+                return bars.length === 2 && bars.every(function(b) { return b.value === b.to && b.to > 30000 })
+            }, "the uploads' progress")
             waitFor(function() { return Navigator.overlayCount === 0 }, "the image sheet closes")
             const sentImages = confirmed("image", 2).filter(function(c) { return images.indexOf(c.localPath) >= 0 })
             compare(sentImages.length, 2)

@@ -15,6 +15,19 @@ Column {
     readonly property string status: message ? message.status : ""
     readonly property bool hasUrl: content.url !== ""
     readonly property bool hasLocal: content.localUrl !== ""
+    property double uploadSent: 0
+    property double uploadTotal: 0
+
+    Connections {
+        target: Chat
+        enabled: bubble.status === "uploading" && bubble.content.localPath !== ""
+        function onUploadProgress(filePath, sent, total) {
+            if (filePath !== bubble.content.localPath)
+                return
+            bubble.uploadSent = sent
+            bubble.uploadTotal = total
+        }
+    }
     // Which picture shows: the network one, the operator's file, or neither.
     readonly property string pictureKind: hasUrl ? "network" : hasLocal ? "local" : "none"
 
@@ -114,6 +127,19 @@ Column {
                     running: true
                     Material.accent: "white"
                 }
+            }
+            // How far the picture's upload is, from the network's own reports.
+            ProgressBar {
+                objectName: "imageUploadProgress"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 10
+                visible: bubble.uploadTotal > 0
+                from: 0
+                to: Math.max(1, bubble.uploadTotal)
+                value: bubble.uploadSent
+                Material.accent: "white"
             }
         }
 
