@@ -78,6 +78,28 @@ Item {
             compare(requestsTo("/app/attach/document").length, 1)
         }
 
+        // A voice message recorded with the (fake) microphone and a photo taken with the
+        // (fake) camera, both through the window, both confirmed by the server.
+        function test_recordingAndAPhoto() {
+            Sandbox.recorderWill("audio")
+            Sandbox.cameraWill("photo")
+            openSession(1280, "Maria Oliveira")
+            const audios = requestsTo("/app/attach/audio").length
+            tap(waitNamed("recordButton"), "Gravar áudio")
+            waitFor(function() { return named("recordingTime") !== null && named("recordingTime").text === "00:01" },
+                    "the clock at one second")
+            tap(waitNamed("confirmRecordingButton"), "Enviar gravação")
+            waitFor(function() { return requestsTo("/app/attach/audio").length === audios + 1 }, "the recording's upload")
+            confirmed("audio", 1)
+            waitNamed("recordButton")
+
+            openSheet("attach_camera")
+            click("Capturar imagem")
+            click("Enviar 1")
+            waitFor(function() { return Navigator.overlayCount === 0 }, "the camera sheet closes")
+            waitFor(function() { return requestsTo("/app/attach/image").length === 1 }, "the photo's upload")
+        }
+
         // Narrow: a document over 16 MiB is refused with the bar, and Escape closes a sheet.
         function test_tooLargeDocumentOnANarrowWindow() {
             openSession(600, "Maria Oliveira")
