@@ -15,6 +15,7 @@
 #include "qt_camera.h"
 #include "sandbox_process.h"
 #include "test_support.h"
+#include "upload_check.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -125,21 +126,7 @@ private Q_SLOTS:
             QJsonDocument::fromJson(sent->message().toUtf8()).object().value(QStringLiteral("url")).toString();
         QVERIFY2(url.startsWith(m_sandbox.baseUrl()), qPrintable(url));
         QCOMPARE(m_sandbox.get(url.mid(m_sandbox.baseUrl().size())), bytes);
-        int uploads = 0;
-        for (const QJsonValue &request : m_sandbox.requests()) {
-            const QJsonObject r = request.toObject();
-            if (r.value(QStringLiteral("path")).toString() != QLatin1String("/app/attach/image"))
-                continue;
-            ++uploads;
-            for (const QJsonValue &part : r.value(QStringLiteral("parts")).toArray()) {
-                const QJsonObject p = part.toObject();
-                if (p.value(QStringLiteral("name")).toString() == QLatin1String("session"))
-                    QCOMPARE(p.value(QStringLiteral("value")).toString(), QStringLiteral("101"));
-                if (p.value(QStringLiteral("name")).toString() == QLatin1String("file"))
-                    QCOMPARE(p.value(QStringLiteral("size")).toInteger(), bytes.size());
-            }
-        }
-        QCOMPARE(uploads, 1);
+        verifyOneUpload(m_sandbox.requests(), QStringLiteral("/app/attach/image"), QStringLiteral("101"), bytes.size());
     }
 
 private:

@@ -16,6 +16,7 @@
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 #include "test_support.h"
+#include "upload_check.h"
 #include "utils/adts.h"
 
 #include <QDir>
@@ -185,21 +186,7 @@ private Q_SLOTS:
         QCOMPARE(echo->type(), QStringLiteral("audio"));
         QVERIFY(echo->message().startsWith(m_sandbox.baseUrl()));
         QCOMPARE(m_sandbox.get(echo->message().mid(m_sandbox.baseUrl().size())), bytes);
-        int uploads = 0;
-        for (const QJsonValue &request : m_sandbox.requests()) {
-            const QJsonObject r = request.toObject();
-            if (r.value(QStringLiteral("path")).toString() != QLatin1String("/app/attach/audio"))
-                continue;
-            ++uploads;
-            for (const QJsonValue &part : r.value(QStringLiteral("parts")).toArray()) {
-                const QJsonObject p = part.toObject();
-                if (p.value(QStringLiteral("name")).toString() == QLatin1String("session"))
-                    QCOMPARE(p.value(QStringLiteral("value")).toString(), QStringLiteral("101"));
-                if (p.value(QStringLiteral("name")).toString() == QLatin1String("file"))
-                    QCOMPARE(p.value(QStringLiteral("size")).toInteger(), bytes.size());
-            }
-        }
-        QCOMPARE(uploads, 1);
+        verifyOneUpload(m_sandbox.requests(), QStringLiteral("/app/attach/audio"), QStringLiteral("101"), bytes.size());
     }
 
     // No sound server: the recorder says why, and nothing is left recording.
