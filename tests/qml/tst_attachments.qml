@@ -145,10 +145,11 @@ Item {
             verify(findChild(sheet.contentItem, "imageGrid").visible)
             pick(sheet, "pickMoreImages", [])  // a cancelled dialog changes nothing
             compare(sheet.paths.length, 4)
-            while (sheet.paths.length > 0) {
+            for (let left = sheet.paths.length; left > 0; --left) {
                 const grid = findChild(sheet.contentItem, "imageGrid")
-                tryVerify(function() { return grid.count === sheet.paths.length })
+                tryVerify(function() { return grid.count === left && grid.itemAtIndex(0) !== null })
                 mouseClick(findChild(grid.itemAtIndex(0), "removeImage"))
+                tryCompare(sheet.paths, "length", left - 1)
             }
             verify(!findChild(sheet.contentItem, "imageGrid").visible)
             verify(!findChild(sheet.contentItem, "sendImagesButton").visible)

@@ -118,6 +118,9 @@ BottomSheet {
             Layout.preferredHeight: 220
             visible: sheet.paths.length > 0
             clip: true
+            // No current cell: a view following one scrolls away from the cell the operator aims at
+            // whenever the list changes.
+            currentIndex: -1
             cellWidth: Math.floor(width / 3)
             cellHeight: cellWidth
             model: sheet.paths
