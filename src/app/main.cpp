@@ -12,12 +12,13 @@
 #include "engine_network.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
-#include "qt_camera.h"
 #include "utils/frame_mark.h"
 
 #include <QGuiApplication>
-#ifdef ZARVI_GST_RECORDER
-#include "gst_audio_recorder.h"
+#ifdef ZARVI_MEDIA_MODULE
+#include "lazy_media.h"
+#else
+#include "qt_camera.h"
 #endif
 #ifdef Q_OS_WIN
 #include "tray_notifier.h"
@@ -113,9 +114,11 @@ int main(int argc, char *argv[])
     const std::optional<QString> token = readToken(*store);
 
     registerControllers(registry);
+#ifdef ZARVI_MEDIA_MODULE
+    registry.put<Camera>(new LazyCamera);
+    registry.put<AudioRecorderFactory>(new LazyRecorderFactory);
+#else
     registry.put<Camera>(new QtCamera);
-#ifdef ZARVI_GST_RECORDER
-    registry.put<AudioRecorderFactory>(new GstAudioRecorderFactory);
 #endif
 #ifdef Q_OS_WIN
     registry.find<NotificationController>()->setNotifier(
