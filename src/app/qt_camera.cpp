@@ -150,6 +150,16 @@ QCoro::Task<std::optional<QString>> QtCamera::takePhoto()
         logLine(lcImages(), QStringLiteral("Captura %1 sem imagem: %2").arg(attempt).arg(reason));
         reason = reason.isEmpty() ? noImageReason() : reason;
     }
+    // Qt 6.4's capture branch may still be encoding a frame it let through after the one
+    // saved; stopping the camera under it releases that frame's memory (PipeWire's buffers)
+    // and the encoder crashed reading it. The camera is given a moment before it stops.
+    auto grace = std::make_unique<Outcome>();
+    Outcome *graceOutcome = grace.get();
+    QTimer graceTimer;
+    graceTimer.setSingleShot(true);
+    connect(&graceTimer, &QTimer::timeout, graceOutcome, [graceOutcome] { graceOutcome->settle(true, QString()); });
+    graceTimer.start(kStopGraceMs);
+    co_await qCoro(graceOutcome, &Outcome::settled);
     rig->camera.stop();
     if (QFileInfo(path).size() <= 0)
         throw ZarviError(reason);

@@ -16,6 +16,7 @@ class QtCamera : public Camera
 public:
     static constexpr int kReadyTimeoutMs = 10000;
     static constexpr int kCaptureTimeoutMs = 5000;
+    static constexpr int kStopGraceMs = 500;
 
     // Photos are written to directory ("photo_" + milliseconds + ".jpg"), by default the
     // system's temporary folder.

@@ -19,6 +19,10 @@
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -60,9 +64,14 @@ public:
     {
         return QJsonDocument::fromJson(m_sandbox.get(QStringLiteral("/__sandbox/outside"))).object().toVariantMap();
     }
-    // This process's resident memory in bytes (VmRSS), -1 when unknown.
+    // This process's resident memory in bytes (VmRSS), -1 when unknown. Memory freed but kept
+    // by the allocator is handed back first: otherwise what a bounded download freed (its
+    // buffers grow in the image reader's own arena) may or may not count, run by run.
     Q_INVOKABLE double residentBytes() const
     {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
         QFile status(QStringLiteral("/proc/self/status"));
         if (!status.open(QIODevice::ReadOnly))
             return -1;
