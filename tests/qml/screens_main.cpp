@@ -93,7 +93,10 @@ public:
                    .first
             == 200;
     }
-    Q_INVOKABLE QString baseUrl() const { return m_sandbox.baseUrl(); }
+    Q_INVOKABLE QString baseUrl() const
+    {
+        return m_sandbox.baseUrl();
+    }
     // Stores a fresh token for that operator, as a login would.
     Q_INVOKABLE bool signIn(const QString &email)
     {
@@ -200,12 +203,24 @@ public:
     {
         ServiceRegistry::instance().find<ImageSenderController>()->rememberPicked(path);
     }
-    Q_INVOKABLE QVariantList requests() { return m_sandbox.requests().toVariantList(); }
+    Q_INVOKABLE QVariantList requests()
+    {
+        return m_sandbox.requests().toVariantList();
+    }
     // The fake microphone: what the next recordings turn out to be (see FakeAudioRecorderFactory),
     // how many run now, and the file of the latest.
-    Q_INVOKABLE void recorderWill(const QString &outcome) { recorders()->outcome = outcome; }
-    Q_INVOKABLE int recordingsRunning() { return recorders()->running; }
-    Q_INVOKABLE QString lastRecording() { return recorders()->lastPath; }
+    Q_INVOKABLE void recorderWill(const QString &outcome)
+    {
+        recorders()->outcome = outcome;
+    }
+    Q_INVOKABLE int recordingsRunning()
+    {
+        return recorders()->running;
+    }
+    Q_INVOKABLE QString lastRecording()
+    {
+        return recorders()->lastPath;
+    }
     // The fake camera: what the next photos turn out to be (see FakeCamera).
     Q_INVOKABLE void cameraWill(const QString &outcome)
     {
@@ -295,7 +310,10 @@ public:
         QGuiApplication::clipboard()->setImage(image);
         return true;
     }
-    Q_INVOKABLE static bool fileExists(const QString &path) { return QFileInfo::exists(path); }
+    Q_INVOKABLE static bool fileExists(const QString &path)
+    {
+        return QFileInfo::exists(path);
+    }
     // Whether the sandbox serves, at that address of its own, exactly the bytes of that file.
     Q_INVOKABLE bool servesFile(const QString &url, const QString &path)
     {
