@@ -9,6 +9,7 @@
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
+#include "net/routes.h"
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 #include "test_support.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void addContactFromTheDialog();
     void templatesAndLists();
     void contactPlaceholderAndClearing();
+    void contactCardsFindTheirContact();
     void composerStateBelongsToItsConversation();
     void anEchoGoesToTheConversationItWasWrittenIn();
     void signOutForgetsTheOperator();
@@ -675,6 +677,27 @@ void TestChatController::contactPlaceholderAndClearing()
     QVERIFY(!m_chat->hasSession());
     m_chat->resetChat();
     QCOMPARE(m_chat->session()->id(), 0);
+}
+
+// A conversation holding a contact card loads the address book, so the card names its contact;
+// an address book answering after a sign-out is dropped.
+void TestChatController::contactCardsFindTheirContact()
+{
+    openFetched(101);
+    testsupport::await(m_chat->sendContact(101, 301));
+    QCOMPARE(m_chat->getContactById(301).id, 0); // nothing had loaded the address book
+    openFetched(101);
+    QTRY_COMPARE(m_chat->getContactById(301).id, 301);
+    QVERIFY(m_chat->getContactById(301).name != QStringLiteral("Contato não encontrado"));
+    QVERIFY(!m_chat->getContactById(301).name.isEmpty());
+
+    m_chat->clearForSignOut();
+    QCOMPARE(m_chat->contacts()->size(), 0);
+    QVERIFY(m_sandbox.delay(QString(Routes::filterContacts), 300));
+    QCoro::Task<void> late = m_chat->loadContacts();
+    m_chat->clearForSignOut();
+    testsupport::await(std::move(late));
+    QCOMPARE(m_chat->contacts()->size(), 0);
 }
 
 // A reply and a draft stay with the session they were made in; moving to another session and

@@ -7,6 +7,7 @@
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
+#include "providers/user_provider.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -119,6 +120,7 @@ void ChatController::setDraft(const QString &text)
 void ChatController::clearForSignOut()
 {
     ++m_fetchGeneration; // an answer still on its way is dropped
+    ++m_contactsGeneration;
     setSession(getNullSession());
     m_asideReplies.clear();
     m_drafts.clear();
@@ -258,7 +260,29 @@ QCoro::Task<QSharedPointer<Session>> ChatController::getChat(qint64 sessionId)
     Q_EMIT sessionOpened(fetched->id());
     setIsLoading(false);
     setChatLoaded(true);
+    // Contact cards name their contact from the address book, which nothing else loads.
+    const auto *messages = fetched->messages();
+    for (int i = 0; i < messages->count(); ++i) {
+        if (messages->at(i)->type() == QLatin1String("contact")) {
+            refreshContacts();
+            break;
+        }
+    }
     co_return QSharedPointer<Session>(m_session);
+}
+
+QCoro::Task<void> ChatController::loadContacts()
+{
+    const quint64 generation = m_contactsGeneration;
+    UserProvider provider(*m_registry.find<ApiClient>());
+    QList<Contact> contacts = co_await provider.filterContacts(QString());
+    if (generation == m_contactsGeneration)
+        m_contacts->setItems(std::move(contacts));
+}
+
+void ChatController::refreshContacts()
+{
+    runDetached(this, loadContacts(), FailureLog(lcChat(), QStringLiteral("Erro ao buscar contatos: ")));
 }
 
 void ChatController::loadChat(qint64 sessionId)

@@ -164,6 +164,10 @@ public:
     Q_INVOKABLE void cancelReply();
     Q_INVOKABLE void onTextChanged(const QString &text);
     // The contact with that id, or the placeholder "Contato não encontrado".
+    // The address book that contact cards (and the contact picker) read: the contact search with
+    // no filter. An answer that arrives after a sign-out is dropped.
+    QCoro::Task<void> loadContacts();
+    Q_INVOKABLE void refreshContacts();
     Contact getContactById(qint64 id) const;
     Q_INVOKABLE QVariant contactById(qint64 id) const { return QVariant::fromValue(getContactById(id)); }
 
@@ -269,6 +273,7 @@ private:
     TemplateList *m_templates;
     OperatorList *m_operators;
     ContactList *m_contacts;
+    quint64 m_contactsGeneration = 0;
     QSharedPointer<Message> m_replyMessage;
     QString m_loadError;
     qint64 m_selectedContactId = 0;
