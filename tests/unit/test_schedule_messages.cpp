@@ -270,11 +270,18 @@ private Q_SLOTS:
         QCOMPARE(record(*c, 3).transferredOperator->name, QStringLiteral("Beatriz Lima"));
         QCOMPARE(record(*c, 4).userOperator->name, QStringLiteral("Beatriz Lima"));
 
-        // An operator the company list does not hold (gone since) is named as unknown.
+        // An operator the company list does not hold (gone since) is named as unknown; the
+        // operator logged in is known all the same, and the others once the list comes back.
         chat->operators()->clear();
         testsupport::await(c->fetchScheduledMessages());
-        QCOMPARE(record(*c, 1).userOperator->name, QStringLiteral("Desconhecido"));
+        QCOMPARE(record(*c, 1).userOperator->name, QStringLiteral("Operador Demo"));
         QCOMPARE(record(*c, 2).transferredOperator->name, QStringLiteral("Desconhecido"));
+        QCOMPARE(record(*c, 4).userOperator->name, QStringLiteral("Desconhecido"));
+        testsupport::await(chat->getOperatorsManager());
+        QCOMPARE(record(*c, 2).transferredOperator->name, QStringLiteral("Carlos Souza"));
+        QCOMPARE(record(*c, 4).userOperator->name, QStringLiteral("Beatriz Lima"));
+        chat->operators()->clear();
+        testsupport::await(c->fetchScheduledMessages());
         QCOMPARE(record(*c, 3).costumerName, QStringLiteral("5531991234567")); // no name: the token
 
         testsupport::await(c->fetchScheduledMessagesByCostumer(QStringLiteral("5521998877665")));

@@ -8,6 +8,7 @@
 #include "models/session.h"
 #include "utils/phone_numbers.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -163,18 +164,51 @@ void ScheduleMessageController::setUserAndOperator(ScheduleMessage &record, cons
 
 void ScheduleMessageController::replaceList(QList<ScheduleMessage> records)
 {
-    // The operators as they are when the answer arrives.
+    // The operators as they are when the answer arrives; named again when they change.
     const QList<Operator> operators = knownOperators();
     for (ScheduleMessage &record : records)
         setUserAndOperator(record, operators);
     m_scheduledMessages->setItems(std::move(records));
+    if (!m_watchingOperators && m_registry.has<ChatController>() && m_registry.has<UserController>()) {
+        m_watchingOperators = true;
+        connect(m_registry.find<ChatController>()->operators(), &ObservableListBase::changed, this,
+                &ScheduleMessageController::resolveListedOperators);
+        connect(m_registry.find<UserController>(), &UserController::userChanged, this,
+                &ScheduleMessageController::resolveListedOperators);
+    }
+}
+
+void ScheduleMessageController::resolveListedOperators()
+{
+    const QList<Operator> operators = knownOperators();
+    for (int row = 0; row < m_scheduledMessages->count(); ++row) {
+        ScheduleMessage record = m_scheduledMessages->at(row);
+        const QString author = record.userOperator ? record.userOperator->name : QString();
+        const QString target = record.transferredOperator ? record.transferredOperator->name : QString();
+        setUserAndOperator(record, operators);
+        if ((record.userOperator ? record.userOperator->name : QString()) != author
+            || (record.transferredOperator ? record.transferredOperator->name : QString()) != target)
+            m_scheduledMessages->replace(row, record);
+    }
 }
 
 QList<Operator> ScheduleMessageController::knownOperators() const
 {
-    if (!m_registry.has<ChatController>())
-        return {};
-    return m_registry.find<ChatController>()->operators()->items();
+    QList<Operator> operators;
+    if (m_registry.has<ChatController>())
+        operators = m_registry.find<ChatController>()->operators()->items();
+    // The company's list may leave out the operator asking (a managers' list): their own
+    // records are theirs all the same.
+    if (m_registry.has<UserController>()) {
+        const QSharedPointer<User> user = m_registry.find<UserController>()->user();
+        const bool listed = user && std::any_of(operators.cbegin(), operators.cend(), [&user](const Operator &op) {
+                                return op.id == user->id();
+                            });
+        if (user && user->id() != 0 && !listed)
+            operators.append(Operator{
+                .id = user->id(), .name = user->name(), .isOnline = true, .profilePhotoUrl = user->profilePhotoUrl()});
+    }
+    return operators;
 }
 
 void ScheduleMessageController::loadDataFromMessage(const std::optional<ScheduleMessage> &record)

@@ -143,7 +143,11 @@ Q_SIGNALS:
 
 private:
     void setLoading(bool loading);
+    // The company's operators as the conversation holds them, and the operator logged in.
     QList<Operator> knownOperators() const;
+    // Names the listed records again from the operators known now: the list may have come
+    // before the operators or the operator logged in.
+    void resolveListedOperators();
     QJsonObject formMap(const QJsonValue &sessionId, const QString &costumerToken, const QJsonValue &contactId) const;
     void replaceList(QList<ScheduleMessage> records);
 
@@ -158,6 +162,7 @@ private:
     qint64 m_contactId = 0;
     qint64 m_transferredOperatorId = 0;
     bool m_isDataLoaded = false;
+    bool m_watchingOperators = false;
     QString m_messageField;
     QString m_dateField;
     QString m_phoneField;
