@@ -288,6 +288,36 @@ private Q_SLOTS:
         QCOMPARE(ids(*c->scheduledMessages()), (QList<qint64>{2}));
     }
 
+    // A time gone by the moment of saving is refused before anything is sent, whichever way it
+    // is saved; a time a minute ahead goes through.
+    void aPastTimeIsRefusedBeforeSending()
+    {
+        auto c = makeController();
+        QJsonObject form = formMap();
+        const QDateTime past = QDateTime::currentDateTime().addSecs(-60);
+        for (const QString &text :
+             {past.toString(ScheduleMessageController::localDateTimeFormat), past.toString(Qt::ISODateWithMs)}) {
+            form.insert(QStringLiteral("scheduled_at"), text);
+            const qsizetype before = sandbox.requests().size();
+            const auto refused = [](QCoro::Task<void> task) {
+                try {
+                    testsupport::await(std::move(task));
+                } catch (const ZarviError &e) {
+                    return e.message();
+                }
+                return QString();
+            };
+            QCOMPARE(refused(c->createScheduledMessage(form)), ScheduleMessageController::pastTimeMessage);
+            QCOMPARE(refused(c->updateScheduledMessage(1, form)), ScheduleMessageController::pastTimeMessage);
+            QCOMPARE(refused(c->apiUpdateScheduledMessage(1, form)), ScheduleMessageController::pastTimeMessage);
+            QCOMPARE(requestsSince(before).size(), 0);
+            QCOMPARE(c->isLoading(), false);
+        }
+        form.insert(QStringLiteral("scheduled_at"),
+                    QDateTime::currentDateTime().addSecs(60).toString(ScheduleMessageController::localDateTimeFormat));
+        testsupport::await(c->createScheduledMessage(form));
+    }
+
     void createdMessageIsListedOnTheNextFetch()
     {
         auto c = makeController();

@@ -34,6 +34,18 @@ ScheduleMessage recordFromForm(QJsonObject form)
     return ScheduleMessage::fromJson(form);
 }
 
+// A time gone by the moment of saving is refused here, with a notice the operator can act on,
+// rather than sent for the server to fail. A map without a readable time is left to the server.
+void refusePastTime(const QJsonObject &form)
+{
+    const QString text = form.value(QStringLiteral("scheduled_at")).toString();
+    QDateTime at = QDateTime::fromString(text, ScheduleMessageController::localDateTimeFormat);
+    if (!at.isValid())
+        at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (at.isValid() && at <= QDateTime::currentDateTime())
+        throw ZarviError(ScheduleMessageController::pastTimeMessage);
+}
+
 QJsonValue idOrNull(qint64 id)
 {
     return id == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(id);
@@ -49,6 +61,8 @@ const QString ScheduleMessageController::createdMessage = QStringLiteral("Mensag
 const QString ScheduleMessageController::updatedMessage = QStringLiteral("Mensagem atualizada com sucesso!");
 const QString ScheduleMessageController::createFailedMessage = QStringLiteral("Não foi possível agendar a mensagem.");
 const QString ScheduleMessageController::updateFailedMessage = QStringLiteral("Não foi possível atualizar a mensagem.");
+const QString ScheduleMessageController::pastTimeMessage =
+    QStringLiteral("A data e hora escolhidas já passaram. Escolha um horário futuro.");
 const QString ScheduleMessageController::deletedMessage = QStringLiteral("Mensagem agendada excluída com sucesso.");
 const QString ScheduleMessageController::noTransferText = QStringLiteral("Não Transferir");
 
@@ -100,6 +114,7 @@ QCoro::Task<void> ScheduleMessageController::createScheduledMessage(const QJsonO
 {
     BusyScope busy([this](bool on) { setLoading(on); });
     try {
+        refusePastTime(form);
         const ScheduleMessage record = recordFromForm(form);
         co_await m_provider.createScheduledMessage(record.toJson());
     } catch (const ZarviError &e) {
@@ -112,6 +127,7 @@ QCoro::Task<void> ScheduleMessageController::updateScheduledMessage(qint64 id, c
 {
     BusyScope busy([this](bool on) { setLoading(on); });
     try {
+        refusePastTime(form);
         co_await m_provider.updateScheduledMessage(id, form);
     } catch (const ZarviError &e) {
         logFailure(lcSchedule(), QStringLiteral("Erro ao atualizar mensagem agendada: "), e);
@@ -123,6 +139,7 @@ QCoro::Task<void> ScheduleMessageController::apiUpdateScheduledMessage(qint64 id
 {
     BusyScope busy([this](bool on) { setLoading(on); });
     try {
+        refusePastTime(form);
         co_await m_provider.apiUpdateScheduledMessage(id, form);
     } catch (const ZarviError &e) {
         logFailure(lcSchedule(), QStringLiteral("Erro ao atualizar mensagem agendada na sessão do costumer: "), e);

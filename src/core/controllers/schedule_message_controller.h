@@ -52,6 +52,7 @@ public:
     static const QString updatedMessage;        // "Mensagem atualizada com sucesso!"
     static const QString createFailedMessage;   // "Não foi possível agendar a mensagem."
     static const QString updateFailedMessage;   // "Não foi possível atualizar a mensagem."
+    static const QString pastTimeMessage;       // a time gone by the moment of saving
     static const QString deletedMessage;        // "Mensagem agendada excluída com sucesso."
     static const QString noTransferText;        // "Não Transferir"
 
