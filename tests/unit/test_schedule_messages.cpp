@@ -12,6 +12,7 @@
 #include "controllers/schedule_message_controller.h"
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
+#include "net/routes.h"
 #include "net/secure_store.h"
 #include "sandbox_process.h"
 #include "test_support.h"
@@ -316,6 +317,19 @@ private Q_SLOTS:
         form.insert(QStringLiteral("scheduled_at"),
                     QDateTime::currentDateTime().addSecs(60).toString(ScheduleMessageController::localDateTimeFormat));
         testsupport::await(c->createScheduledMessage(form));
+    }
+
+    // Two loads at once: busy until the later one ends, not cleared by the first.
+    void overlappingLoadsStayBusyUntilTheLast()
+    {
+        auto c = makeController();
+        QVERIFY(sandbox.delay(QString(Routes::scheduledMessages), 600));
+        QCoro::Task<void> slow = c->fetchScheduledMessages();
+        QCoro::Task<void> quick = c->fetchScheduledMessages();
+        testsupport::await(std::move(quick));
+        QCOMPARE(c->isLoading(), true);
+        testsupport::await(std::move(slow));
+        QCOMPARE(c->isLoading(), false);
     }
 
     void createdMessageIsListedOnTheNextFetch()

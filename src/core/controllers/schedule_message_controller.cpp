@@ -90,7 +90,7 @@ QCoro::Task<void> ScheduleMessageController::getOperators()
 
 QCoro::Task<void> ScheduleMessageController::fetchScheduledMessages()
 {
-    BusyScope busy([this](bool on) { setLoading(on); });
+    BusyScope busy([this](bool on) { countBusy(on ? 1 : -1); });
     try {
         replaceList(co_await m_provider.getScheduledMessages());
     } catch (const ZarviError &e) {
@@ -101,7 +101,7 @@ QCoro::Task<void> ScheduleMessageController::fetchScheduledMessages()
 
 QCoro::Task<void> ScheduleMessageController::fetchScheduledMessagesByCostumer(const QString &costumerToken)
 {
-    BusyScope busy([this](bool on) { setLoading(on); });
+    BusyScope busy([this](bool on) { countBusy(on ? 1 : -1); });
     try {
         replaceList(co_await m_provider.getScheduledMessagesByCostumer(costumerToken));
     } catch (const ZarviError &e) {
@@ -112,7 +112,7 @@ QCoro::Task<void> ScheduleMessageController::fetchScheduledMessagesByCostumer(co
 
 QCoro::Task<void> ScheduleMessageController::createScheduledMessage(const QJsonObject &form)
 {
-    BusyScope busy([this](bool on) { setLoading(on); });
+    BusyScope busy([this](bool on) { countBusy(on ? 1 : -1); });
     try {
         refusePastTime(form);
         const ScheduleMessage record = recordFromForm(form);
@@ -125,7 +125,7 @@ QCoro::Task<void> ScheduleMessageController::createScheduledMessage(const QJsonO
 
 QCoro::Task<void> ScheduleMessageController::updateScheduledMessage(qint64 id, const QJsonObject &form)
 {
-    BusyScope busy([this](bool on) { setLoading(on); });
+    BusyScope busy([this](bool on) { countBusy(on ? 1 : -1); });
     try {
         refusePastTime(form);
         co_await m_provider.updateScheduledMessage(id, form);
@@ -137,7 +137,7 @@ QCoro::Task<void> ScheduleMessageController::updateScheduledMessage(qint64 id, c
 
 QCoro::Task<void> ScheduleMessageController::apiUpdateScheduledMessage(qint64 id, const QJsonObject &form)
 {
-    BusyScope busy([this](bool on) { setLoading(on); });
+    BusyScope busy([this](bool on) { countBusy(on ? 1 : -1); });
     try {
         refusePastTime(form);
         co_await m_provider.apiUpdateScheduledMessage(id, form);
@@ -149,7 +149,7 @@ QCoro::Task<void> ScheduleMessageController::apiUpdateScheduledMessage(qint64 id
 
 QCoro::Task<void> ScheduleMessageController::deleteScheduledMessage(qint64 id)
 {
-    BusyScope busy([this](bool on) { setLoading(on); });
+    BusyScope busy([this](bool on) { countBusy(on ? 1 : -1); });
     try {
         co_await m_provider.deleteScheduledMessage(id);
         removeMessageLocally(id);
@@ -335,6 +335,13 @@ QJsonObject ScheduleMessageController::sessionFormMap() const
     const qint64 sessionId = session ? session->id() : 0;
     const QString token = session && session->costumer() ? session->costumer()->token() : QString();
     return formMap(idOrNull(sessionId), token, QJsonValue(QJsonValue::Null));
+}
+
+void ScheduleMessageController::countBusy(int delta)
+{
+    // Loads may overlap (the list asked for again while a save runs): busy until the last ends.
+    m_busyCount += delta;
+    setLoading(m_busyCount > 0);
 }
 
 void ScheduleMessageController::setLoading(bool loading)

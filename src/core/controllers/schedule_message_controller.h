@@ -144,6 +144,7 @@ Q_SIGNALS:
 
 private:
     void setLoading(bool loading);
+    void countBusy(int delta);
     // The company's operators as the conversation holds them, and the operator logged in.
     QList<Operator> knownOperators() const;
     // Names the listed records again from the operators known now: the list may have come
@@ -164,6 +165,7 @@ private:
     qint64 m_transferredOperatorId = 0;
     bool m_isDataLoaded = false;
     bool m_watchingOperators = false;
+    int m_busyCount = 0;
     QString m_messageField;
     QString m_dateField;
     QString m_phoneField;
