@@ -169,6 +169,13 @@ private Q_SLOTS:
                               QStringLiteral("Carlos Souza"), QStringLiteral("Diana Rocha")}));
         QCOMPARE(requestsSince(before).at(0)[QStringLiteral("path")].toString(),
                  QStringLiteral("/app/operator/get-operators-manager"));
+
+        // Channels that arrive after the start replace the copy.
+        QList<Channel> later = account->channels().items();
+        later.removeLast();
+        account->channels().setItems(later);
+        QCOMPARE(c->channels()->count(), later.size());
+        QCOMPARE(c->channels()->at(0).token, later.at(0).token);
     }
 
     void wire_data()

@@ -75,6 +75,9 @@ ScheduleMessageController::ScheduleMessageController(ServiceRegistry &registry, 
 void ScheduleMessageController::onInit()
 {
     fetchChannels();
+    // The account's channels may arrive (or change) after this start.
+    connect(&m_registry.find<UserController>()->channels(), &ObservableListBase::changed, this,
+            &ScheduleMessageController::fetchChannels);
     runDetached(this, getOperators(), FailureLog(lcSchedule(), QStringLiteral("Erro ao buscar operadores: ")));
 }
 
