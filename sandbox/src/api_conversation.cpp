@@ -164,13 +164,7 @@ void registerConversationRoutes(Sandbox &sandbox)
             return api::validation(QStringLiteral("message"),
                                    QStringLiteral("The message field must be a non-empty text."));
         const qint64 quotedId = conv::quoted(sandbox.store(), sessionId, body.value(QStringLiteral("quoted")));
-        conv::NewMessage m;
-        m.type = QStringLiteral("text");
-        // Stored as the client echoes it, with the author's name in bold, so a reload reads alike.
-        const QString author = sandbox.store().operatorById(req.operatorId)->value(QStringLiteral("name")).toString();
-        m.content = QStringLiteral("<b>%1</b>: %2").arg(author.toHtmlEscaped(), text.toString());
-        m.quotedId = quotedId;
-        const QJsonObject sent = conv::sendOperatorMessage(sandbox, sessionId, req.operatorId, m);
+        const QJsonObject sent = conv::sendOperatorText(sandbox, sessionId, req.operatorId, text.toString(), quotedId);
         return HttpReply::json(ok({{QStringLiteral("id"), sent.value(QStringLiteral("id"))}}));
     });
 
@@ -203,14 +197,7 @@ void registerConversationRoutes(Sandbox &sandbox)
         Store &store = sandbox.store();
         if (!store.operatorById(receiver))
             return conv::fail(404, QStringLiteral("Operator not found"));
-        QJsonObject &s = store.session(sessionId);
-        s.insert(QStringLiteral("operator_id"), receiver);
-        s.insert(QStringLiteral("has_new_messages"), true);
-        s.insert(QStringLiteral("updated_at"), Store::now());
-        const QJsonObject payload{{QStringLiteral("session"), store.renderSession(sessionId)}};
-        sandbox.emitEvent(QStringLiteral("user.%1").arg(receiver), QStringLiteral("TransferSessionEvent"), payload);
-        sandbox.emitEvent(QStringLiteral("user.%1").arg(req.operatorId),
-                          QStringLiteral("NotifySessionWasTransferredEvent"), payload);
+        conv::transferSession(sandbox, sessionId, receiver);
         return HttpReply::json(ok());
     });
 

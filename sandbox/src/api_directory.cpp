@@ -1,6 +1,7 @@
 // The address-book search, starting a conversation with any number, and fetching a customer.
 
 #include "api_util.h"
+#include "conversation_util.h"
 #include "sandbox.h"
 #include "sim_desk.h"
 
@@ -39,19 +40,6 @@ std::optional<QJsonObject> channelById(const Store &store, qint64 id)
     for (const QJsonValue &v : store.channels())
         if (v.toObject().value(QStringLiteral("id")).toInteger() == id)
             return v.toObject();
-    return std::nullopt;
-}
-
-// The session of this customer that is still open (active or waiting), if any.
-std::optional<qint64> openSessionOf(const Store &store, qint64 costumerId)
-{
-    for (const qint64 id : store.sessionIds()) {
-        const QJsonObject s = store.session(id);
-        const QString status = s.value(QStringLiteral("status")).toString();
-        if ((status == QLatin1String("active") || status == QLatin1String("hold"))
-            && s.value(QStringLiteral("costumer")).toObject().value(QStringLiteral("id")).toInteger() == costumerId)
-            return id;
-    }
     return std::nullopt;
 }
 
@@ -97,49 +85,10 @@ void registerDirectoryRoutes(Sandbox &sandbox)
         if (!op.value(QStringLiteral("can_start")).toBool())
             return HttpReply::error(403, QStringLiteral("This operator may not start conversations."));
 
-        const QString company = QStringLiteral("company.%1").arg(store.companyId());
-        QJsonObject costumer;
-        if (const auto known = desk::costumerByPhone(store, phone)) {
-            costumer = *known;
-            if (const auto open = openSessionOf(store, costumer.value(QStringLiteral("id")).toInteger())) {
-                QJsonObject &session = store.session(*open);
-                const QString status = session.value(QStringLiteral("status")).toString();
-                const qint64 owner = session.value(QStringLiteral("operator_id")).toInteger();
-                if (status == QLatin1String("active") && owner == req.operatorId)
-                    return HttpReply::json(store.renderSession(*open, true));
-                if (status == QLatin1String("active"))
-                    return HttpReply::error(
-                        409, QStringLiteral("This customer is already being served by another operator."));
-                // Waiting in a queue: the operator takes the customer out of it.
-                const qint64 departmentId = session.value(QStringLiteral("department_id")).toInteger();
-                session.insert(QStringLiteral("status"), QStringLiteral("active"));
-                session.insert(QStringLiteral("operator_id"), req.operatorId);
-                session.insert(QStringLiteral("channel_id"), channelId);
-                session.insert(QStringLiteral("updated_at"), Store::now());
-                const QJsonObject rendered = store.renderSession(*open);
-                sandbox.emitEvent(company, QStringLiteral("NewActiveSession"), {{QStringLiteral("session"), rendered}});
-                sandbox.emitEvent(QStringLiteral("department.%1").arg(departmentId),
-                                  QStringLiteral("FinishHoldingSessionEvent"), {{QStringLiteral("session"), rendered}});
-                return HttpReply::json(store.renderSession(*open, true));
-            }
-        } else {
-            const auto contact = desk::contactByPhone(store, phone);
-            const QString name =
-                contact ? contact->value(QStringLiteral("name")).toString() : QStringLiteral("+") + phone;
-            costumer = desk::newCostumer(store, name, phone);
-        }
-
-        const QJsonArray departments = op.value(QStringLiteral("departments")).toArray();
-        const qint64 departmentId = departments.isEmpty() ? 0 : departments.first().toInteger();
-        const qint64 id = desk::insertSession(store, costumer, departmentId, channelId, req.operatorId);
-        // A conversation opened by the company starts with an approved template, which the desk
-        // records as a system line.
-        desk::appendText(
-            store, id, QStringLiteral("system"),
-            QStringLiteral("Atendimento iniciado por %1.").arg(op.value(QStringLiteral("name")).toString()));
-        sandbox.emitEvent(company, QStringLiteral("NewActiveSession"),
-                          {{QStringLiteral("session"), store.renderSession(id)}});
-        return HttpReply::json(store.renderSession(id, true));
+        const conv::Started started = conv::startConversation(sandbox, req.operatorId, channelId, phone);
+        if (started.session == 0)
+            return HttpReply::error(409, QStringLiteral("This customer is already being served by another operator."));
+        return HttpReply::json(store.renderSession(started.session, true));
     });
 
     http.route("POST", QStringLiteral("/app/costumer"), A::Operator, [&sandbox](HttpRequest &req) {

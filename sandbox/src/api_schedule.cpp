@@ -1,4 +1,5 @@
-// Scheduled messages: listing (all, or one customer's), creating, editing and deleting.
+// Scheduled messages: listing (all, or one customer's), creating, editing and deleting; ScheduleDelivery
+// sends them at their time.
 
 #include "api_util.h"
 #include "sandbox.h"
@@ -6,7 +7,6 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -14,35 +14,6 @@ namespace {
 
 const QString kId = QStringLiteral("id");
 const QString kScheduledAt = QStringLiteral("scheduled_at");
-
-// ISO 8601 with "T" or a space between date and time. Without a zone the time is in `local`
-// (the sandbox's --time-zone; when invalid, this machine's, where the client runs too).
-std::optional<QDateTime> parseDateTime(const QString &text, const QTimeZone &local)
-{
-    static const QRegularExpression re(QStringLiteral(
-        R"(\A(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})?\z)"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const int ms = m.captured(7).isEmpty() ? 0 : (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    const QString zone = m.captured(8);
-    QDateTime dt;
-    if (zone.isEmpty()) {
-        dt = local.isValid() ? QDateTime(date, time, local) : QDateTime(date, time, Qt::LocalTime);
-    } else if (zone == QLatin1String("Z")) {
-        dt = QDateTime(date, time, Qt::UTC);
-    } else {
-        const QString digits = QString(zone).remove(QLatin1Char(':'));
-        const int seconds = (digits.mid(1, 2).toInt() * 3600 + digits.mid(3, 2).toInt() * 60)
-            * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
-        dt = QDateTime(date, time, Qt::OffsetFromUTC, seconds);
-    }
-    return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
-}
 
 QString utcText(const QDateTime &dt)
 {
@@ -77,7 +48,7 @@ QJsonObject readSchedule(Store &store, const QJsonObject &body, const QTimeZone 
     if (!message.isString() || message.toString().trimmed().isEmpty())
         api::refuse(QStringLiteral("message"), QStringLiteral("The message field is required."));
     const QJsonValue when = body.value(kScheduledAt);
-    const auto at = when.isString() ? parseDateTime(when.toString(), local) : std::nullopt;
+    const auto at = when.isString() ? schedule::parseDateTime(when.toString(), local) : std::nullopt;
     if (!at)
         api::refuse(kScheduledAt, QStringLiteral("The scheduled at field must be a valid date."));
     if (*at <= QDateTime::currentDateTimeUtc())
@@ -161,6 +132,7 @@ HttpReply edit(Sandbox &sandbox, HttpRequest &req)
         record.insert(it.key(), it.value());
     record.insert(QStringLiteral("updated_at"), Store::now());
     store.schedules()[index] = record;
+    sandbox.scheduled().track(id); // at the new time, and never at the old
     return HttpReply::json(QJsonObject{{QStringLiteral("data"), record}});
 }
 
@@ -206,6 +178,7 @@ void registerScheduleRoutes(Sandbox &sandbox)
         record.insert(QStringLiteral("created_at"), now);
         record.insert(QStringLiteral("updated_at"), now);
         store.schedules().append(record);
+        sandbox.scheduled().track(id);
         return HttpReply::json(QJsonObject{{QStringLiteral("data"), record}}, 201);
     });
 
@@ -227,6 +200,7 @@ void registerScheduleRoutes(Sandbox &sandbox)
                    if (index < 0)
                        return HttpReply::error(404, QStringLiteral("Scheduled message not found"));
                    store.schedules().removeAt(index);
+                   sandbox.scheduled().rearm();
                    return HttpReply::json(
                        QJsonObject{{QStringLiteral("success"), true},
                                    {QStringLiteral("message"), QStringLiteral("Mensagem agendada excluída.")}});

@@ -2,6 +2,7 @@
 
 #include "api_util.h"
 #include "sandbox.h"
+#include "sim_desk.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -43,6 +44,19 @@ void advanceStatus(Sandbox &sandbox, qint64 messageId, const QString &token, int
                                                    {QStringLiteral("status"), status}}}});
         advanceStatus(sandbox, messageId, token, step + 1);
     });
+}
+
+// The session of this customer that is still open (active or waiting), if any.
+std::optional<qint64> openSessionOf(const Store &store, qint64 costumerId)
+{
+    for (const qint64 id : store.sessionIds()) {
+        const QJsonObject s = store.session(id);
+        const QString status = s.value(QStringLiteral("status")).toString();
+        if ((status == QLatin1String("active") || status == QLatin1String("hold"))
+            && s.value(QStringLiteral("costumer")).toObject().value(QStringLiteral("id")).toInteger() == costumerId)
+            return id;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -132,6 +146,79 @@ QJsonObject sendOperatorMessage(Sandbox &sandbox, qint64 sessionId, qint64 opera
                       QJsonObject{{QStringLiteral("message"), rendered}});
     advanceStatus(sandbox, id, token, 0);
     return rendered;
+}
+
+QJsonObject sendOperatorText(Sandbox &sandbox, qint64 sessionId, qint64 operatorId, const QString &text,
+                             qint64 quotedId)
+{
+    NewMessage m;
+    m.type = QStringLiteral("text");
+    // Stored as the client echoes it, with the author's name in bold, so a reload reads alike.
+    const auto author = sandbox.store().operatorById(operatorId);
+    const QString name = author ? author->value(QStringLiteral("name")).toString() : QString();
+    m.content = QStringLiteral("<b>%1</b>: %2").arg(name.toHtmlEscaped(), text);
+    m.quotedId = quotedId;
+    return sendOperatorMessage(sandbox, sessionId, operatorId, m);
+}
+
+void transferSession(Sandbox &sandbox, qint64 sessionId, qint64 receiver)
+{
+    Store &store = sandbox.store();
+    QJsonObject &s = store.session(sessionId);
+    const qint64 giver = s.value(QStringLiteral("operator_id")).toInteger();
+    s.insert(QStringLiteral("operator_id"), receiver);
+    s.insert(QStringLiteral("has_new_messages"), true);
+    s.insert(QStringLiteral("updated_at"), Store::now());
+    const QJsonObject payload{{QStringLiteral("session"), store.renderSession(sessionId)}};
+    sandbox.emitEvent(QStringLiteral("user.%1").arg(receiver), QStringLiteral("TransferSessionEvent"), payload);
+    sandbox.emitEvent(QStringLiteral("user.%1").arg(giver), QStringLiteral("NotifySessionWasTransferredEvent"),
+                      payload);
+}
+
+Started startConversation(Sandbox &sandbox, qint64 operatorId, qint64 channelId, const QString &phone)
+{
+    Store &store = sandbox.store();
+    const QJsonObject op = store.operatorById(operatorId).value_or(QJsonObject());
+    const QString company = companyChannel(store);
+    QJsonObject costumer;
+    if (const auto known = desk::costumerByPhone(store, phone)) {
+        costumer = *known;
+        if (const auto open = openSessionOf(store, costumer.value(QStringLiteral("id")).toInteger())) {
+            QJsonObject &session = store.session(*open);
+            const QString status = session.value(QStringLiteral("status")).toString();
+            const qint64 owner = session.value(QStringLiteral("operator_id")).toInteger();
+            if (status == QLatin1String("active") && owner == operatorId)
+                return {*open, 0};
+            if (status == QLatin1String("active"))
+                return {0, *open};
+            // Waiting in a queue: the operator takes the customer out of it.
+            const qint64 departmentId = session.value(QStringLiteral("department_id")).toInteger();
+            session.insert(QStringLiteral("status"), QStringLiteral("active"));
+            session.insert(QStringLiteral("operator_id"), operatorId);
+            session.insert(QStringLiteral("channel_id"), channelId);
+            session.insert(QStringLiteral("updated_at"), Store::now());
+            const QJsonObject rendered = store.renderSession(*open);
+            sandbox.emitEvent(company, QStringLiteral("NewActiveSession"), {{QStringLiteral("session"), rendered}});
+            sandbox.emitEvent(QStringLiteral("department.%1").arg(departmentId),
+                              QStringLiteral("FinishHoldingSessionEvent"), {{QStringLiteral("session"), rendered}});
+            return {*open, 0};
+        }
+    } else {
+        const auto contact = desk::contactByPhone(store, phone);
+        const QString name = contact ? contact->value(QStringLiteral("name")).toString() : QStringLiteral("+") + phone;
+        costumer = desk::newCostumer(store, name, phone);
+    }
+
+    const QJsonArray departments = op.value(QStringLiteral("departments")).toArray();
+    const qint64 departmentId = departments.isEmpty() ? 0 : departments.first().toInteger();
+    const qint64 id = desk::insertSession(store, costumer, departmentId, channelId, operatorId);
+    // A conversation opened by the company starts with an approved template, which the desk
+    // records as a system line.
+    desk::appendText(store, id, QStringLiteral("system"),
+                     QStringLiteral("Atendimento iniciado por %1.").arg(op.value(QStringLiteral("name")).toString()));
+    sandbox.emitEvent(company, QStringLiteral("NewActiveSession"),
+                      {{QStringLiteral("session"), store.renderSession(id)}});
+    return {id, 0};
 }
 
 } // namespace conv

@@ -40,6 +40,24 @@ struct NewMessage
 // Stores a message written by the operator (status "1"), announces it with NewMessageEvent on
 // the company channel and starts its delivery steps. Returns the message as the API renders it.
 QJsonObject sendOperatorMessage(Sandbox &sandbox, qint64 sessionId, qint64 operatorId, const NewMessage &message);
+// A text message of the operator, stored as the client echoes it: the author's name in bold first.
+QJsonObject sendOperatorText(Sandbox &sandbox, qint64 sessionId, qint64 operatorId, const QString &text,
+                             qint64 quotedId = 0);
+
+// Hands the active session to the receiver: TransferSessionEvent to the receiver,
+// NotifySessionWasTransferredEvent to the giver (the session's operator until now).
+void transferSession(Sandbox &sandbox, qint64 sessionId, qint64 receiver);
+
+// The operator opens a conversation with the number (digits only) from the channel: the
+// customer's waiting session is taken out of its queue, or a new session is opened, with their
+// events. A session already active for this operator is answered as it is; one active for
+// another operator is not touched: `busyWith` names it and `session` stays 0.
+struct Started
+{
+    qint64 session = 0;
+    qint64 busyWith = 0;
+};
+Started startConversation(Sandbox &sandbox, qint64 operatorId, qint64 channelId, const QString &phone);
 
 QString companyChannel(const Store &store);
 

@@ -12,7 +12,8 @@ Q_LOGGING_CATEGORY(lcSandbox, "sandbox")
 
 Sandbox::Sandbox(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_http(new HttpServer(this)),
-      m_realtime(new PusherServer(m_options.realtime, this)), m_outside(new OutsideServer(this))
+      m_realtime(new PusherServer(m_options.realtime, this)), m_outside(new OutsideServer(this)),
+      m_scheduled(new ScheduleDelivery(*this))
 {
     m_http->setAuthenticator([this](const QString &token) { return m_store.operatorForToken(token); });
     registerRoutes();
@@ -62,6 +63,7 @@ bool Sandbox::start(QString *error)
     // Last: the fixtures name the addresses the servers got.
     if (!m_store.load(m_options.fixturesDir, error, placeholders()))
         return false;
+    m_scheduled->reload();
     if (m_options.simulateSeconds > 0)
         startSimulation(*this);
     return true;
@@ -119,6 +121,7 @@ bool Sandbox::reset(QString *error, const QString &desk)
     if (!fresh.load(dir, error, placeholders()))
         return false;
     m_store = fresh;
+    m_scheduled->reload(); // the old desk's records never go out
     m_http->clearFaults();
     m_http->closeStreams();
     m_http->clearLog();

@@ -3,6 +3,7 @@
 #include "http_server.h"
 #include "outside_server.h"
 #include "pusher_server.h"
+#include "schedule_delivery.h"
 #include "store.h"
 
 #include <QDir>
@@ -48,6 +49,7 @@ public:
     HttpServer &http() { return *m_http; }
     PusherServer &realtime() { return *m_realtime; }
     OutsideServer &outside() { return *m_outside; }
+    ScheduleDelivery &scheduled() { return *m_scheduled; }
     const Options &options() const { return m_options; }
     quint16 httpPort() const { return m_httpPort; }
     // The base URL clients reach this sandbox at (for the URLs of stored files).
@@ -75,6 +77,7 @@ private:
     HttpServer *m_http;
     PusherServer *m_realtime;
     OutsideServer *m_outside;
+    ScheduleDelivery *m_scheduled;
     quint16 m_httpPort = 0;
     struct LateRealtime
     {
