@@ -162,7 +162,8 @@ bool ScheduleDelivery::deliver(const QJsonObject &record)
     Store &store = m_sandbox.store();
     const qint64 id = record.value(kId).toInteger();
     const auto refuse = [id](const char *why) {
-        qCWarning(lcSchedule) << "scheduled message" << id << "not sent:" << why << "; it stays pending";
+        qCWarning(lcSchedule).noquote()
+            << QStringLiteral("scheduled message %1 not sent (%2); it stays pending").arg(id).arg(QLatin1String(why));
         return false;
     };
     const qint64 author = record.value(QStringLiteral("user_id")).toInteger();
