@@ -75,21 +75,10 @@ ScheduleDelivery::ScheduleDelivery(Sandbox &sandbox) : QObject(&sandbox), m_sand
 
 void ScheduleDelivery::reload()
 {
+    // A desk's own records are a picture of its past and never go out by themselves: the demo's
+    // dates are fixed, and a run that crossed one would see a message its tests do not expect.
+    // Records made or edited through the routes go out at their time.
     m_armed.clear();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QJsonValue &v : m_sandbox.store().schedules()) {
-        const QJsonObject record = v.toObject();
-        if (record.value(kStatus).toString() != kPending)
-            continue;
-        const auto at = dueAt(record, m_sandbox.options().timeZone);
-        if (!at)
-            qCWarning(lcSchedule) << "scheduled message" << record.value(kId).toInteger()
-                                  << "has no readable time; it will not be sent";
-        // A fixture record already due is a picture of a desk whose server sent nothing: left
-        // as it is, so loading a desk never changes its conversations.
-        else if (*at > now)
-            m_armed.insert(record.value(kId).toInteger());
-    }
     rearm();
 }
 
