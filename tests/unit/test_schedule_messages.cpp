@@ -471,7 +471,9 @@ private Q_SLOTS:
         c->loadDataFromMessage(std::nullopt);
         QVERIFY(!c->isDataLoaded());
 
+        account->setSelectedChannelId(QVariant(qint64(987)));
         c->loadDataFromMessage(record(*c, 3));
+        QCOMPARE(account->selectedChannelId().toLongLong(), record(*c, 3).channelId);
         QCOMPARE(c->message(), QStringLiteral("Olá, Marcos! Chegou o modelo que você pediu."));
         QCOMPARE(c->messageField(), c->message());
         // 14:30 UTC is 11:30 in São Paulo.

@@ -244,6 +244,10 @@ void ScheduleMessageController::loadDataFromMessage(const std::optional<Schedule
     m_phoneField = record->costumerToken;
     setContactId(record->contactId.value_or(0));
     setTransferredOperatorId(record->transferredOperatorId.value_or(0));
+    // The form saves the account's chosen channel: an edit starts from the record's own, or
+    // saving would move the message to whichever channel was chosen last.
+    m_registry.find<UserController>()->setSelectedChannelId(record->channelId != 0 ? QVariant(record->channelId)
+                                                                                   : QVariant());
     setIsDataLoaded(true);
 }
 
