@@ -691,6 +691,23 @@ void TestChatController::contactCardsFindTheirContact()
     QVERIFY(m_chat->getContactById(301).name != QStringLiteral("Contato não encontrado"));
     QVERIFY(!m_chat->getContactById(301).name.isEmpty());
 
+    // A choice is sendable only while its contact is listed and nothing is being sent; opening
+    // the picker clears it.
+    QSignalSpy sendable(m_chat, &ChatController::canSendContactChanged);
+    m_chat->setSelectedContactId(301);
+    QVERIFY(m_chat->canSendContact());
+    m_chat->setIsSendingContact(true);
+    QVERIFY(!m_chat->canSendContact());
+    m_chat->setIsSendingContact(false);
+    QList<Contact> others = m_chat->contacts()->items();
+    others.removeIf([](const Contact &c) { return c.id == 301; });
+    m_chat->contacts()->setItems(others);
+    QVERIFY(!m_chat->canSendContact());
+    QVERIFY(sendable.count() >= 4);
+    m_chat->openContactPicker();
+    QCOMPARE(m_chat->selectedContactId(), 0);
+    QTRY_COMPARE(m_chat->getContactById(301).id, 301); // the book loaded again
+
     m_chat->clearForSignOut();
     QCOMPARE(m_chat->contacts()->size(), 0);
     QVERIFY(m_sandbox.delay(QString(Routes::filterContacts), 300));

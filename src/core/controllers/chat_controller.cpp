@@ -80,6 +80,23 @@ ChatController::ChatController(ServiceRegistry &registry, QObject *parent)
       m_templates(new TemplateList(this)), m_operators(new OperatorList(this)), m_contacts(new ContactList(this))
 {
     connect(registry.find<ApiClient>(), &ApiClient::uploadProgress, this, &ChatController::uploadProgress);
+    connect(this, &ChatController::selectedContactIdChanged, this, &ChatController::canSendContactChanged);
+    connect(this, &ChatController::isSendingContactChanged, this, &ChatController::canSendContactChanged);
+    connect(m_contacts, &ObservableListBase::changed, this, &ChatController::canSendContactChanged);
+}
+
+bool ChatController::canSendContact() const
+{
+    if (m_selectedContactId == 0 || m_isSendingContact)
+        return false;
+    return std::any_of(m_contacts->begin(), m_contacts->end(),
+                       [this](const Contact &c) { return c.id == m_selectedContactId; });
+}
+
+void ChatController::openContactPicker()
+{
+    setSelectedContactId(0);
+    refreshContacts();
 }
 
 void ChatController::setSession(QSharedPointer<Session> session)

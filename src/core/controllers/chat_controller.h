@@ -38,6 +38,7 @@ class ChatController : public QObject, public Service
     Q_PROPERTY(
         qint64 selectedContactId READ selectedContactId WRITE setSelectedContactId NOTIFY selectedContactIdChanged)
     Q_PROPERTY(bool isSendingContact READ isSendingContact WRITE setIsSendingContact NOTIFY isSendingContactChanged)
+    Q_PROPERTY(bool canSendContact READ canSendContact NOTIFY canSendContactChanged)
     Q_PROPERTY(bool chatLoaded READ chatLoaded WRITE setChatLoaded NOTIFY chatLoadedChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
@@ -90,6 +91,11 @@ public:
     qint64 selectedContactId() const { return m_selectedContactId; }
     void setSelectedContactId(qint64 id);
     bool isSendingContact() const { return m_isSendingContact; }
+    // A contact is chosen, is still in the address book, and none is being sent.
+    bool canSendContact() const;
+    // The contact picker opens: nothing chosen (a choice made in another conversation must not
+    // be sent here), and the address book loaded again.
+    Q_INVOKABLE void openContactPicker();
     void setIsSendingContact(bool value);
     bool chatLoaded() const { return m_chatLoaded; }
     void setChatLoaded(bool value);
@@ -208,6 +214,7 @@ Q_SIGNALS:
     void sessionChanged();
     void selectedContactIdChanged();
     void isSendingContactChanged();
+    void canSendContactChanged();
     void chatLoadedChanged();
     void isLoadingChanged();
     void fetchingSessionIdChanged();
