@@ -18,7 +18,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (accessible_tree, centre_of, click, fail, find_accessible, finish, in_private_session,  # noqa: E402
-                     is_showing, start_client, start_sandbox, start_xvfb, type_login, unlock_keyring, wait_for, xdotool)
+                     is_showing, log_in_and_open, start_desk, unlock_keyring, wait_for, xdotool)
 
 SESSION_ID = 101
 CUSTOMER = "Maria Oliveira"
@@ -47,22 +47,8 @@ def run(bin_dir):
     processes = []
     try:
         unlock_keyring()
-        xvfb, display = start_xvfb(1280, 800)
-        processes.append(xvfb)
-        sandbox, base_url, realtime_port = start_sandbox(bin_dir, os.path.join(work, "sandbox"))
-        processes.append(sandbox)
-        client = start_client(bin_dir, work, display, base_url, realtime_port)
-        processes.append(client)
-
-        def shown():
-            return "; the window shows: " + repr(accessible_tree())[:3000]
-
-        wait_for("the login card", lambda: find_accessible("text", "E-mail"), 30, shown)
-        type_login(display)
-
-        click(display, wait_for("the active tab", lambda: find_accessible("push button", "Sessões Ativas"), 30, shown))
-        time.sleep(0.5)
-        click(display, wait_for("the session row", lambda: find_accessible("push button", CUSTOMER), 15, shown))
+        display, base_url, shown = start_desk(bin_dir, work, processes)
+        log_in_and_open(display, CUSTOMER, shown)
 
         field = wait_for("the composer", lambda: find_accessible("text", FIELD), 30, shown)
         click(display, field)

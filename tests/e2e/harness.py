@@ -105,6 +105,29 @@ def start_client(bin_dir, work, display, base_url, realtime_port, environment=No
                             stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "client.log"), "a"))
 
 
+def start_desk(bin_dir, work, processes, width=1280, height=800):
+    """Xvfb, a sandbox and the client, appended to processes; (display, base_url, shown), shown
+    giving what the window holds for a failure's message."""
+    xvfb, display = start_xvfb(width, height)
+    processes.append(xvfb)
+    sandbox, base_url, realtime_port = start_sandbox(bin_dir, os.path.join(work, "sandbox"))
+    processes.append(sandbox)
+    processes.append(start_client(bin_dir, work, display, base_url, realtime_port))
+
+    def shown():
+        return "; the window shows: " + repr(accessible_tree())[:3000]
+    return display, base_url, shown
+
+
+def log_in_and_open(display, customer, shown):
+    """Logs in by typing and opens the customer's conversation from the active tab."""
+    wait_for("the login card", lambda: find_accessible("text", "E-mail"), 30, shown)
+    type_login(display)
+    click(display, wait_for("the active tab", lambda: find_accessible("push button", "Sessões Ativas"), 30, shown))
+    time.sleep(0.5)
+    click(display, wait_for("the session row", lambda: find_accessible("push button", customer), 15, shown))
+
+
 def _atspi():
     import gi
     gi.require_version("Atspi", "2.0")

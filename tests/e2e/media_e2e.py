@@ -18,9 +18,9 @@ import urllib.request
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (accessible_nodes, accessible_tree, click, fail, find_accessible, finish, in_private_session,  # noqa: E402
-                     is_showing, sandbox_login, start_client, start_sandbox, start_xvfb, type_login,
-                     unlock_keyring, wait_for, wait_still, xdotool)
+from harness import (accessible_nodes, accessible_tree, click, fail, finish, in_private_session,  # noqa: E402
+                     is_showing, log_in_and_open, sandbox_login, start_desk, unlock_keyring, wait_for, wait_still,
+                     xdotool)
 
 SESSION_ID = 101
 CUSTOMER = "Maria Oliveira"
@@ -102,21 +102,8 @@ def run(bin_dir):
         with open(os.path.join(files, "contrato.pdf"), "wb") as out:
             out.write(document)
 
-        xvfb, display = start_xvfb(1280, 800)
-        processes.append(xvfb)
-        sandbox, base_url, realtime_port = start_sandbox(bin_dir, os.path.join(work, "sandbox"))
-        processes.append(sandbox)
-        client = start_client(bin_dir, work, display, base_url, realtime_port)
-        processes.append(client)
-
-        def shown():
-            return "; the window shows: " + repr(accessible_tree())[:3000]
-
-        wait_for("the login card", lambda: find_accessible("text", "E-mail"), 30, shown)
-        type_login(display)
-        click(display, wait_for("the active tab", lambda: find_accessible("push button", "Sessões Ativas"), 30, shown))
-        time.sleep(0.5)
-        click(display, wait_for("the session row", lambda: find_accessible("push button", CUSTOMER), 15, shown))
+        display, base_url, shown = start_desk(bin_dir, work, processes)
+        log_in_and_open(display, CUSTOMER, shown)
 
         click(display, wait_still("the paper clip", showing("push button", "Anexar"), 30, shown))
         click(display, wait_still("the image entry", showing("list item", "Imagem"), 10, shown))
