@@ -50,14 +50,22 @@ Item {
             openSheet("attach_image")
             FilePicker.answerNext(images)
             click("Selecionar imagens")
-            verify(Sandbox.delay("/app/attach/image", 1500, 2))
+            // Long enough that both uploads are complete and unanswered together, even on a busy
+            // machine where the second starts well after the first.
+            verify(Sandbox.delay("/app/attach/image", 6000, 2))
             click("Enviar 2")
             // While the server has not answered, each bubble shows its picture fully sent.
+            // Now and then (1 run in 5) the list is not at its newest row right after the send,
+            // so the bubbles have no delegates yet; this case looks at their progress only.
             waitFor(function() {
+                named("chatMessageList").positionViewAtEnd()
                 const bars = itemsWhere(window.contentItem, function(i) {
                     return i.objectName === "imageUploadProgress" && i.visible })
                 return bars.length === 2 && bars.every(function(b) { return b.value === b.to && b.to > 30000 })
-            }, "the uploads' progress")
+            }, "the uploads' progress", 10000, function() {
+                return JSON.stringify(itemsWhere(window.contentItem, function(i) {
+                    return i.objectName === "imageUploadProgress" }).map(function(b) { return [b.visible, b.value, b.to] }))
+            })
             waitFor(function() { return Navigator.overlayCount === 0 }, "the image sheet closes")
             const sentImages = confirmed("image", 2).filter(function(c) { return images.indexOf(c.localPath) >= 0 })
             compare(sentImages.length, 2)
