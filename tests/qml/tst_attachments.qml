@@ -21,6 +21,7 @@ Item {
     SignalSpy { id: bars; target: Shell; signalName: "messageBarRequested" }
     SignalSpy { id: opened; target: Navigator; signalName: "overlayOpened" }
     SignalSpy { id: progress; target: Chat; signalName: "uploadProgress" }
+    SignalSpy { id: picking; target: FilePicker; signalName: "pickingChanged" }
 
     // The window's part: each sheet the navigator opens is made and shown, and goes with its overlay.
     property var shown: ({})
@@ -83,8 +84,11 @@ Item {
         }
         function pick(sheet, button, paths) {
             FilePicker.answerNext(paths)
+            waitForItemPolished(sheet.contentItem)
+            picking.clear()
             mouseClick(findChild(sheet.contentItem, button))
-            tryCompare(FilePicker, "picking", false)
+            tryCompare(picking, "count", 2) // the button was hit: the dialog opened and answered
+            verify(!FilePicker.picking)
         }
         function lastBar() { return bars.signalArguments[bars.count - 1] }
 
@@ -104,6 +108,12 @@ Item {
             progress.clear()
         }
         function cleanup() {
+            // A click that missed its target may have opened a real dialog; cancel it so the
+            // next case starts clean, and fail this one where it happened.
+            const strayDialog = FilePicker.picking
+            if (strayDialog)
+                FilePicker.deliver([])
+            verify(!strayDialog, "a file dialog was left open")
             Navigator.closeAllOverlays()
             tryCompare(root, "closing", 0) // no modal layer left over the next test
         }
@@ -148,6 +158,9 @@ Item {
             for (let left = sheet.paths.length; left > 0; --left) {
                 const grid = findChild(sheet.contentItem, "imageGrid")
                 tryVerify(function() { return grid.count === left && grid.itemAtIndex(0) !== null })
+                // The sheet grows when the grid appears: click only once the layout has placed it.
+                waitForItemPolished(sheet.contentItem)
+                waitForItemPolished(grid)
                 mouseClick(findChild(grid.itemAtIndex(0), "removeImage"))
                 tryCompare(sheet.paths, "length", left - 1)
             }
