@@ -37,7 +37,16 @@ Window {
         "audioAttach": "widgets/chat/attach/AudioAttach.qml",
         "documentSelector": "widgets/chat/attach/DocumentSelector.qml",
         "imageSelector": "widgets/chat/attach/ImageSelector.qml",
-        "cameraWidget": "widgets/chat/attach/CameraWidget.qml"
+        "cameraWidget": "widgets/chat/attach/CameraWidget.qml",
+        "contactSelector": "widgets/chat/pickers/ContactSelector.qml",
+        "locationSelector": "widgets/chat/pickers/LocationSelector.qml",
+        "messageTemplatesSelector": "widgets/chat/pickers/MessageTemplatesSelector.qml",
+        "scheduledMessages": "widgets/schedule_messages/ScheduledMessagesModalWidget.qml",
+        "scheduledMessagesByCostumer": "widgets/schedule_messages/ScheduledMessagesByCostumerModal.qml",
+        "scheduleNewMessage": "widgets/schedule_messages/ScheduleNewMessageModal.qml",
+        "scheduleNewMessageForSession": "widgets/schedule_messages/ScheduleNewMessageForSessionModal.qml",
+        "deleteScheduledMessage": "widgets/schedule_messages/DeleteScheduleMessageDialogWidget.qml",
+        "dateTimePicker": "widgets/schedule_messages/DateTimePicker.qml"
     })
     readonly property var pageSources: ({
         [Navigator.loginRoute]: "pages/LoginPage.qml",

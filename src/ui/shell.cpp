@@ -8,6 +8,7 @@
 #include "controllers/run_detached.h"
 #include "controllers/tags_controller.h"
 #include "controllers/user_controller.h"
+#include "utils/helpers.h"
 
 #include <QLoggingCategory>
 
@@ -44,6 +45,13 @@ Shell::Shell(QObject *parent) : QObject(parent)
 void Shell::showMessageBar(const QString &text, const QString &color, int durationMs, const QString &title)
 {
     Q_EMIT messageBarRequested(text, color, durationMs, title);
+}
+
+QString Shell::formatDateTime(const QDateTime &at)
+{
+    if (!at.isValid())
+        return QString();
+    return Helpers::formatDateTime(at.toLocalTime().toString(Qt::ISODate));
 }
 
 void Shell::quit()

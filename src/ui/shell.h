@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -24,6 +25,8 @@ public:
     // A title, when given, leads the text in bold.
     Q_INVOKABLE void showMessageBar(const QString &text, const QString &color = QString(), int durationMs = 0,
                                     const QString &title = QString());
+    // A moment as the lists show it: "HH:mm" today, "dd/MM HH:mm" on another day.
+    Q_INVOKABLE static QString formatDateTime(const QDateTime &at);
     // Ends the client (the window closes without asking).
     Q_INVOKABLE void quit();
     // The account logout of the panel's menu, without waiting; a failure is logged.

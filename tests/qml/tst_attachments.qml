@@ -125,7 +125,7 @@ Item {
             const menu = sheetNamed("attachmentMenu")
             tryCompare(menu, "opened", true)
             compare(opened.signalArguments[0][3].sessionId, 101)
-            compare(menu.entries.map(function(e) { return e.label }), ["Áudio", "Documento", "Imagem", "Câmera"])
+            compare(menu.entries.map(function(e) { return e.label }), ["Áudio", "Localização", "Contato", "Documento", "Imagem", "Modelos de mensagem", "Câmera"])
             mouseClick(findChild(menu.contentItem, "attach_document"))
             tryVerify(function() { return sheetNamed("documentSelector") !== null }, 3000)
             compare(sheetNamed("documentSelector").sessionId, 101)

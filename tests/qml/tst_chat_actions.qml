@@ -98,13 +98,13 @@ Item {
         function test_menuEntries_data() {
             return [
                 { tag: "active, in a department", fields: { "department_id": 2 }, waiting: false,
-                  entries: ["add", "divider", "pin", "close_conversation", "tags", "pause", "transfer", "finalize"] },
+                  entries: ["add", "divider", "pin", "close_conversation", "tags", "schedule", "pause", "transfer", "finalize"] },
                 { tag: "pinned", fields: { "department_id": 2, "is_fixed": true }, waiting: false,
-                  entries: ["add", "divider", "unpin", "close_conversation", "tags", "pause", "transfer", "finalize"] },
+                  entries: ["add", "divider", "unpin", "close_conversation", "tags", "schedule", "pause", "transfer", "finalize"] },
                 { tag: "no department: no pause", fields: { "department_id": 0 }, waiting: false,
-                  entries: ["add", "divider", "pin", "close_conversation", "tags", "transfer", "finalize"] },
+                  entries: ["add", "divider", "pin", "close_conversation", "tags", "schedule", "transfer", "finalize"] },
                 { tag: "in the address book", fields: { "department_id": 2, "isContact": true }, waiting: false,
-                  entries: ["contact", "divider", "pin", "close_conversation", "tags", "pause", "transfer", "finalize"] },
+                  entries: ["contact", "divider", "pin", "close_conversation", "tags", "schedule", "pause", "transfer", "finalize"] },
                 { tag: "waiting", fields: { "department_id": 2, "status": "hold" }, waiting: true,
                   entries: ["add", "divider", "close_conversation", "tags", "finalize"] }
             ]
@@ -148,7 +148,8 @@ Item {
                 { tag: "Pausar", value: "pause", overlay: "putOnHold" },
                 { tag: "Finalizar", value: "finalize", overlay: "finishChat" },
                 { tag: "Adicionar à agenda", value: "add", overlay: "addAsContact" },
-                { tag: "Tags", value: "tags", overlay: "tags" }
+                { tag: "Tags", value: "tags", overlay: "tags" },
+                { tag: "Mensagens Agendadas", value: "schedule", overlay: "scheduledMessagesByCostumer" }
             ]
         }
 
@@ -162,7 +163,7 @@ Item {
             mouseClick(menuEntry(menu, data.value))
             tryCompare(overlaysOpened, "count", 1)
             compare(overlaysOpened.signalArguments[0][2], data.overlay)
-            if (data.value !== "add")
+            if (data.value !== "add" && data.value !== "schedule")
                 compare(overlaysOpened.signalArguments[0][3].session, session)
             Navigator.closeAllOverlays()
         }

@@ -623,11 +623,16 @@ void TestChatController::sessionActionWithoutBooleanSuccessFails()
 
 void TestChatController::templatesAndLists()
 {
+    // Template searches have their own busy flag: the conversation's stays untouched.
     QList<bool> loading;
-    connect(m_chat, &ChatController::isLoadingChanged, this, [&] { loading << m_chat->isLoading(); });
+    int conversationLoading = 0;
+    connect(m_chat, &ChatController::isLoadingTemplatesChanged, this,
+            [&] { loading << m_chat->isLoadingTemplates(); });
+    connect(m_chat, &ChatController::isLoadingChanged, this, [&] { ++conversationLoading; });
     testsupport::await(m_chat->getModelMessages(QString()));
     QVERIFY(!m_chat->messageTemplates()->isEmpty());
     QCOMPARE(loading, (QList<bool>{true, false}));
+    QCOMPARE(conversationLoading, 0);
     const QJsonObject request = requestsTo(QStringLiteral("/app/operator/message-templates")).last();
     QCOMPARE(request.value(QStringLiteral("body")).toString(), QStringLiteral("{\"search\":null}"));
     QStringList names;
@@ -638,7 +643,19 @@ void TestChatController::templatesAndLists()
     QVERIFY(m_sandbox.fault(QStringLiteral("/app/operator/message-templates"), 500));
     const QString error = zarviMessage([&] { testsupport::await(m_chat->getModelMessages(QStringLiteral("x"))); });
     QVERIFY2(error.startsWith(QStringLiteral("Erro ao buscar templates: {")), qPrintable(error));
-    QCOMPARE(m_chat->isLoading(), false);
+    QCOMPARE(m_chat->isLoadingTemplates(), false);
+    QVERIFY(!m_chat->messageTemplates()->isEmpty()); // a failed search leaves the list
+
+    // Overlapping searches: the slow first answer does not replace the newer one's, and the
+    // list is busy until both have ended.
+    const int all = m_chat->messageTemplates()->count();
+    QVERIFY(m_sandbox.delay(QStringLiteral("/app/operator/message-templates"), 600, 1));
+    m_chat->loadTemplates(QString());
+    m_chat->loadTemplates(QStringLiteral("zzz-nada"));
+    QTRY_VERIFY(requestsTo(QStringLiteral("/app/operator/message-templates")).count() >= 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_chat->isLoadingTemplates(), false, 5000);
+    QVERIFY(all > 0);
+    QCOMPARE(m_chat->messageTemplates()->count(), 0);
 
     testsupport::await(m_chat->getOperators());
     QVERIFY(!m_chat->operators()->isEmpty());

@@ -85,20 +85,6 @@ ChatController::ChatController(ServiceRegistry &registry, QObject *parent)
     connect(m_contacts, &ObservableListBase::changed, this, &ChatController::canSendContactChanged);
 }
 
-bool ChatController::canSendContact() const
-{
-    if (m_selectedContactId == 0 || m_isSendingContact)
-        return false;
-    return std::any_of(m_contacts->begin(), m_contacts->end(),
-                       [this](const Contact &c) { return c.id == m_selectedContactId; });
-}
-
-void ChatController::openContactPicker()
-{
-    setSelectedContactId(0);
-    refreshContacts();
-}
-
 void ChatController::setSession(QSharedPointer<Session> session)
 {
     const qint64 before = openId();
@@ -138,6 +124,7 @@ void ChatController::clearForSignOut()
 {
     ++m_fetchGeneration; // an answer still on its way is dropped
     ++m_contactsGeneration;
+    ++m_templatesGeneration;
     setSession(getNullSession());
     m_asideReplies.clear();
     m_drafts.clear();
@@ -180,22 +167,6 @@ void ChatController::openSession(Session *session)
         return;
     }
     setSession(shared);
-}
-
-void ChatController::setSelectedContactId(qint64 id)
-{
-    if (m_selectedContactId == id)
-        return;
-    m_selectedContactId = id;
-    Q_EMIT selectedContactIdChanged();
-}
-
-void ChatController::setIsSendingContact(bool value)
-{
-    if (m_isSendingContact == value)
-        return;
-    m_isSendingContact = value;
-    Q_EMIT isSendingContactChanged();
 }
 
 void ChatController::setChatLoaded(bool value)
@@ -286,20 +257,6 @@ QCoro::Task<QSharedPointer<Session>> ChatController::getChat(qint64 sessionId)
         }
     }
     co_return QSharedPointer<Session>(m_session);
-}
-
-QCoro::Task<void> ChatController::loadContacts()
-{
-    const quint64 generation = m_contactsGeneration;
-    UserProvider provider(*m_registry.find<ApiClient>());
-    QList<Contact> contacts = co_await provider.filterContacts(QString());
-    if (generation == m_contactsGeneration)
-        m_contacts->setItems(std::move(contacts));
-}
-
-void ChatController::refreshContacts()
-{
-    runDetached(this, loadContacts(), FailureLog(lcChat(), QStringLiteral("Erro ao buscar contatos: ")));
 }
 
 void ChatController::loadChat(qint64 sessionId)
@@ -607,19 +564,6 @@ void ChatController::onTextChanged(const QString &text)
     Q_EMIT hasTextChanged();
 }
 
-Contact ChatController::getContactById(qint64 id) const
-{
-    for (const Contact &c : *m_contacts)
-        if (c.id == id)
-            return c;
-    Contact placeholder;
-    placeholder.id = 0;
-    placeholder.name = QStringLiteral("Contato não encontrado");
-    placeholder.phoneNumber = QStringLiteral("Número não disponível");
-    placeholder.token = QStringLiteral("Número não disponível");
-    return placeholder;
-}
-
 QCoro::Task<void> ChatController::getOperators()
 {
     m_operators->setItems(co_await m_provider.fetchOperators());
@@ -628,24 +572,6 @@ QCoro::Task<void> ChatController::getOperators()
 QCoro::Task<void> ChatController::getOperatorsManager()
 {
     m_operators->setItems(co_await m_provider.fetchOperatorsManager());
-}
-
-QCoro::Task<QList<Location>> ChatController::getLocations()
-{
-    co_return co_await m_provider.fetchLocations();
-}
-
-QCoro::Task<void> ChatController::getModelMessages(QString search)
-{
-    setIsLoading(true);
-    try {
-        QList<QSharedPointer<TemplateMessage>> templates = co_await m_provider.getMessageTemplates(search);
-        m_templates->setItems(std::move(templates));
-    } catch (...) {
-        setIsLoading(false);
-        throw;
-    }
-    setIsLoading(false);
 }
 
 QCoro::Task<bool> ChatController::transferChat(qint64 sessionId, qint64 operatorId)

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSharedPointer>
+#include <memory>
 #include <optional>
 
 class ActiveSessionsController;
@@ -51,6 +52,8 @@ class ChatController : public QObject, public Service
     Q_PROPERTY(bool isActing READ isActing NOTIFY isActingChanged)
     Q_PROPERTY(bool isAddingContact READ isAddingContact NOTIFY isAddingContactChanged)
     Q_PROPERTY(bool isLoadingOperators READ isLoadingOperators NOTIFY isLoadingOperatorsChanged)
+    Q_PROPERTY(bool isLoadingTemplates READ isLoadingTemplates NOTIFY isLoadingTemplatesChanged)
+    Q_PROPERTY(bool isLoadingContacts READ isLoadingContacts NOTIFY isLoadingContactsChanged)
 
 public:
     // Shown (with a retry) when the open session could not be fetched.
@@ -174,6 +177,7 @@ public:
     // no filter. An answer that arrives after a sign-out is dropped.
     QCoro::Task<void> loadContacts();
     Q_INVOKABLE void refreshContacts();
+    bool isLoadingContacts() const { return m_contactLoads > 0; }
     Contact getContactById(qint64 id) const;
     Q_INVOKABLE QVariant contactById(qint64 id) const { return QVariant::fromValue(getContactById(id)); }
 
@@ -181,8 +185,24 @@ public:
     QCoro::Task<void> getOperators();
     QCoro::Task<void> getOperatorsManager();
     QCoro::Task<QList<Location>> getLocations();
-    // "Erro ao buscar templates: " + body when the status is not 200.
+    // "Erro ao buscar templates: " + body when the status is not 200. Holds isLoadingTemplates
+    // (not isLoading: the conversation stays on screen); the newest search's answer wins.
     QCoro::Task<void> getModelMessages(QString search);
+    bool isLoadingTemplates() const { return m_templateLoads > 0; }
+
+    // --- the pickers' forms for screens
+    // Sends the chosen contact (selectedContactId) unless canSendContact is false; holds
+    // isSendingContact meanwhile and ends in contactSendFinished.
+    Q_INVOKABLE void startSendContact(qint64 sessionId);
+    // Starts a fetch of the saved places and returns its ticket; locationsLoaded answers it.
+    Q_INVOKABLE int loadLocations();
+    Q_INVOKABLE void startSendLocation(qint64 sessionId, qint64 locationId);
+    // Starts getModelMessages; a failure is logged and leaves the list.
+    Q_INVOKABLE void loadTemplates(const QString &search);
+    // The template search field: the search runs once typing has paused (the account's debounce).
+    Q_INVOKABLE void searchTemplatesDebounced(const QString &search);
+    // A template's text with "{NOME}" as the open customer's name ("Cliente" with none open).
+    Q_INVOKABLE QString fillTemplate(const QString &text) const;
 
     // --- session actions: false when the server said no ("success" false); throw when the
     // answer has no boolean "success".
@@ -235,6 +255,12 @@ Q_SIGNALS:
     void isActingChanged();
     void isAddingContactChanged();
     void isLoadingOperatorsChanged();
+    void isLoadingTemplatesChanged();
+    void isLoadingContactsChanged();
+    // The pickers' outcomes: error is empty when it went through.
+    void contactSendFinished(const QString &error);
+    void locationSendFinished(const QString &error);
+    void locationsLoaded(int ticket, const QVariantList &locations, const QString &error);
     // A transfer, hold or end started by a dialog has its answer; message is what to show.
     void sessionActionFinished(qint64 sessionId, bool succeeded, const QString &message, int durationMs);
     void contactAddFinished(bool succeeded, const QString &message);
@@ -244,6 +270,9 @@ Q_SIGNALS:
 
 private:
     void setIsLoading(bool value);
+    void countTemplateLoad(int delta);
+    void countContactLoad(int delta);
+    QCoro::Task<void> collectLocations(std::shared_ptr<QVariantList> into);
     void setLoadError(const QString &text);
     void setReplyMessage(QSharedPointer<Message> message);
     void runFileSend(QCoro::Task<void> send, const QString &filePath, const QString &logPrefix);
@@ -281,6 +310,10 @@ private:
     OperatorList *m_operators;
     ContactList *m_contacts;
     quint64 m_contactsGeneration = 0;
+    quint64 m_templatesGeneration = 0;
+    int m_templateLoads = 0;
+    int m_contactLoads = 0;
+    int m_locationTickets = 0;
     QSharedPointer<Message> m_replyMessage;
     QString m_loadError;
     qint64 m_selectedContactId = 0;

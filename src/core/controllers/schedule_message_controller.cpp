@@ -1,6 +1,7 @@
 #include "controllers/schedule_message_controller.h"
 
 #include "app/log_categories.h"
+#include "app/navigator.h"
 #include "app/zarvi_error.h"
 #include "controllers/chat_controller.h"
 #include "controllers/run_detached.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -64,12 +66,16 @@ const QString ScheduleMessageController::updateFailedMessage = QStringLiteral("N
 const QString ScheduleMessageController::pastTimeMessage =
     QStringLiteral("A data e hora escolhidas já passaram. Escolha um horário futuro.");
 const QString ScheduleMessageController::deletedMessage = QStringLiteral("Mensagem agendada excluída com sucesso.");
+const QString ScheduleMessageController::deleteFailedMessage =
+    QStringLiteral("Não foi possível excluir a mensagem agendada.");
 const QString ScheduleMessageController::noTransferText = QStringLiteral("Não Transferir");
 
 ScheduleMessageController::ScheduleMessageController(ServiceRegistry &registry, QObject *parent)
     : QObject(parent), m_registry(registry), m_provider(*registry.find<ApiClient>()),
       m_scheduledMessages(new ScheduleMessageList(this)), m_channels(new ObservableList<Channel>(this))
 {
+    connect(this, &ScheduleMessageController::transferredOperatorIdChanged, this,
+            &ScheduleMessageController::transferTargetNameChanged);
 }
 
 void ScheduleMessageController::onInit()
@@ -78,6 +84,11 @@ void ScheduleMessageController::onInit()
     // The account's channels may arrive (or change) after this start.
     connect(&m_registry.find<UserController>()->channels(), &ObservableListBase::changed, this,
             &ScheduleMessageController::fetchChannels);
+    if (m_registry.has<ChatController>())
+        connect(m_registry.find<ChatController>()->operators(), &ObservableListBase::changed, this,
+                &ScheduleMessageController::transferTargetNameChanged);
+    connect(m_registry.find<UserController>(), &UserController::userChanged, this,
+            &ScheduleMessageController::transferTargetNameChanged);
     runDetached(this, getOperators(), FailureLog(lcSchedule(), QStringLiteral("Erro ao buscar operadores: ")));
 }
 
@@ -342,6 +353,105 @@ QJsonObject ScheduleMessageController::sessionFormMap() const
     const qint64 sessionId = session ? session->id() : 0;
     const QString token = session && session->costumer() ? session->costumer()->token() : QString();
     return formMap(idOrNull(sessionId), token, QJsonValue(QJsonValue::Null));
+}
+
+void ScheduleMessageController::loadAllScheduled()
+{
+    runDetached(this, getOperators(), FailureLog(lcSchedule(), QStringLiteral("Erro ao buscar operadores: ")));
+    runDetached(this, fetchScheduledMessages(), FailureLog::alreadyLogged());
+}
+
+void ScheduleMessageController::loadScheduledFor(const QString &costumerToken)
+{
+    runDetached(this, fetchScheduledMessagesByCostumer(costumerToken), FailureLog::alreadyLogged());
+}
+
+void ScheduleMessageController::startSave(bool forSession, const QVariant &record, int formId)
+{
+    if (m_isSaving)
+        return;
+    if (!isFormComplete()) {
+        Q_EMIT saveFinished(false, formIncompleteMessage);
+        return;
+    }
+    std::optional<ScheduleMessage> edited;
+    if (record.canConvert<ScheduleMessage>())
+        edited = record.value<ScheduleMessage>();
+    const QJsonObject form = forSession ? sessionFormMap() : generalFormMap();
+    const QString token = form.value(QStringLiteral("costumer_token")).toString();
+    auto failure = std::make_shared<std::optional<QString>>();
+    setSaving(true);
+    runDetached(
+        this, save(forSession, edited, form), FailureLog::alreadyLogged(),
+        [failure](const std::exception &error) { *failure = QString::fromUtf8(error.what()); },
+        [this, failure, editing = edited.has_value(), forSession, token, formId] {
+            setSaving(false);
+            if (failure->has_value()) {
+                // A time gone by is the operator's to mend; anything else is the server's.
+                const QString message = **failure == pastTimeMessage ? pastTimeMessage
+                    : editing                                        ? updateFailedMessage
+                                                                     : createFailedMessage;
+                Q_EMIT saveFinished(false, message);
+                return;
+            }
+            closeOverlay(formId);
+            Q_EMIT saveFinished(true, editing ? updatedMessage : createdMessage);
+            if (forSession)
+                loadScheduledFor(token);
+            else
+                loadAllScheduled();
+            clearForm();
+        });
+}
+
+QCoro::Task<void> ScheduleMessageController::save(bool forSession, std::optional<ScheduleMessage> record,
+                                                   QJsonObject form)
+{
+    if (!record)
+        co_await createScheduledMessage(form);
+    else if (forSession)
+        co_await apiUpdateScheduledMessage(record->id, form);
+    else
+        co_await updateScheduledMessage(record->id, form);
+}
+
+void ScheduleMessageController::startDelete(qint64 id, int alertId)
+{
+    if (m_isDeleting)
+        return;
+    setDeleting(true);
+    auto failed = std::make_shared<bool>(false);
+    runDetached(
+        this, deleteScheduledMessage(id), FailureLog::alreadyLogged(),
+        [failed](const std::exception &) { *failed = true; },
+        [this, failed, alertId] {
+            setDeleting(false);
+            if (!*failed)
+                closeOverlay(alertId);
+            Q_EMIT deleteFinished(!*failed, *failed ? deleteFailedMessage : deletedMessage);
+        });
+}
+
+void ScheduleMessageController::closeOverlay(int id)
+{
+    if (id >= 0 && m_registry.has<Navigator>())
+        m_registry.find<Navigator>()->closeOverlay(id);
+}
+
+void ScheduleMessageController::setSaving(bool value)
+{
+    if (m_isSaving == value)
+        return;
+    m_isSaving = value;
+    Q_EMIT isSavingChanged();
+}
+
+void ScheduleMessageController::setDeleting(bool value)
+{
+    if (m_isDeleting == value)
+        return;
+    m_isDeleting = value;
+    Q_EMIT isDeletingChanged();
 }
 
 void ScheduleMessageController::countBusy(int delta)

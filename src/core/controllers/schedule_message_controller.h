@@ -36,6 +36,9 @@ class ScheduleMessageController : public QObject, public Service
                    transferredOperatorIdChanged)
     Q_PROPERTY(bool isDataLoaded READ isDataLoaded WRITE setIsDataLoaded NOTIFY isDataLoadedChanged)
     Q_PROPERTY(ObservableListBase *channels READ channelsModel CONSTANT)
+    Q_PROPERTY(QString transferTargetName READ transferTargetName NOTIFY transferTargetNameChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(bool isDeleting READ isDeleting NOTIFY isDeletingChanged)
     // The form's input fields: the screen reads them when it is built and writes them as the
     // operator types; nobody watches them.
     Q_PROPERTY(QString messageField MEMBER m_messageField)
@@ -54,6 +57,7 @@ public:
     static const QString updateFailedMessage;   // "Não foi possível atualizar a mensagem."
     static const QString pastTimeMessage;       // a time gone by the moment of saving
     static const QString deletedMessage;        // "Mensagem agendada excluída com sucesso."
+    static const QString deleteFailedMessage;   // a deletion the server refused
     static const QString noTransferText;        // "Não Transferir"
 
     // Finds the ApiClient; the account and conversation controllers are looked up when used.
@@ -100,11 +104,25 @@ public:
     Q_INVOKABLE bool isFormComplete() const;
     // What the transfer box reads: the name of the known operator with transferredOperatorId,
     // otherwise noTransferText.
-    Q_INVOKABLE QString transferTargetName() const;
+    QString transferTargetName() const;
     // The maps the forms send. The general form: no session, the customer typed or picked;
     // the conversation form: the open session and its customer, never a contact.
     Q_INVOKABLE QJsonObject generalFormMap() const;
     Q_INVOKABLE QJsonObject sessionFormMap() const;
+
+    // --- the screens' forms (failures are logged, never passed on)
+    // The list of all messages: the operators asked for (not awaited), then the messages.
+    Q_INVOKABLE void loadAllScheduled();
+    Q_INVOKABLE void loadScheduledFor(const QString &costumerToken);
+    // Saves the form: the conversation form (forSession) or the general one, creating a message
+    // or editing `record` (a ScheduleMessage, or nothing). An incomplete form is refused before
+    // any call. On success the form (overlay formId) closes, the matching list is fetched again
+    // and the form is cleared; saveFinished tells the outcome either way.
+    Q_INVOKABLE void startSave(bool forSession, const QVariant &record, int formId);
+    // Deletes the record; on success the alert (overlay alertId) closes. deleteFinished tells.
+    Q_INVOKABLE void startDelete(qint64 id, int alertId);
+    bool isSaving() const { return m_isSaving; }
+    bool isDeleting() const { return m_isDeleting; }
 
     // --- state
     ScheduleMessageList *scheduledMessages() const { return m_scheduledMessages; }
@@ -141,6 +159,12 @@ Q_SIGNALS:
     void contactIdChanged();
     void transferredOperatorIdChanged();
     void isDataLoadedChanged();
+    void isSavingChanged();
+    void transferTargetNameChanged();
+    void isDeletingChanged();
+    // The form's notice: "Sucesso" with message on success, "Erro" with it otherwise.
+    void saveFinished(bool succeeded, const QString &message);
+    void deleteFinished(bool succeeded, const QString &message);
 
 private:
     void setLoading(bool loading);
@@ -152,6 +176,10 @@ private:
     void resolveListedOperators();
     QJsonObject formMap(const QJsonValue &sessionId, const QString &costumerToken, const QJsonValue &contactId) const;
     void replaceList(QList<ScheduleMessage> records);
+    QCoro::Task<void> save(bool forSession, std::optional<ScheduleMessage> record, QJsonObject form);
+    void setSaving(bool value);
+    void setDeleting(bool value);
+    void closeOverlay(int id);
 
     ServiceRegistry &m_registry;
     ScheduleMessageProvider m_provider;
@@ -166,6 +194,8 @@ private:
     bool m_isDataLoaded = false;
     bool m_watchingOperators = false;
     int m_busyCount = 0;
+    bool m_isSaving = false;
+    bool m_isDeleting = false;
     QString m_messageField;
     QString m_dateField;
     QString m_phoneField;

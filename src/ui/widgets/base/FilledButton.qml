@@ -19,7 +19,7 @@ Button {
     Accessible.name: text
 
     contentItem: Item {
-        implicitWidth: buttonIcon.width + buttonLabel.implicitWidth
+        implicitWidth: buttonIcon.width + (buttonIcon.visible ? 8 : 0) + buttonLabel.implicitWidth
         implicitHeight: Math.max(buttonIcon.height, buttonLabel.implicitHeight)
         Icon {
             id: buttonIcon

@@ -53,6 +53,12 @@ Rectangle {
                         Navigator.push(Navigator.searchRoute)
                 }
             }
+            IconToolButton {
+                objectName: "scheduledButton"
+                iconName: "timer"
+                tip: "Mensagens Agendadas"
+                onClicked: Navigator.openOverlay(Navigator.Dialog, "scheduledMessages", {})
+            }
             SessionTabsPopupMenu {}
         }
 

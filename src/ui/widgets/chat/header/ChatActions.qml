@@ -20,4 +20,9 @@ QtObject {
     function showPutOnHoldDialog(session) { open("putOnHold", session) }
     function showTransferChatDialog(session) { open("transferChat", session) }
     function showTagsDialog(session) { open("tags", session) }
+    // The open conversation's customer, read by the dialog itself.
+    function showScheduleMessagesDialog() {
+        if (Chat.session && Chat.session.id !== 0)
+            Navigator.openOverlay(Navigator.Dialog, "scheduledMessagesByCostumer", {})
+    }
 }

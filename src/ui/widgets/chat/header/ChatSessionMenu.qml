@@ -56,6 +56,7 @@ ToolButton {
                                     : { "value": "pin", "label": "Fixar conversa", "icon": "pinOutline", "rotated": true },
             { "value": "close_conversation", "label": "Fechar conversa", "icon": "close" },
             { "value": "tags", "label": "Tags", "icon": "tag" },
+            active ? { "value": "schedule", "label": "Mensagens Agendadas", "icon": "timer" } : null,
             active && open && open.departmentId !== 0 ? { "value": "pause", "label": "Pausar", "icon": "pause" } : null,
             active ? { "value": "transfer", "label": "Transferir", "icon": "swap" } : null,
             { "value": "finalize", "label": "Finalizar", "icon": "chatCheck" }
@@ -81,6 +82,8 @@ ToolButton {
         } else if (value === "tags") {
             Tags.loadTags()
             actions.showTagsDialog(session)
+        } else if (value === "schedule") {
+            actions.showScheduleMessagesDialog()
         } else if (value === "close_conversation") {
             Chat.closeConversation()
         } else if (value === "pin" || value === "unpin") {

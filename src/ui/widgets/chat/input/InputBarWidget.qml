@@ -58,7 +58,7 @@ Rectangle {
     property bool sheetsOpen: false
     function openAttachments() {
         bar.sheetsOpen = true
-        Navigator.openOverlay(Navigator.Sheet, "attachmentMenu", { "sessionId": bar.session.id })
+        Navigator.openOverlay(Navigator.Sheet, "attachmentMenu", { "sessionId": bar.session.id, "textField": field })
     }
     // An image pasted into the field opens the image sheet with it.
     function pasteImage() {
