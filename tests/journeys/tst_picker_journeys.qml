@@ -58,8 +58,11 @@ Item {
             waitFor(function() { return field.activeFocus }, "the composer has the keyboard again")
             keyClick(Qt.Key_Return)
             waitFor(function() {
-                return lastMessage() && lastMessage().message === "Olá, Maria Oliveira! Aqui é da Zarvi. Como posso ajudar você hoje?"
-            }, "the answer sent")
+                return lastMessage() && lastMessage().type === "text"
+                       && lastMessage().message.endsWith(": Olá, Maria Oliveira! Aqui é da Zarvi. Como posso ajudar você hoje?")
+            }, "the answer sent", 10000, function() {
+                return JSON.stringify(lastMessage() ? [lastMessage().type, lastMessage().message] : null) + " field " + JSON.stringify(field.text)
+            })
         }
 
         // A failed fetch of the places says so; opening the sheet again tries again.

@@ -149,7 +149,7 @@ Item {
         function test_emptyAddressBook() {
             // The conversation's own load of the book (it holds a contact card) comes first.
             tryCompare(Chat, "isLoadingContacts", false, 5000)
-            verify(Sandbox.reply("/app/start-conversation/contact/filter", 200, []))
+            verify(Sandbox.reply("/app/start-conversation/contact/filter", 200, { "data": [] }))
             const sheet = openSheet("attach_contact", "contactSelector")
             tryVerify(function() { return findChild(sheet.contentItem, "contactsEmpty").visible }, 5000)
             compare(findChild(sheet.contentItem, "contactsEmpty").text, "Nenhum contato encontrado.")

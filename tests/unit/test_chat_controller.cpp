@@ -626,8 +626,7 @@ void TestChatController::templatesAndLists()
     // Template searches have their own busy flag: the conversation's stays untouched.
     QList<bool> loading;
     int conversationLoading = 0;
-    connect(m_chat, &ChatController::isLoadingTemplatesChanged, this,
-            [&] { loading << m_chat->isLoadingTemplates(); });
+    connect(m_chat, &ChatController::isLoadingTemplatesChanged, this, [&] { loading << m_chat->isLoadingTemplates(); });
     connect(m_chat, &ChatController::isLoadingChanged, this, [&] { ++conversationLoading; });
     testsupport::await(m_chat->getModelMessages(QString()));
     QVERIFY(!m_chat->messageTemplates()->isEmpty());

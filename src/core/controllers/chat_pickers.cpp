@@ -169,7 +169,8 @@ int ChatController::loadLocations()
         this, collectLocations(locations), FailureLog(lcChat(), QStringLiteral("Erro ao carregar as localizações: ")),
         [error](const std::exception &failure) { *error = errorText(failure); },
         [this, ticket, locations, error] {
-            Q_EMIT locationsLoaded(ticket, error->has_value() ? QVariantList() : *locations, error->value_or(QString()));
+            Q_EMIT locationsLoaded(ticket, error->has_value() ? QVariantList() : *locations,
+                                   error->value_or(QString()));
         });
     return ticket;
 }

@@ -405,7 +405,7 @@ void ScheduleMessageController::startSave(bool forSession, const QVariant &recor
 }
 
 QCoro::Task<void> ScheduleMessageController::save(bool forSession, std::optional<ScheduleMessage> record,
-                                                   QJsonObject form)
+                                                  QJsonObject form)
 {
     if (!record)
         co_await createScheduledMessage(form);

@@ -38,6 +38,7 @@ Dialog {
     background: Rectangle { radius: 12; color: "white" }
 
     onClosed: Navigator.closeOverlay(picker.overlayId)
+    onOpened: dayWheel.forceActiveFocus()
     Component.onCompleted: picker.show(picker.initial < picker.minimum ? picker.minimum
                                        : picker.initial > picker.maximum ? picker.maximum : picker.initial)
 
@@ -65,7 +66,16 @@ Dialog {
         Layout.preferredHeight: 180
         visibleItemCount: 5
         wrap: false
+        // Clicked or tabbed into, the arrow keys turn it.
+        focusPolicy: Qt.StrongFocus
         Accessible.name: label
+        Rectangle {
+            anchors.fill: parent
+            visible: wheel.activeFocus
+            color: "transparent"
+            border.color: Theme.navy
+            radius: 6
+        }
         delegate: Component {
             Label {
                 required property int index
