@@ -138,7 +138,10 @@ Item {
             verify(row.selected)
 
             const before = Chat.session.messages.count
+            verify(Sandbox.delay("/app/attach/contact", 600))
             mouseClick(send)
+            verify(Chat.isSendingContact)
+            verify(!Navigator.back()) // the window's Escape waits for the send
             tryVerify(function() { return sheetNamed("contactSelector") === null }, 5000)
             compare(Chat.session.messages.get(Chat.session.messages.count - 1).type, "contact")
             compare(Chat.session.messages.count, before + 1)

@@ -273,6 +273,25 @@ Item {
             verify(form.opened)
         }
 
+        // The window's Escape (the navigator's step back) waits for a running save: the form
+        // stays, then closes with its notice.
+        function test_escapeWaitsForTheSave() {
+            Navigator.openOverlay(Navigator.Dialog, "scheduleNewMessage", {})
+            const form = waitShown("scheduleNewMessageDialog")
+            Account.selectedChannelId = Account.channels.get(0).id
+            Schedule.setScheduledDateTime(new Date(Date.now() + 3600000))
+            typeInto(findChild(form.contentItem, "schedulePhoneField").numberInput, "11912345678")
+            typeInto(findChild(form.contentItem, "scheduleMessageField"), "Oi")
+            verify(Sandbox.delay("/app/schedule-messages/create", 800))
+            press(findChild(form.contentItem, "scheduleSave"))
+            verify(Schedule.isSaving)
+            verify(!Navigator.back())
+            verify(form.opened)
+            tryCompare(root.notices, "length", 1, 5000)
+            compare(lastNotice().text, "Mensagem agendada com sucesso!")
+            tryVerify(function() { return shownNamed("scheduleNewMessageDialog") === null }, 3000)
+        }
+
         // "Editar" fills the form from the record, its channel included; "Atualizar" sends the
         // change to the record's own address; "Cancelar" closes this form only and clears it.
         function test_editAndCancel() {
@@ -380,10 +399,12 @@ Item {
         function test_wheelBounds() {
             Navigator.openOverlay(Navigator.Dialog, "dateTimePicker", {})
             const picker = waitShown("dateTimePicker")
+            // The next whole minute: the one under way has passed by the time it is saved.
             const now = new Date()
-            compare(picker.chosen.getFullYear(), now.getFullYear())
-            compare(picker.chosen.getMonth(), now.getMonth())
-            compare(picker.chosen.getDate(), now.getDate())
+            const next = new Date(now.getTime())
+            next.setSeconds(0, 0)
+            verify(Math.abs(picker.chosen.getTime() - (next.getTime() + 60000)) <= 60000)
+            verify(picker.chosen.getTime() > now.getTime())
             verify(picker.allowed)
             const years = findChild(picker.contentItem, "yearWheel")
             compare(years.count, 2100 - now.getFullYear() + 1)
@@ -396,9 +417,12 @@ Item {
                 verify(findChild(picker.contentItem, "pickerHint").visible)
                 verify(!findChild(picker.contentItem, "pickerConfirm").enabled)
             }
-            // February of a leap year has 29 days; the day wheel follows.
-            picker.show(new Date(2028, 1, 10, 10, 0))
-            compare(findChild(picker.contentItem, "dayWheel").count, 29)
+            // The day stays where it was when the month changes; one the month lacks counts as its
+            // last (29 February in a leap year).
+            picker.show(new Date(2028, 0, 31, 10, 0))
+            findChild(picker.contentItem, "monthWheel").currentIndex = 1
+            compare(findChild(picker.contentItem, "dayWheel").currentIndex, 30)
+            compare(picker.chosen.getTime(), new Date(2028, 1, 29, 10, 0).getTime())
             picker.close()
 
             Navigator.openOverlay(Navigator.Dialog, "dateTimePicker", { "initial": new Date(2030, 6, 4, 18, 45) })

@@ -199,6 +199,8 @@ public:
     Q_INVOKABLE void startSendLocation(qint64 sessionId, qint64 locationId);
     // Starts getModelMessages; a failure is logged and leaves the list.
     Q_INVOKABLE void loadTemplates(const QString &search);
+    // The template sheet opens: the whole list again, and searches typed in an earlier sheet dropped.
+    Q_INVOKABLE void openTemplatePicker();
     // The template search field: the search runs once typing has paused (the account's debounce).
     Q_INVOKABLE void searchTemplatesDebounced(const QString &search);
     // A template's text with "{NOME}" as the open customer's name ("Cliente" with none open).
@@ -312,6 +314,7 @@ private:
     quint64 m_contactsGeneration = 0;
     quint64 m_templatesGeneration = 0;
     int m_templateLoads = 0;
+    quint64 m_templatePickerOpenings = 0;
     int m_contactLoads = 0;
     int m_locationTickets = 0;
     QSharedPointer<Message> m_replyMessage;

@@ -132,9 +132,20 @@ void ChatController::loadTemplates(const QString &search)
     runDetached(this, getModelMessages(search), FailureLog(lcChat(), QString())); // the error names itself
 }
 
+void ChatController::openTemplatePicker()
+{
+    ++m_templatePickerOpenings;
+    loadTemplates(QString());
+}
+
 void ChatController::searchTemplatesDebounced(const QString &search)
 {
-    m_registry.find<UserController>()->debounceFilter([this, search] { loadTemplates(search); });
+    // A search typed in a sheet that has closed since does not run over the next opening's list.
+    const quint64 opening = m_templatePickerOpenings;
+    m_registry.find<UserController>()->debounceFilter([this, search, opening] {
+        if (opening == m_templatePickerOpenings)
+            loadTemplates(search);
+    });
 }
 
 QString ChatController::fillTemplate(const QString &text) const

@@ -314,9 +314,11 @@ bool ScheduleMessageController::isFormComplete() const
 
 QString ScheduleMessageController::transferTargetName() const
 {
-    for (const Operator &op : knownOperators())
-        if (op.id == m_transferredOperatorId)
-            return op.name;
+    // The company's list only: with none known the box reads "Não Transferir".
+    if (m_registry.has<ChatController>())
+        for (const Operator &op : *m_registry.find<ChatController>()->operators())
+            if (op.id == m_transferredOperatorId)
+                return op.name;
     return noTransferText;
 }
 
@@ -379,18 +381,20 @@ void ScheduleMessageController::startSave(bool forSession, const QVariant &recor
         edited = record.value<ScheduleMessage>();
     const QJsonObject form = forSession ? sessionFormMap() : generalFormMap();
     const QString token = form.value(QStringLiteral("costumer_token")).toString();
-    auto failure = std::make_shared<std::optional<QString>>();
+    // Saved only once the call has come back: a failure of any kind leaves `saved` false.
+    auto saved = std::make_shared<bool>(false);
+    auto failure = std::make_shared<QString>();
     setSaving(true);
     runDetached(
-        this, save(forSession, edited, form), FailureLog::alreadyLogged(),
+        this, save(forSession, edited, form, saved), FailureLog::alreadyLogged(),
         [failure](const std::exception &error) { *failure = QString::fromUtf8(error.what()); },
-        [this, failure, editing = edited.has_value(), forSession, token, formId] {
+        [this, saved, failure, editing = edited.has_value(), forSession, token, formId] {
             setSaving(false);
-            if (failure->has_value()) {
+            if (!*saved) {
                 // A time gone by is the operator's to mend; anything else is the server's.
-                const QString message = **failure == pastTimeMessage ? pastTimeMessage
-                    : editing                                        ? updateFailedMessage
-                                                                     : createFailedMessage;
+                const QString message = *failure == pastTimeMessage ? pastTimeMessage
+                    : editing                                       ? updateFailedMessage
+                                                                    : createFailedMessage;
                 Q_EMIT saveFinished(false, message);
                 return;
             }
@@ -405,7 +409,7 @@ void ScheduleMessageController::startSave(bool forSession, const QVariant &recor
 }
 
 QCoro::Task<void> ScheduleMessageController::save(bool forSession, std::optional<ScheduleMessage> record,
-                                                  QJsonObject form)
+                                                  QJsonObject form, std::shared_ptr<bool> saved)
 {
     if (!record)
         co_await createScheduledMessage(form);
@@ -413,6 +417,13 @@ QCoro::Task<void> ScheduleMessageController::save(bool forSession, std::optional
         co_await apiUpdateScheduledMessage(record->id, form);
     else
         co_await updateScheduledMessage(record->id, form);
+    *saved = true;
+}
+
+QCoro::Task<void> ScheduleMessageController::deleteAndMark(qint64 id, std::shared_ptr<bool> deleted)
+{
+    co_await deleteScheduledMessage(id);
+    *deleted = true;
 }
 
 void ScheduleMessageController::startDelete(qint64 id, int alertId)
@@ -420,16 +431,13 @@ void ScheduleMessageController::startDelete(qint64 id, int alertId)
     if (m_isDeleting)
         return;
     setDeleting(true);
-    auto failed = std::make_shared<bool>(false);
-    runDetached(
-        this, deleteScheduledMessage(id), FailureLog::alreadyLogged(),
-        [failed](const std::exception &) { *failed = true; },
-        [this, failed, alertId] {
-            setDeleting(false);
-            if (!*failed)
-                closeOverlay(alertId);
-            Q_EMIT deleteFinished(!*failed, *failed ? deleteFailedMessage : deletedMessage);
-        });
+    auto deleted = std::make_shared<bool>(false);
+    runDetached(this, deleteAndMark(id, deleted), FailureLog::alreadyLogged(), {}, [this, deleted, alertId] {
+        setDeleting(false);
+        if (*deleted)
+            closeOverlay(alertId);
+        Q_EMIT deleteFinished(*deleted, *deleted ? deletedMessage : deleteFailedMessage);
+    });
 }
 
 void ScheduleMessageController::closeOverlay(int id)

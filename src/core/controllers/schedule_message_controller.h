@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <memory>
 #include <optional>
 
 class ChatController;
@@ -176,7 +177,9 @@ private:
     void resolveListedOperators();
     QJsonObject formMap(const QJsonValue &sessionId, const QString &costumerToken, const QJsonValue &contactId) const;
     void replaceList(QList<ScheduleMessage> records);
-    QCoro::Task<void> save(bool forSession, std::optional<ScheduleMessage> record, QJsonObject form);
+    QCoro::Task<void> save(bool forSession, std::optional<ScheduleMessage> record, QJsonObject form,
+                           std::shared_ptr<bool> saved);
+    QCoro::Task<void> deleteAndMark(qint64 id, std::shared_ptr<bool> deleted);
     void setSaving(bool value);
     void setDeleting(bool value);
     void closeOverlay(int id);

@@ -47,6 +47,9 @@ Popup {
         NumberAnimation { property: "opacity"; from: 0.0; to: 1.0; duration: 150 }
     }
 
+    // The window's Escape goes through the navigator: it must not close a sheet whose work runs.
+    onBusyChanged: Navigator.setOverlayDismissable(sheet.overlayId, !sheet.busy)
+
     onClosed: {
         Navigator.closeOverlay(sheet.overlayId)
         Navigator.notifySheetGone()

@@ -13,7 +13,13 @@ Dialog {
     property int overlayId: -1
     // Where the wheels start; now when not given.
     property date initial: new Date()
-    readonly property date minimum: new Date()
+    // The next whole minute: the wheels choose minutes, and a time that is already here has passed
+    // by the moment it is saved.
+    readonly property date minimum: {
+        const next = new Date()
+        next.setSeconds(0, 0)
+        return new Date(next.getTime() + 60000)
+    }
     readonly property date maximum: new Date(2100, 11, 31, 23, 59, 0, 0)
     readonly property var monthNames: ["janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho",
                                        "agosto", "setembro", "outubro", "novembro", "dezembro"]
@@ -24,9 +30,8 @@ Dialog {
     readonly property date chosen: new Date(picker.year, picker.month,
                                             Math.min(dayWheel.currentIndex + 1, picker.daysInMonth),
                                             hourWheel.currentIndex, minuteWheel.currentIndex, 0, 0)
-    // The minute now is still allowed: the form's own check refuses it if it passes meanwhile.
-    readonly property bool allowed: picker.chosen.getTime() >= picker.minimum.getTime() - picker.minimum.getSeconds() * 1000
-                                    - picker.minimum.getMilliseconds() && picker.chosen.getTime() <= picker.maximum.getTime()
+    readonly property bool allowed: picker.chosen.getTime() >= picker.minimum.getTime()
+                                    && picker.chosen.getTime() <= picker.maximum.getTime()
 
     objectName: "dateTimePicker"
     modal: true
@@ -62,6 +67,8 @@ Dialog {
         property string label
         property var texts: null
         property int first: 0
+        // Entries from this index on are not choosable now (days a month lacks): shown faded.
+        property int limit: count
         Layout.fillWidth: true
         Layout.preferredHeight: 180
         visibleItemCount: 5
@@ -87,7 +94,7 @@ Dialog {
                 font.pixelSize: 16
                 font.bold: index === wheel.currentIndex
                 color: index === wheel.currentIndex ? Theme.navy : Theme.muted
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2) * 0.7
+                opacity: (index < wheel.limit ? 1.0 : 0.35) - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2) * 0.6
             }
         }
     }
@@ -108,8 +115,11 @@ Dialog {
                 id: dayWheel
                 objectName: "dayWheel"
                 label: "Dia"
-                model: picker.daysInMonth
+                // Always 31 rows: a count that changed with the month would send the wheel back to
+                // the first day. A day the month lacks counts as its last.
+                model: 31
                 first: 1
+                limit: picker.daysInMonth
             }
             Wheel {
                 id: monthWheel

@@ -24,6 +24,8 @@ Dialog {
 
     background: Rectangle { radius: 12; color: "white" }
     onClosed: Navigator.closeOverlay(alert.overlayId)
+    readonly property bool deleting: alert.started && Schedule.isDeleting
+    onDeletingChanged: Navigator.setOverlayDismissable(alert.overlayId, !alert.deleting)
 
     Connections {
         target: Schedule

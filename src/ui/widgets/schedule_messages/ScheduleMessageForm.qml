@@ -18,14 +18,16 @@ Dialog {
     property var record: undefined
     readonly property bool editing: form.record !== undefined && form.record !== null
     property bool started: false
-    readonly property bool wide: parent ? Shell.isDesktop(parent.width) : true
+    readonly property bool wide: parent ? Shell.isDesktop(parent.width) : false
 
     modal: true
     focus: true
     anchors.centerIn: parent
     // A third of a wide window, never narrower than a usable form nor wider than the window.
     width: {
-        const available = parent ? parent.width - 16 : 480
+        if (!parent)
+            return 480
+        const available = parent.width - 16
         return Math.min(available, form.wide ? Math.max(420, parent.width * 0.3) : available)
     }
     height: Math.min(implicitHeight, parent ? parent.height - 16 : implicitHeight)
@@ -43,6 +45,10 @@ Dialog {
         }
     }
     onClosed: Navigator.closeOverlay(form.overlayId)
+    onOpened: (form.forSession || Account.contactMode ? messageField : phone.numberInput).forceActiveFocus()
+    // The window's Escape must not close the form while its save runs.
+    readonly property bool saving: form.started && Schedule.isSaving
+    onSavingChanged: Navigator.setOverlayDismissable(form.overlayId, !form.saving)
 
     Connections {
         target: Schedule
@@ -293,6 +299,12 @@ Dialog {
                     placeholderText: "Digite a mensagem que será enviada"
                     Accessible.name: placeholderText
                     wrapMode: TextEdit.Wrap
+                    // Tab moves on to the buttons, as in every other field of the form.
+                    Keys.onTabPressed: function(event) {
+                        const next = messageField.nextItemInFocusChain(true)
+                        if (next && next !== messageField)
+                            next.forceActiveFocus(Qt.TabFocusReason)
+                    }
                     onTextChanged: {
                         Schedule.messageField = messageField.text
                         Schedule.message = messageField.text

@@ -31,7 +31,7 @@ BottomSheet {
         Navigator.closeOverlay(menu.overlayId)
         if (entry.sheet === "messageTemplatesSelector") {
             // The whole list again, not the last search's.
-            Chat.loadTemplates("")
+            Chat.openTemplatePicker()
             Navigator.openOverlay(Navigator.Sheet, entry.sheet, { "textField": menu.textField })
         } else {
             Navigator.openOverlay(Navigator.Sheet, entry.sheet, { "sessionId": menu.sessionId })

@@ -22,7 +22,8 @@ QtObject {
     function showTagsDialog(session) { open("tags", session) }
     // The open conversation's customer, read by the dialog itself.
     function showScheduleMessagesDialog() {
-        if (Chat.session && Chat.session.id !== 0)
+        // A customer without a number would make the list of everyone's messages.
+        if (Chat.session && Chat.session.id !== 0 && Chat.session.costumer && Chat.session.costumer.token !== "")
             Navigator.openOverlay(Navigator.Dialog, "scheduledMessagesByCostumer", {})
     }
 }
