@@ -7,7 +7,9 @@ Writes login.png (1280x800), panel-wide.png (1280x800, a conversation open), pan
 of message, scrolled from its newest message to its oldest), conversation-narrow.png (700x900),
 emoji-panel{,-narrow}.png, menu.png (1280x800, the conversation header's menu open) and
 transfer-dialog.png (1280x800, the transfer dialog listing the operators) and new-conversation.png
-(1280x800, the new-conversation form with a number typed).
+(1280x800, the new-conversation form with a number typed), location-picker.png (the saved places
+sheet, one chosen), scheduled-messages.png (the list of all scheduled messages), schedule-date-picker.png
+(the wheels) and schedule-form.png (a new scheduled message being written).
 """
 import copy
 import json
@@ -202,6 +204,41 @@ def run(bin_dir, out_dir):
         xdotool(display, "mousemove", "--sync", "1", "1")
         settle()
         screenshot(display, os.path.join(out_dir, "new-conversation.png"), 1280, 800)
+        xdotool(display, "key", "Escape")
+
+        click(display, wait_still("the paper-clip", lambda: shown_node("push button", "Anexar"), 10, seen))
+        click(display, wait_still("the places entry", lambda: shown_node("list item", "Localização"), 10, seen))
+        click(display, wait_still("a saved place", lambda: shown_node("list item", "Loja Centro"), 10, seen))
+        xdotool(display, "mousemove", "--sync", "1", "1")
+        settle()
+        screenshot(display, os.path.join(out_dir, "location-picker.png"), 1280, 800)
+        xdotool(display, "key", "Escape")
+
+        click(display, wait_still("the scheduled-messages button",
+                                  lambda: shown_node("push button", "Mensagens Agendadas"), 10, seen))
+        wait_still("the scheduled messages", lambda: shown_node("push button", "Agendar mensagem"), 10, seen)
+        xdotool(display, "mousemove", "--sync", "1", "1")
+        settle()
+        screenshot(display, os.path.join(out_dir, "scheduled-messages.png"), 1280, 800)
+        click(display, shown_node("push button", "Agendar mensagem"))
+        wait_still("the scheduling form", lambda: shown_node("push button", "Agendar"), 10, seen)
+        click(display, wait_still("the channel box", lambda: shown_node("combo box", "Canal"), 10, seen))
+        click(display, wait_still("a channel", lambda: shown_node("list item", "Atendimento - (5511999990001)"), 10,
+                                  seen))
+        click(display, wait_still("the message field",
+                                  lambda: shown_node("text", "Digite a mensagem que será enviada"), 10, seen))
+        xdotool(display, "type", "--delay", "20", "Seu cupom de aniversario chegou!")
+        click(display, wait_still("the date box", lambda: shown_node("push button", "Data e Hora: Selecione a data"),
+                                  10, seen))
+        wait_still("the wheels", lambda: shown_node("push button", "Confirmar"), 10, seen)
+        xdotool(display, "mousemove", "--sync", "1", "1")
+        settle()
+        screenshot(display, os.path.join(out_dir, "schedule-date-picker.png"), 1280, 800)
+        click(display, shown_node("push button", "Confirmar"))
+        time.sleep(0.5)
+        xdotool(display, "mousemove", "--sync", "1", "1")
+        settle()
+        screenshot(display, os.path.join(out_dir, "schedule-form.png"), 1280, 800)
     finally:
         stop_all(processes)
         shutil.rmtree(work, ignore_errors=True)

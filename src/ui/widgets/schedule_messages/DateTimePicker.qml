@@ -70,6 +70,7 @@ Dialog {
         // Entries from this index on are not choosable now (days a month lacks): shown faded.
         property int limit: count
         Layout.fillWidth: true
+        Layout.preferredWidth: 56
         Layout.preferredHeight: 180
         visibleItemCount: 5
         wrap: false
@@ -125,7 +126,7 @@ Dialog {
                 id: monthWheel
                 objectName: "monthWheel"
                 label: "Mês"
-                Layout.preferredWidth: 2
+                Layout.preferredWidth: 120
                 model: 12
                 texts: picker.monthNames
             }
@@ -136,7 +137,6 @@ Dialog {
                 model: 2100 - picker.firstYear + 1
                 first: picker.firstYear
             }
-            Label { textFormat: Text.PlainText; text: " "; }
             Wheel {
                 id: hourWheel
                 objectName: "hourWheel"
