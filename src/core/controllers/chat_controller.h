@@ -172,12 +172,12 @@ public:
     void startReply(const QSharedPointer<Message> &message);
     Q_INVOKABLE void cancelReply();
     Q_INVOKABLE void onTextChanged(const QString &text);
-    // The contact with that id, or the placeholder "Contato não encontrado".
     // The address book that contact cards (and the contact picker) read: the contact search with
-    // no filter. An answer that arrives after a sign-out is dropped.
+    // no filter. Only the newest load's answer is kept; one that arrives after a sign-out is dropped.
     QCoro::Task<void> loadContacts();
     Q_INVOKABLE void refreshContacts();
     bool isLoadingContacts() const { return m_contactLoads > 0; }
+    // The contact with that id, or the placeholder "Contato não encontrado".
     Contact getContactById(qint64 id) const;
     Q_INVOKABLE QVariant contactById(qint64 id) const { return QVariant::fromValue(getContactById(id)); }
 
