@@ -46,7 +46,8 @@ Window {
         "scheduleNewMessage": "widgets/schedule_messages/ScheduleNewMessageModal.qml",
         "scheduleNewMessageForSession": "widgets/schedule_messages/ScheduleNewMessageForSessionModal.qml",
         "deleteScheduledMessage": "widgets/schedule_messages/DeleteScheduleMessageDialogWidget.qml",
-        "dateTimePicker": "widgets/schedule_messages/DateTimePicker.qml"
+        "dateTimePicker": "widgets/schedule_messages/DateTimePicker.qml",
+        "keyboardShortcuts": "dialogs/KeyboardShortcutsDialog.qml"
     })
     readonly property var pageSources: ({
         [Navigator.loginRoute]: "pages/LoginPage.qml",
@@ -160,6 +161,30 @@ Window {
         sequences: ["Escape"]
         context: Qt.ApplicationShortcut
         onActivated: Navigator.back()
+    }
+
+    // The keyboard's way to the desk's controls, listed in the shortcuts dialog. They act on the
+    // operator's pages only, and not under a dialog (the shortcuts list aside).
+    readonly property bool shortcutsLive: Navigator.currentRoute !== Navigator.loginRoute
+    Shortcut {
+        sequences: ["Ctrl+/", "F1"]
+        enabled: window.shortcutsLive
+        onActivated: Navigator.openOverlay(Navigator.Dialog, "keyboardShortcuts", {})
+    }
+    Shortcut {
+        sequences: ["Ctrl+K", "Ctrl+F"]
+        enabled: window.shortcutsLive && Navigator.overlayCount === 0
+        onActivated: Shell.requestAction("search")
+    }
+    Shortcut {
+        sequence: "Ctrl+L"
+        enabled: window.shortcutsLive && Navigator.overlayCount === 0
+        onActivated: Shell.requestAction("composer")
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+A"
+        enabled: window.shortcutsLive && Navigator.overlayCount === 0
+        onActivated: Shell.requestAction("attach")
     }
 
     // The platform's file dialog, made at the first pick.

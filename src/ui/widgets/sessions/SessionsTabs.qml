@@ -8,6 +8,15 @@ import Zarvi.Ui
 Rectangle {
     id: panel
 
+    // Ctrl+K / Ctrl+F: the search, as its button opens it.
+    Connections {
+        target: Shell
+        function onActionRequested(action) {
+            if (action === "search" && searchButton.visible)
+                searchButton.clicked()
+        }
+    }
+
     objectName: "sessionsTabs"
     color: Theme.card
     readonly property User user: Account.user
@@ -42,6 +51,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             IconToolButton {
+                id: searchButton
                 objectName: "searchButton"
                 iconName: "search"
                 tip: "Pesquisar atendimento"

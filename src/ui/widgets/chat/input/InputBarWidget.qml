@@ -80,6 +80,19 @@ Rectangle {
         }
     }
 
+    // Ctrl+L and Ctrl+Shift+A from the window, for the composer on screen.
+    Connections {
+        target: Shell
+        function onActionRequested(action) {
+            if (!bar.visible)
+                return
+            if (action === "composer")
+                bar.focusField()
+            else if (action === "attach" && bar.session !== null && bar.session.id !== 0)
+                bar.openAttachments()
+        }
+    }
+
     Component.onCompleted: {
         const draft = Chat.draft
         if (draft !== "")

@@ -1,0 +1,64 @@
+import QtQuick
+import QtTest
+import Zarvi.Ui
+
+// The operator works from the keyboard: the shortcuts list, the search, the composer and the
+// paper-clip, each by its keys; none of them acts under a dialog.
+Item {
+    id: root
+
+    JourneyCase {
+        name: "KeyboardJourneys"
+
+        function test_shortcuts() {
+            openWindow(1280)
+            logIn("operador@zarvi.dev")
+            openTab("activeTab")
+            tap(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+            settled()
+
+            for (const keys of [[Qt.Key_Slash, Qt.ControlModifier], [Qt.Key_F1, Qt.NoModifier]]) {
+                keyClick(keys[0], keys[1])
+                waitShown("Atalhos do teclado")
+                waitShown("Ctrl+K  ·  Ctrl+F")
+                keyClick(Qt.Key_Escape)
+                waitFor(function() { return Navigator.overlayCount === 0 }, "the list closes")
+                settled()
+            }
+
+            keyClick(Qt.Key_L, Qt.ControlModifier)
+            waitFor(function() { return named("messageField").activeFocus }, "Ctrl+L: the composer has the keyboard")
+            type("Oi")
+            compare(named("messageField").text, "Oi")
+
+            keyClick(Qt.Key_A, Qt.ControlModifier | Qt.ShiftModifier)
+            waitShown("Modelos de mensagem")
+            // Under a dialog the desk's shortcuts wait: Ctrl+K opens no search over the sheet.
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            wait(200)
+            verify(named("searchModalDesktop") === null, "no search over the sheet")
+            keyClick(Qt.Key_Escape)
+            waitFor(function() { return Navigator.overlayCount === 0 }, "the menu closes")
+            settled()
+
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            waitFor(function() { return named("searchModalDesktop") !== null }, "Ctrl+K: the search")
+            keyClick(Qt.Key_Escape)
+            waitFor(function() { return Navigator.overlayCount === 0 }, "the search closes")
+            settled()
+            keyClick(Qt.Key_F, Qt.ControlModifier)
+            waitFor(function() { return named("searchModalDesktop") !== null }, "Ctrl+F: the search")
+        }
+
+        // On the login page the desk's keys do nothing.
+        function test_noShortcutsBeforeLogin() {
+            openWindow(1280)
+            tryVerify(function() { return page() && page().objectName === "loginPage" }, 10000)
+            keyClick(Qt.Key_F1)
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            wait(200)
+            compare(Navigator.overlayCount, 0)
+        }
+    }
+}
