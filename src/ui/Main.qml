@@ -160,7 +160,26 @@ Window {
     Shortcut {
         sequences: ["Escape"]
         context: Qt.ApplicationShortcut
+        enabled: !window.focusInScreenPopup
         onActivated: Navigator.back()
+    }
+    // A screen's own menu or drop-down list (not one of the navigator's overlays) has the
+    // keyboard: its Escape closes it, so the window's step back stands aside. Otherwise the
+    // shortcut took the key and the menu stayed open.
+    readonly property bool focusInScreenPopup: {
+        for (let item = window.activeFocusItem; item; item = item.parent) {
+            if (String(item).indexOf("QQuickPopupItem") === 0)
+                return !window.isOverlayItem(item)
+        }
+        return false
+    }
+    function isOverlayItem(item) {
+        for (const id in window.overlays) {
+            const popup = window.overlays[id]
+            if (popup && popup.contentItem && popup.contentItem.parent === item)
+                return true
+        }
+        return false
     }
 
     // The keyboard's way to the desk's controls, listed in the shortcuts dialog. They act on the
@@ -180,6 +199,11 @@ Window {
         sequence: "Ctrl+L"
         enabled: window.shortcutsLive && Navigator.overlayCount === 0
         onActivated: Shell.requestAction("composer")
+    }
+    Shortcut {
+        sequence: "Ctrl+M"
+        enabled: window.shortcutsLive && Navigator.overlayCount === 0
+        onActivated: Shell.requestAction("sessionMenu")
     }
     Shortcut {
         sequence: "Ctrl+Shift+A"

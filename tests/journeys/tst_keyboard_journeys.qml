@@ -2,8 +2,9 @@ import QtQuick
 import QtTest
 import Zarvi.Ui
 
-// The operator works from the keyboard: the shortcuts list, the search, the composer and the
-// paper-clip, each by its keys; none of them acts under a dialog.
+// The operator works from the keyboard: the shortcuts list, the search, the composer, the
+// conversation's menu (which Escape closes) and the paper-clip, each by its keys; none of them
+// acts under a dialog.
 Item {
     id: root
 
@@ -31,6 +32,19 @@ Item {
             waitFor(function() { return named("messageField").activeFocus }, "Ctrl+L: the composer has the keyboard")
             type("Oi")
             compare(named("messageField").text, "Oi")
+
+            // The conversation's menu, by Ctrl+M and by the mouse; Escape closes it either way.
+            keyClick(Qt.Key_M, Qt.ControlModifier)
+            waitShown("Finalizar")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Escape)
+            waitFor(function() { return !isShown("Finalizar") }, "Escape closes the menu opened by Ctrl+M")
+            settled()
+            tap(waitNamed("sessionMenuButton"), "the conversation's menu")
+            waitShown("Finalizar")
+            keyClick(Qt.Key_Escape)
+            waitFor(function() { return !isShown("Finalizar") }, "Escape closes the menu opened by the mouse")
+            settled()
 
             keyClick(Qt.Key_A, Qt.ControlModifier | Qt.ShiftModifier)
             waitShown("Modelos de mensagem")

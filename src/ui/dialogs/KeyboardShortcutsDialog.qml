@@ -14,6 +14,7 @@ Dialog {
         { "keys": "Ctrl+/  ·  F1", "does": "Mostrar os atalhos do teclado" },
         { "keys": "Ctrl+K  ·  Ctrl+F", "does": "Pesquisar atendimento" },
         { "keys": "Ctrl+L", "does": "Ir para o campo de mensagem" },
+        { "keys": "Ctrl+M", "does": "Abrir o menu da conversa" },
         { "keys": "Ctrl+Shift+A", "does": "Anexar" },
         { "keys": "Enter", "does": "Enviar a mensagem" },
         { "keys": "Shift+Enter", "does": "Nova linha na mensagem" },

@@ -94,6 +94,15 @@ ToolButton {
 
     onClicked: openMenu()
 
+    // Ctrl+M from the window, for the header on screen.
+    Connections {
+        target: Shell
+        function onActionRequested(action) {
+            if (action === "sessionMenu" && button.visible && !menu.opened)
+                button.openMenu()
+        }
+    }
+
     Menu {
         id: menu
         objectName: "sessionMenu"
