@@ -201,6 +201,21 @@ Window {
         onActivated: Shell.requestAction("composer")
     }
     Shortcut {
+        sequences: ["Ctrl+Down", "Ctrl+Tab"]
+        enabled: window.shortcutsLive && Navigator.overlayCount === 0
+        onActivated: SessionOpening.openNeighbour(1)
+    }
+    Shortcut {
+        sequences: ["Ctrl+Up", "Ctrl+Shift+Tab", "Ctrl+Backtab", "Ctrl+Shift+Backtab"]
+        enabled: window.shortcutsLive && Navigator.overlayCount === 0
+        onActivated: SessionOpening.openNeighbour(-1)
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+W"
+        enabled: window.shortcutsLive && Navigator.overlayCount === 0
+        onActivated: SessionOpening.openFirstWaiting()
+    }
+    Shortcut {
         sequence: "Ctrl+M"
         enabled: window.shortcutsLive && Navigator.overlayCount === 0
         onActivated: Shell.requestAction("sessionMenu")

@@ -65,6 +65,44 @@ Item {
             waitFor(function() { return named("searchModalDesktop") !== null }, "Ctrl+F: the search")
         }
 
+        // Through the panel by the keyboard, on both layouts: the next and previous active
+        // conversation in the list's order (from the composer too), and the first waiting one.
+        function test_movingThroughConversations_data() {
+            return [ { tag: "wide", width: 1280 }, { tag: "narrow", width: 700 } ]
+        }
+        function test_movingThroughConversations(data) {
+            openWindow(data.width)
+            logIn("operador@zarvi.dev")
+            openTab("activeTab")
+            const order = []
+            for (let i = 0; i < ActiveSessions.sessions.count; ++i)
+                order.push(ActiveSessions.sessions.get(i).costumer.name)
+            verify(order.length >= 3)
+            keyClick(Qt.Key_Down, Qt.ControlModifier)
+            conversationOf(order[0])
+            keyClick(Qt.Key_Down, Qt.ControlModifier)
+            conversationOf(order[1])
+            keyClick(Qt.Key_Tab, Qt.ControlModifier)
+            conversationOf(order[2])
+            keyClick(Qt.Key_L, Qt.ControlModifier)
+            waitFor(function() { return named("messageField").activeFocus }, "the composer has the keyboard")
+            keyClick(Qt.Key_Up, Qt.ControlModifier)
+            conversationOf(order[1])
+            keyClick(Qt.Key_Tab, Qt.ControlModifier | Qt.ShiftModifier)
+            conversationOf(order[0])
+            keyClick(Qt.Key_Up, Qt.ControlModifier) // the first: nothing above it
+            wait(200)
+            conversationOf(order[0])
+            if (data.width < 800)
+                compare(Navigator.depth, 2) // one conversation page, not one per move
+
+            keyClick(Qt.Key_W, Qt.ControlModifier | Qt.ShiftModifier)
+            waitFor(function() { return Chat.session && Chat.session.status === "hold" }, "a waiting session open")
+            const first = WaitingSessions.departments.get(0).sessions.get(0)
+            conversationOf(first.costumer.name)
+            waitShown("Iniciar Atendimento")
+        }
+
         // On the login page the desk's keys do nothing.
         function test_noShortcutsBeforeLogin() {
             openWindow(1280)

@@ -2,7 +2,9 @@
 
 #include "app/navigator.h"
 #include "app/service_registry.h"
+#include "controllers/active_sessions_controller.h"
 #include "controllers/chat_controller.h"
+#include "controllers/holding_sessions_controller.h"
 #include "controllers/notification_controller.h"
 #include "controllers/session_search.h"
 #include "models/session.h"
@@ -48,4 +50,53 @@ void SessionOpening::openSearchResult(SessionSearch *search, int row, bool page)
         chat->setSession(session);
         chat->sessionPtr()->setHasNewMessages(false);
     }
+}
+
+void SessionOpening::open(Session *session, bool holding)
+{
+    auto *chat = m_registry.find<ChatController>();
+    // The narrow layout's conversation page follows the open session: no second page.
+    if (!chat->desktopLayout() && m_registry.find<Navigator>()->currentRoute() == PageRoute::Chat) {
+        chat->setChatLoaded(false);
+        session->setHasNewMessages(false);
+        chat->openSession(session);
+        auto *notifications = m_registry.find<NotificationController>();
+        if (holding)
+            notifications->markHoldingSessionAsSeen(session->id());
+        else
+            notifications->markSessionAsSeen(session->id());
+        return;
+    }
+    openRow(session, holding);
+}
+
+bool SessionOpening::openNeighbour(int step)
+{
+    if (!m_registry.has<ActiveSessionsController>())
+        return false;
+    const auto *list = m_registry.find<ActiveSessionsController>()->sessions();
+    if (list->isEmpty() || step == 0)
+        return false;
+    auto *chat = m_registry.find<ChatController>();
+    const qint64 openId = chat->hasSession() ? chat->sessionPtr()->id() : 0;
+    const int row =
+        openId == 0 ? -1 : list->indexOf([openId](const QSharedPointer<Session> &s) { return s->id() == openId; });
+    const int next = row < 0 ? (step > 0 ? 0 : list->count() - 1) : row + step;
+    if (next < 0 || next >= list->count())
+        return false;
+    open(list->at(next).data(), false);
+    return true;
+}
+
+bool SessionOpening::openFirstWaiting()
+{
+    if (!m_registry.has<HoldingSessionsController>())
+        return false;
+    for (const auto &department : *m_registry.find<HoldingSessionsController>()->departments()) {
+        if (!department->sessions()->isEmpty()) {
+            open(department->sessions()->at(0).data(), true);
+            return true;
+        }
+    }
+    return false;
 }

@@ -26,6 +26,16 @@ public:
     // that left its queue since the search still opens.
     Q_INVOKABLE void openSearchResult(SessionSearch *search, int row, bool page);
 
+    // The keyboard's moves through the panel: the active conversation `step` rows below (or
+    // above) the open one in the list's order, the first or last one when none of that list is
+    // open; and the first waiting session (the first queue's first). Each opens as a tapped row
+    // would, but on the narrow layout's conversation page the page stays and shows it. False
+    // when there is nothing to open.
+    Q_INVOKABLE bool openNeighbour(int step);
+    Q_INVOKABLE bool openFirstWaiting();
+
 private:
+    void open(Session *session, bool holding);
+
     ServiceRegistry &m_registry;
 };

@@ -12,6 +12,9 @@ Dialog {
     property int overlayId: -1
     readonly property var shortcuts: [
         { "keys": "Ctrl+/  ·  F1", "does": "Mostrar os atalhos do teclado" },
+        { "keys": "Ctrl+↓  ·  Ctrl+Tab", "does": "Próxima conversa da lista" },
+        { "keys": "Ctrl+↑  ·  Ctrl+Shift+Tab", "does": "Conversa anterior da lista" },
+        { "keys": "Ctrl+Shift+W", "does": "Primeiro atendimento em espera" },
         { "keys": "Ctrl+K  ·  Ctrl+F", "does": "Pesquisar atendimento" },
         { "keys": "Ctrl+L", "does": "Ir para o campo de mensagem" },
         { "keys": "Ctrl+M", "does": "Abrir o menu da conversa" },
