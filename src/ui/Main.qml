@@ -216,6 +216,11 @@ Window {
         onActivated: SessionOpening.openFirstWaiting()
     }
     Shortcut {
+        sequence: "Ctrl+R"
+        enabled: window.shortcutsLive && Navigator.overlayCount === 0
+        onActivated: Shell.requestAction("reply")
+    }
+    Shortcut {
         sequence: "Ctrl+M"
         enabled: window.shortcutsLive && Navigator.overlayCount === 0
         onActivated: Shell.requestAction("sessionMenu")

@@ -27,8 +27,8 @@ public:
                                     const QString &title = QString());
     // A moment as the lists show it: "HH:mm" today, "dd/MM HH:mm" on another day.
     Q_INVOKABLE static QString formatDateTime(const QDateTime &at);
-    // A window shortcut for a screen to carry out ("search", "composer", "sessionMenu",
-    // "attach"): whichever screen shows that control takes it.
+    // A window shortcut for a screen to carry out ("search", "composer", "reply",
+    // "sessionMenu", "attach"): whichever screen shows that control takes it.
     Q_INVOKABLE void requestAction(const QString &action) { Q_EMIT actionRequested(action); }
     // Ends the client (the window closes without asking).
     Q_INVOKABLE void quit();

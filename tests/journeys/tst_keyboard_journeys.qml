@@ -103,6 +103,41 @@ Item {
             waitShown("Iniciar Atendimento")
         }
 
+        // Up in the empty composer edits the operator's newest message; Ctrl+R in the message
+        // list answers the message the keyboard is on, and the composer takes the keyboard.
+        function test_editAndReplyByKeyboard() {
+            openWindow(1280)
+            logIn("operador@zarvi.dev")
+            openTab("activeTab")
+            tap(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+            settled()
+            keyClick(Qt.Key_L, Qt.ControlModifier)
+            type("Pedido conferido")
+            keyClick(Qt.Key_Return)
+            const list = Chat.session.messages
+            waitFor(function() {
+                const last = list.get(list.count - 1)
+                return last.message.indexOf("Pedido conferido") >= 0 && last.id > 0
+            }, "the text sent and confirmed")
+            keyClick(Qt.Key_Up)
+            waitFor(function() { return named("editField") !== null && named("editField").visible }, "the edit dialog")
+            verify(named("editField").text.indexOf("Pedido conferido") >= 0, named("editField").text)
+            keyClick(Qt.Key_Escape)
+            waitFor(function() { return Navigator.overlayCount === 0 }, "the edit dialog closes")
+            settled()
+
+            const messages = named("chatMessageList")
+            messages.forceActiveFocus(Qt.TabFocusReason) // as Tab into the list would
+            keyClick(Qt.Key_Up)
+            waitFor(function() { return messages.currentIndex >= 0 && messages.currentItem }, "a message chosen")
+            const chosen = messages.currentItem.message
+            keyClick(Qt.Key_R, Qt.ControlModifier)
+            waitFor(function() { return Chat.replyMessage !== null && Chat.replyMessage.id === chosen.id }, "the reply")
+            waitFor(function() { return named("messageField").activeFocus }, "the composer has the keyboard")
+            verify(named("replySlot").visible)
+        }
+
         // On the login page the desk's keys do nothing.
         function test_noShortcutsBeforeLogin() {
             openWindow(1280)

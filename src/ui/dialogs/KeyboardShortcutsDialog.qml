@@ -17,6 +17,8 @@ Dialog {
         { "keys": "Ctrl+Shift+W", "does": "Primeiro atendimento em espera" },
         { "keys": "Ctrl+K  ·  Ctrl+F", "does": "Pesquisar atendimento" },
         { "keys": "Ctrl+L", "does": "Ir para o campo de mensagem" },
+        { "keys": "Ctrl+R", "does": "Responder à mensagem selecionada na conversa" },
+        { "keys": "↑ (campo vazio)", "does": "Editar a sua última mensagem" },
         { "keys": "Ctrl+M", "does": "Abrir o menu da conversa" },
         { "keys": "Ctrl+Shift+A", "does": "Anexar" },
         { "keys": "Enter", "does": "Enviar a mensagem" },

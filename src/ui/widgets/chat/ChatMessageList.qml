@@ -154,6 +154,20 @@ ListView {
         scroll.start()
     }
 
+    // Ctrl+R from the window: a reply to the message the keyboard is on, then on to the composer.
+    Connections {
+        target: Shell
+        function onActionRequested(action) {
+            if (action !== "reply" || !list.activeFocus || !list.currentItem)
+                return
+            const item = list.currentItem as ChatMessageItem
+            if (!item || !item.message)
+                return
+            Chat.startReply(item.message)
+            Shell.requestAction("composer")
+        }
+    }
+
     // A message was added: the controller asks for its row a moment later.
     Connections {
         target: Chat

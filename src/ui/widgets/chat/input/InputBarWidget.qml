@@ -80,6 +80,22 @@ Rectangle {
         }
     }
 
+    // Up in an empty composer: the operator's newest message that may still be edited, in the
+    // edit dialog. False when there is none (the key then does what it always did).
+    function editLastMessage() {
+        const list = bar.session ? bar.session.messages : null
+        if (!list)
+            return false
+        for (let row = list.count - 1; row >= 0 && row >= list.count - 50; --row) {
+            const message = list.get(row)
+            if (MessageViews.messageOptions(message).some(function(o) { return o.value === "edit" })) {
+                Navigator.openOverlay(Navigator.Dialog, "chatDialog", { "dialog": "edit", "message": message })
+                return true
+            }
+        }
+        return false
+    }
+
     // Ctrl+L and Ctrl+Shift+A from the window, for the composer on screen.
     Connections {
         target: Shell
@@ -350,6 +366,10 @@ Rectangle {
                         Keys.onPressed: function(event) {
                             if (event.matches(StandardKey.Paste) && bar.session !== null && FilePicker.clipboardHasImage()) {
                                 event.accepted = bar.pasteImage()
+                                return
+                            }
+                            if (event.key === Qt.Key_Up && event.modifiers === Qt.NoModifier && field.text === "") {
+                                event.accepted = bar.editLastMessage()
                                 return
                             }
                             if (event.key !== Qt.Key_Return || (event.modifiers & Qt.KeypadModifier) || event.isAutoRepeat)
