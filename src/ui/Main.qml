@@ -161,7 +161,13 @@ Window {
         sequences: ["Escape"]
         context: Qt.ApplicationShortcut
         enabled: !window.focusInScreenPopup
-        onActivated: Navigator.back()
+        // With nothing over the window, Escape first drops the reply being written.
+        onActivated: {
+            if (Navigator.overlayCount === 0 && Chat.replyMessage !== null)
+                Chat.cancelReply()
+            else
+                Navigator.back()
+        }
     }
     // A screen's own menu or drop-down list (not one of the navigator's overlays) has the
     // keyboard: its Escape closes it, so the window's step back stands aside. Otherwise the

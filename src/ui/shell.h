@@ -30,6 +30,9 @@ public:
     // A window shortcut for a screen to carry out ("search", "composer", "reply",
     // "sessionMenu", "attach"): whichever screen shows that control takes it.
     Q_INVOKABLE void requestAction(const QString &action) { Q_EMIT actionRequested(action); }
+    // Text typed where it cannot go (the message list): the composer on screen takes the
+    // keyboard and the text.
+    Q_INVOKABLE void requestTyping(const QString &text) { Q_EMIT typingRequested(text); }
     // Ends the client (the window closes without asking).
     Q_INVOKABLE void quit();
     // The account logout of the panel's menu, without waiting; a failure is logged.
@@ -39,4 +42,5 @@ Q_SIGNALS:
     void messageBarRequested(const QString &text, const QString &color, int durationMs, const QString &title);
     void quitRequested();
     void actionRequested(const QString &action);
+    void typingRequested(const QString &text);
 };

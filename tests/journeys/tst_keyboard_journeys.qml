@@ -136,6 +136,17 @@ Item {
             waitFor(function() { return Chat.replyMessage !== null && Chat.replyMessage.id === chosen.id }, "the reply")
             waitFor(function() { return named("messageField").activeFocus }, "the composer has the keyboard")
             verify(named("replySlot").visible)
+            // Escape drops the reply, with nothing over the window.
+            keyClick(Qt.Key_Escape)
+            waitFor(function() { return Chat.replyMessage === null }, "Escape cancels the reply")
+            verify(!named("replySlot").visible)
+
+            // Typing while the list has the keyboard writes in the composer.
+            messages.forceActiveFocus(Qt.TabFocusReason)
+            type("Ok")
+            waitFor(function() { return named("messageField").activeFocus }, "the composer has the keyboard")
+            compare(named("messageField").text, "Ok")
+            verify(Chat.hasText)
         }
 
         // On the login page the desk's keys do nothing.

@@ -16,7 +16,7 @@ Dialog {
         { "keys": "Ctrl+↑  ·  Ctrl+Shift+Tab", "does": "Conversa anterior da lista" },
         { "keys": "Ctrl+Shift+W", "does": "Primeiro atendimento em espera" },
         { "keys": "Ctrl+K  ·  Ctrl+F", "does": "Pesquisar atendimento" },
-        { "keys": "Ctrl+L", "does": "Ir para o campo de mensagem" },
+        { "keys": "Ctrl+L", "does": "Ir para o campo de mensagem (ou digite na conversa)" },
         { "keys": "Ctrl+R", "does": "Responder à mensagem selecionada na conversa" },
         { "keys": "↑ (campo vazio)", "does": "Editar a sua última mensagem" },
         { "keys": "Ctrl+M", "does": "Abrir o menu da conversa" },

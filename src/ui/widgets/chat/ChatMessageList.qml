@@ -154,6 +154,15 @@ ListView {
         scroll.start()
     }
 
+    // Typing on the list goes to the composer: a printable key without Ctrl or Alt.
+    Keys.onPressed: function(event) {
+        if (event.text.length > 0 && event.text.charCodeAt(0) >= 32 && event.text !== "\u007f"
+                && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))) {
+            Shell.requestTyping(event.text)
+            event.accepted = true
+        }
+    }
+
     // Ctrl+R from the window: a reply to the message the keyboard is on, then on to the composer.
     Connections {
         target: Shell

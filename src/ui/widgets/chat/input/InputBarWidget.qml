@@ -107,6 +107,13 @@ Rectangle {
             else if (action === "attach" && bar.session !== null && bar.session.id !== 0)
                 bar.openAttachments()
         }
+        // Typed while the message list had the keyboard: the operator's own typing, here.
+        function onTypingRequested(text) {
+            if (!bar.visible)
+                return
+            bar.focusField()
+            field.insert(field.cursorPosition, text)
+        }
     }
 
     Component.onCompleted: {
