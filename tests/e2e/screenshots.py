@@ -9,7 +9,8 @@ emoji-panel{,-narrow}.png, menu.png (1280x800, the conversation header's menu op
 transfer-dialog.png (1280x800, the transfer dialog listing the operators) and new-conversation.png
 (1280x800, the new-conversation form with a number typed), location-picker.png (the saved places
 sheet, one chosen), scheduled-messages.png (the list of all scheduled messages), schedule-date-picker.png
-(the wheels) and schedule-form.png (a new scheduled message being written).
+(the wheels), schedule-form.png (a new scheduled message being written) and shortcuts.png (the
+keyboard shortcuts list, F1).
 """
 import copy
 import json
@@ -173,6 +174,9 @@ def run(bin_dir, out_dir):
         screenshot(display, os.path.join(out_dir, "conversation-narrow.png"), 700, 900)
         open_emoji_panel(display)
         screenshot(display, os.path.join(out_dir, "emoji-panel-narrow.png"), 700, 900)
+        # Escape closes the emoji panel, then leaves the conversation's page for the panel.
+        xdotool(display, "key", "Escape")
+        time.sleep(0.5)
         xdotool(display, "key", "Escape")
 
         # Back to the wide layout, last, so the pictures above are taken as they always were.
@@ -239,6 +243,17 @@ def run(bin_dir, out_dir):
         xdotool(display, "mousemove", "--sync", "1", "1")
         settle()
         screenshot(display, os.path.join(out_dir, "schedule-form.png"), 1280, 800)
+
+        # The form, then the list; Escape closes one at a time.
+        for _ in range(2):
+            xdotool(display, "key", "Escape")
+            time.sleep(0.7)
+        wait_for("the scheduling dialogs closed", lambda: shown_node("push button", "Agendar mensagem") is None, 10, seen)
+        xdotool(display, "key", "F1")
+        wait_still("the shortcuts list", lambda: shown_node("push button", "Fechar"), 10, seen)
+        xdotool(display, "mousemove", "--sync", "1", "1")
+        settle()
+        screenshot(display, os.path.join(out_dir, "shortcuts.png"), 1280, 800)
     finally:
         stop_all(processes)
         shutil.rmtree(work, ignore_errors=True)
