@@ -77,20 +77,36 @@ Item {
             const menu = sheetNamed("attachmentMenu")
             verify(menu)
             tryCompare(menu, "opened", true)
-            mouseClick(findChild(menu.contentItem, entry))
+            press(findChild(menu.contentItem, entry))
             tryVerify(function() { return sheetNamed(sheetName) !== null && sheetNamed(sheetName).opened }, 3000)
             tryVerify(function() { return sheetNamed("attachmentMenu") === null }, 3000)
             return sheetNamed(sheetName)
         }
         function pick(sheet, button, paths) {
             FilePicker.answerNext(paths)
-            waitForItemPolished(sheet.contentItem)
             picking.clear()
-            mouseClick(findChild(sheet.contentItem, button))
+            press(findChild(sheet.contentItem, button))
             tryCompare(picking, "count", 2) // the button was hit: the dialog opened and answered
             verify(!FilePicker.picking)
         }
         function lastBar() { return bars.signalArguments[bars.count - 1] }
+        // Clicks once every layout above the item has placed it and it stands still: a sheet
+        // grows when its grid or buttons appear, and a click aimed before that lands on another
+        // control (here, "Selecionar imagens", which opens a real dialog).
+        function press(item) {
+            verify(item, "nothing to press")
+            for (let p = item; p; p = p.parent)
+                waitForItemPolished(p)
+            let last = null
+            let still = 0
+            for (let tries = 0; still < 3 && tries < 150; ++tries) {
+                const at = item.mapToItem(null, 0, 0)
+                still = last !== null && at.x === last.x && at.y === last.y ? still + 1 : 0
+                last = at
+                wait(20)
+            }
+            mouseClick(item)
+        }
 
         function init() {
             verify(Sandbox.reset())
@@ -126,7 +142,7 @@ Item {
             tryCompare(menu, "opened", true)
             compare(opened.signalArguments[0][3].sessionId, 101)
             compare(menu.entries.map(function(e) { return e.label }), ["Áudio", "Localização", "Contato", "Documento", "Imagem", "Modelos de mensagem", "Câmera"])
-            mouseClick(findChild(menu.contentItem, "attach_document"))
+            press(findChild(menu.contentItem, "attach_document"))
             tryVerify(function() { return sheetNamed("documentSelector") !== null }, 3000)
             compare(sheetNamed("documentSelector").sessionId, 101)
             verify(!findChild(composer, "messageField").activeFocus)
@@ -161,7 +177,7 @@ Item {
                 // The sheet grows when the grid appears: click only once the layout has placed it.
                 waitForItemPolished(sheet.contentItem)
                 waitForItemPolished(grid)
-                mouseClick(findChild(grid.itemAtIndex(0), "removeImage"))
+                press(findChild(grid.itemAtIndex(0), "removeImage"))
                 tryCompare(sheet.paths, "length", left - 1)
             }
             verify(!findChild(sheet.contentItem, "imageGrid").visible)
@@ -177,8 +193,8 @@ Item {
                                        Sandbox.makeFile("b.jpg", 3000, "comprovante-pix.jpg")])
             verify(Sandbox.delay("/app/attach/image", 800, 2))
             const send = findChild(sheet.contentItem, "sendImagesButton")
-            mouseClick(send)
-            mouseClick(send)
+            press(send)
+            mouseClick(send) // the double press: at once, where the first one landed
             compare(send.text, "Enviando...")
             verify(!send.enabled)
             verify(!findChild(sheet.contentItem, "pickMoreImages").enabled)
@@ -189,7 +205,7 @@ Item {
             verify(sheet.opened)
             compare(sheet.paths.length, 1)
             verify(sheet.paths[0].indexOf("late.jpg") > 0)
-            mouseClick(send)
+            press(send)
             tryVerify(function() { return sheetNamed("imageSelector") === null }, 10000)
             compare(requestsTo("/app/attach/image").length, 3)
         }
@@ -229,7 +245,7 @@ Item {
             pick(sheet, "pickDocument", [path])
             verify(Sandbox.fault("/app/attach/document", 500))
             const send = findChild(sheet.contentItem, "sendDocumentButton")
-            mouseClick(send)
+            press(send)
             tryVerify(function() { return bars.count === 1 }, 5000)
             verify(lastBar()[0].indexOf("Erro ao enviar documento: ") === 0)
             verify(sheet.opened)
@@ -237,8 +253,8 @@ Item {
             compare(sheet.filePath, path)
 
             verify(Sandbox.delay("/app/attach/document", 600))
-            mouseClick(send)
-            mouseClick(send)
+            press(send)
+            mouseClick(send) // the double press: at once, where the first one landed
             verify(!send.enabled)
             verify(findChild(sheet.contentItem, "uploadProgressBar").visible)
             tryVerify(function() { return sheetNamed("documentSelector") === null }, 10000)
@@ -268,7 +284,7 @@ Item {
             const pasted = sheet.paths[0]
             verify(Sandbox.fileExists(pasted))
             compare(field.text, "só texto")
-            mouseClick(findChild(sheet.contentItem, "sendImagesButton"))
+            press(findChild(sheet.contentItem, "sendImagesButton"))
             tryVerify(function() { return sheetNamed("imageSelector") === null }, 10000)
             compare(requestsTo("/app/attach/image").length, 1)
             verify(!Sandbox.fileExists(pasted))
@@ -297,11 +313,11 @@ Item {
             pick(sheet, "pickAudio", [path])
             compare(findChild(sheet.contentItem, "audioName").text, path.substring(path.lastIndexOf("/") + 1))
             verify(Sandbox.fault("/app/attach/audio", 500))
-            mouseClick(findChild(sheet.contentItem, "sendAudioButton"))
+            press(findChild(sheet.contentItem, "sendAudioButton"))
             tryVerify(function() { return bars.count === 1 }, 5000)
             verify(lastBar()[0].indexOf("Erro ao enviar áudio: ") === 0)
             verify(sheet.opened)
-            mouseClick(findChild(sheet.contentItem, "sendAudioButton"))
+            press(findChild(sheet.contentItem, "sendAudioButton"))
             tryVerify(function() { return sheetNamed("audioAttach") === null }, 10000)
             compare(requestsTo("/app/attach/audio").length, 2)
         }

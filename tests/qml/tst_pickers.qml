@@ -74,7 +74,7 @@ Item {
             verify(menu)
             tryCompare(menu, "opened", true)
             waitForItemPolished(menu.contentItem)
-            mouseClick(findChild(menu.contentItem, entry))
+            press(findChild(menu.contentItem, entry))
             tryVerify(function() { return sheetNamed(sheetName) !== null && sheetNamed(sheetName).opened }, 3000)
             return sheetNamed(sheetName)
         }
@@ -96,6 +96,22 @@ Item {
             return list.length > 0 ? list[0] : null
         }
         function lastBar() { return bars.signalArguments[bars.count - 1] }
+        // Clicks once every layout above the item has placed it and it stands still: a sheet
+        // grows when its list arrives, and a click aimed before that lands elsewhere.
+        function press(item) {
+            verify(item, "nothing to press")
+            for (let p = item; p; p = p.parent)
+                waitForItemPolished(p)
+            let last = null
+            let still = 0
+            for (let tries = 0; still < 3 && tries < 150; ++tries) {
+                const at = item.mapToItem(null, 0, 0)
+                still = last !== null && at.x === last.x && at.y === last.y ? still + 1 : 0
+                last = at
+                wait(20)
+            }
+            mouseClick(item)
+        }
 
         function init() {
             verify(Sandbox.reset())
@@ -126,12 +142,12 @@ Item {
             verify(!send.enabled)
             const row = rows(sheet, "contactPickerRow")[0]
             verify(row.subtitle.indexOf("Telefone: ") === 0)
-            mouseClick(row)
+            press(row)
             verify(row.selected)
             verify(send.enabled)
 
             verify(Sandbox.fault("/app/attach/contact", 500))
-            mouseClick(send)
+            press(send)
             tryCompare(Chat, "isSendingContact", false, 5000)
             compare(lastBar()[0].indexOf("Erro ao enviar contato: "), 0)
             verify(sheet.opened)
@@ -139,7 +155,7 @@ Item {
 
             const before = Chat.session.messages.count
             verify(Sandbox.delay("/app/attach/contact", 600))
-            mouseClick(send)
+            press(send)
             verify(Chat.isSendingContact)
             verify(!Navigator.back()) // the window's Escape waits for the send
             tryVerify(function() { return sheetNamed("contactSelector") === null }, 5000)
@@ -185,11 +201,11 @@ Item {
             verify(!send.enabled)
             const row = rows(sheet, "locationRow")[0]
             verify(row.subtitle.indexOf("Endereço: ") === 0)
-            mouseClick(row)
+            press(row)
             verify(send.enabled)
             verify(Sandbox.fault("/app/attach/location", 500))
             verify(Sandbox.fault("/app/operator/get-locations", 500))
-            mouseClick(send)
+            press(send)
             tryVerify(function() { return bars.count > 0 }, 5000)
             compare(lastBar()[0].indexOf("Erro ao enviar localização: "), 0)
             verify(sheet.opened)
@@ -198,7 +214,7 @@ Item {
             compare(requestsTo("/app/operator/get-locations").length, 1)
             verify(Sandbox.clearFault("/app/operator/get-locations"))
 
-            mouseClick(send)
+            press(send)
             tryVerify(function() { return sheetNamed("locationSelector") === null }, 5000)
             compare(Chat.session.messages.get(Chat.session.messages.count - 1).type, "location")
             compare(requestsTo("/app/operator/get-locations").length, 1)
@@ -216,7 +232,7 @@ Item {
             const row = rowTitled(sheet, "templateRow", "Agradecimento")
             const filled = "Obrigado pelo contato, " + name + "! Qualquer dúvida, " + name + ", é só chamar. 😊"
             compare(row.subtitle, filled)
-            mouseClick(row)
+            press(row)
             tryVerify(function() { return sheetNamed("messageTemplatesSelector") === null }, 3000)
             compare(field.text, "Oi! " + filled)
             verify(Chat.hasText)
