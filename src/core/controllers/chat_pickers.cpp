@@ -1,6 +1,7 @@
 #include "controllers/chat_controller.h"
 
 #include "app/log_categories.h"
+#include "controllers/busy_scope.h"
 #include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
 #include "providers/user_provider.h"
@@ -58,16 +59,10 @@ QCoro::Task<void> ChatController::loadContacts()
     // Loads overlap (a conversation opened, then the picker): the newest one's answer counts.
     const quint64 generation = ++m_contactsGeneration;
     UserProvider provider(*m_registry.find<ApiClient>());
-    countContactLoad(+1);
-    try {
-        QList<Contact> contacts = co_await provider.filterContacts(QString());
-        if (generation == m_contactsGeneration)
-            m_contacts->setItems(std::move(contacts));
-    } catch (...) {
-        countContactLoad(-1);
-        throw;
-    }
-    countContactLoad(-1);
+    BusyScope busy([this](bool on) { countContactLoad(on ? 1 : -1); });
+    QList<Contact> contacts = co_await provider.filterContacts(QString());
+    if (generation == m_contactsGeneration)
+        m_contacts->setItems(std::move(contacts));
 }
 
 void ChatController::countContactLoad(int delta)
@@ -106,16 +101,10 @@ QCoro::Task<void> ChatController::getModelMessages(QString search)
     // Searches overlap while the operator types: the newest one's answer is the list, and the
     // list stays busy until the last one has ended.
     const quint64 generation = ++m_templatesGeneration;
-    countTemplateLoad(+1);
-    try {
-        QList<QSharedPointer<TemplateMessage>> templates = co_await m_provider.getMessageTemplates(search);
-        if (generation == m_templatesGeneration)
-            m_templates->setItems(std::move(templates));
-    } catch (...) {
-        countTemplateLoad(-1);
-        throw;
-    }
-    countTemplateLoad(-1);
+    BusyScope busy([this](bool on) { countTemplateLoad(on ? 1 : -1); });
+    QList<QSharedPointer<TemplateMessage>> templates = co_await m_provider.getMessageTemplates(search);
+    if (generation == m_templatesGeneration)
+        m_templates->setItems(std::move(templates));
 }
 
 void ChatController::countTemplateLoad(int delta)

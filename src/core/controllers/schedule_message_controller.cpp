@@ -3,6 +3,7 @@
 #include "app/log_categories.h"
 #include "app/navigator.h"
 #include "app/zarvi_error.h"
+#include "controllers/busy_scope.h"
 #include "controllers/chat_controller.h"
 #include "controllers/run_detached.h"
 #include "controllers/user_controller.h"
@@ -14,19 +15,6 @@
 #include <memory>
 
 namespace {
-
-// Holds the busy flag for the life of one operation, however it ends.
-class BusyScope
-{
-public:
-    explicit BusyScope(std::function<void(bool)> set) : m_set(std::move(set)) { m_set(true); }
-    ~BusyScope() { m_set(false); }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    std::function<void(bool)> m_set;
-};
 
 // The record a form map describes, as it is sent on creation: id 0 and the map's date text
 // read as a date-time. Throws RecordError for a map that does not make a record.
