@@ -1,3 +1,4 @@
+#include "app/draft_store.h"
 #include "app/logging.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
@@ -27,6 +28,7 @@
 #endif
 #include <QCoro/QCoroTask>
 #include <QQmlApplicationEngine>
+#include <QStandardPaths>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
@@ -112,6 +114,10 @@ int main(int argc, char *argv[])
     auto *store = registry.put<SecureStore>(new KeychainSecureStore);
     registry.put(new ApiClient(loaded.settings.serverUrl, store, loaded.settings.stallTimeout));
     const std::optional<QString> token = readToken(*store);
+    // Drafts live in the data directory, apart from the token (which the keychain keeps).
+    auto *drafts = registry.put(new DraftStore(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/drafts.json")));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, drafts, &DraftStore::flush);
 
     registerControllers(registry);
 #ifdef ZARVI_MEDIA_MODULE

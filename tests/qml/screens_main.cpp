@@ -2,6 +2,7 @@
 // (an in-memory secure store), and a `Sandbox` context object the tests use to reset it.
 
 #include "app/navigator.h"
+#include "app/draft_store.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
 #include "asset_images.h"
@@ -51,7 +52,12 @@ class SandboxControl : public QObject
 public:
     explicit SandboxControl(SandboxProcess &sandbox) : m_sandbox(sandbox) {}
 
-    Q_INVOKABLE bool reset() { return m_sandbox.reset(); }
+    // The sandbox's fixtures again, and the client's patience back to its default.
+    Q_INVOKABLE bool reset()
+    {
+        setStallTimeoutMs(10000);
+        return m_sandbox.reset();
+    }
     // Back to the fixtures of a named desk ("hostile"; "demo" is the one reset() gives).
     Q_INVOKABLE bool useDesk(const QString &name)
     {
@@ -161,6 +167,11 @@ public:
     Q_INVOKABLE bool dropRealtime()
     {
         return m_sandbox.post(QStringLiteral("/__sandbox/realtime/drop"), QJsonObject()).first == 200;
+    }
+    // How long the client waits for an answer that makes no progress (10 s unless set).
+    Q_INVOKABLE void setStallTimeoutMs(int ms)
+    {
+        ServiceRegistry::instance().find<ApiClient>()->setStallTimeoutMs(ms);
     }
     // A session as the server renders it to its operator (operador@zarvi.dev), for events.
     Q_INVOKABLE QVariantMap sessionJson(qint64 id)
@@ -401,6 +412,7 @@ public Q_SLOTS:
         registry.setNavigator(navigator);
         auto *store = registry.put<SecureStore>(new MemorySecureStore);
         registry.put(new ApiClient(settings.serverUrl, store, 10));
+        registry.put(new DraftStore(m_home.filePath(QStringLiteral("drafts.json"))));
         registerControllers(registry);
         registry.put<AudioRecorderFactory>(new FakeAudioRecorderFactory);
         registry.put<Camera>(new FakeCamera);

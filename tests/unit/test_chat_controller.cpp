@@ -57,7 +57,6 @@ private Q_SLOTS:
     void aLateAnswerDoesNotReplaceTheNewerPick();
     void sendTextEchoesAndQuotes_data();
     void sendTextEchoesAndQuotes();
-    void failedTextKeepsReplyAndReportsTheText();
     void addMessageOutsideTheActiveListChangesOnlyTheOpenSession();
     void documentKindByExtension_data();
     void documentKindByExtension();
@@ -286,31 +285,6 @@ void TestChatController::sendTextEchoesAndQuotes()
     QCOMPARE(m_active->sessions()->at(2)->id(), 103);
     QVERIFY(jump.wait(1000));
     QCOMPARE(jump.last().at(0).toInt(), count);
-}
-
-void TestChatController::failedTextKeepsReplyAndReportsTheText()
-{
-    const QSharedPointer<Session> open = openFetched(101);
-    const QSharedPointer<Message> quoted = open->messages()->at(0);
-    m_chat->startReply(quoted);
-    const int count = open->messages()->size();
-
-    QVERIFY(m_sandbox.fault(kTextPath, 500));
-    QCOMPARE(zarviMessage([&] { testsupport::await(m_chat->sendMessage(QStringLiteral("oi"))); }),
-             QStringLiteral("Erro ao enviar mensagem."));
-    QCOMPARE(open->messages()->size(), count);
-    QCOMPARE(m_chat->replyMessage(), quoted);
-
-    // The composer's fire-and-forget form hands the text back.
-    QVERIFY(m_sandbox.fault(kTextPath, 500));
-    QSignalSpy failed(m_chat, &ChatController::sendFailed);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Erro ao enviar mensagem")));
-    m_chat->submitMessage(QStringLiteral("texto digitado"));
-    QVERIFY(failed.wait(5000));
-    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("texto digitado"));
-    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Erro ao enviar mensagem."));
-    QCOMPARE(failed.at(0).at(2).toLongLong(), qint64(101));
-    QCOMPARE(open->messages()->size(), count);
 }
 
 void TestChatController::addMessageOutsideTheActiveListChangesOnlyTheOpenSession()

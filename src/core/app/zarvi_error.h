@@ -23,3 +23,11 @@ class RecordError : public ZarviError
 public:
     using ZarviError::ZarviError;
 };
+
+// No answer came (refused, dropped, stalled, cancelled): whether the server acted on the call
+// is unknown.
+class TransportError : public ZarviError
+{
+public:
+    using ZarviError::ZarviError;
+};

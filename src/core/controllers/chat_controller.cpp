@@ -1,5 +1,6 @@
 #include "controllers/chat_controller.h"
 
+#include "app/draft_store.h"
 #include "app/log_categories.h"
 #include "app/navigator.h"
 #include "app/zarvi_error.h"
@@ -90,6 +91,7 @@ void ChatController::setSession(QSharedPointer<Session> session)
     const qint64 before = openId();
     const qint64 after = session ? session->id() : 0;
     m_session = std::move(session);
+    loadDrafts();
     if (before != after) {
         if (m_replyMessage && before != 0)
             m_asideReplies.insert(before, m_replyMessage);
@@ -114,10 +116,13 @@ void ChatController::setDraft(const QString &text)
     const qint64 id = openId();
     if (id == 0)
         return;
+    if (m_drafts.value(id) == text)
+        return;
     if (text.isEmpty())
         m_drafts.remove(id);
     else
         m_drafts.insert(id, text);
+    saveDrafts();
 }
 
 void ChatController::clearForSignOut()
@@ -128,6 +133,10 @@ void ChatController::clearForSignOut()
     setSession(getNullSession());
     m_asideReplies.clear();
     m_drafts.clear();
+    m_draftsOperator = 0;
+    if (m_registry.has<DraftStore>())
+        m_registry.find<DraftStore>()->clear();
+    forgetOutbox();
     setReplyMessage({});
     onTextChanged(QString());
     setSelectedSessionId(0);
@@ -243,6 +252,7 @@ QCoro::Task<QSharedPointer<Session>> ChatController::getChat(qint64 sessionId)
     }
     if (generation != m_fetchGeneration)
         co_return QSharedPointer<Session>(m_session); // a copy: gcc 12 moves a member named in co_return
+    keepUnsettled(fetched);
     setSession(fetched);
     setSelectedSessionId(fetched->id());
     Q_EMIT sessionOpened(fetched->id());
@@ -386,45 +396,6 @@ QString ChatController::operatorName() const
         return QString();
     const QSharedPointer<User> user = m_registry.find<UserController>()->user();
     return user ? user->name() : QString();
-}
-
-QCoro::Task<void> ChatController::sendMessage(QString text)
-{
-    if (text.trimmed().isEmpty())
-        co_return;
-    if (!m_session)
-        throw ZarviError(QStringLiteral("Erro ao enviar mensagem."));
-    // The conversation it was written in: the operator may have moved on when the answer comes.
-    const QSharedPointer<Session> writtenIn = m_session;
-    const qint64 sessionId = writtenIn->id();
-    const QSharedPointer<Message> quote = replyClone();
-    const qint64 id = co_await m_provider.sendMessage(sessionId, text, replyId());
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString content = QStringLiteral("<b>") + operatorName() + QStringLiteral("</b>: ") + text;
-    const auto echo = QSharedPointer<Message>::create(
-        echoFields(id, sessionId, QStringLiteral("text"), false, content, now, now, quote));
-    if (openId() == sessionId) {
-        addMessage(echo);
-    } else {
-        // Into the listed session (the open one may be another customer's).
-        const QSharedPointer<Session> listed = m_active->findSession(sessionId);
-        appendTo(listed ? listed : writtenIn, echo);
-    }
-    finishReplyOf(sessionId);
-}
-
-void ChatController::submitMessage(const QString &text)
-{
-    const qint64 sessionId = m_session ? m_session->id() : 0;
-    runDetached(this, sendMessage(text), FailureLog(lcChat(), QStringLiteral("Erro ao enviar mensagem: ")),
-                [this, text, sessionId](const std::exception &error) {
-                    // Only the operation's own texts are for the operator; a malformed answer or a
-                    // transport failure shows the generic one.
-                    const auto *zarvi = dynamic_cast<const ZarviError *>(&error);
-                    const bool own = zarvi && !dynamic_cast<const RecordError *>(&error);
-                    Q_EMIT sendFailed(text, own ? zarvi->message() : QStringLiteral("Erro ao enviar mensagem."),
-                                      sessionId);
-                });
 }
 
 void ChatController::appendAudioEcho(const SentMessage &sent, qint64 sessionId, const QSharedPointer<Message> &quote)

@@ -13,7 +13,9 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
@@ -54,6 +56,7 @@ class ChatController : public QObject, public Service
     Q_PROPERTY(bool isLoadingOperators READ isLoadingOperators NOTIFY isLoadingOperatorsChanged)
     Q_PROPERTY(bool isLoadingTemplates READ isLoadingTemplates NOTIFY isLoadingTemplatesChanged)
     Q_PROPERTY(bool isLoadingContacts READ isLoadingContacts NOTIFY isLoadingContactsChanged)
+    Q_PROPERTY(QVariantMap sendErrors READ sendErrors NOTIFY sendErrorsChanged)
 
 public:
     // Shown (with a retry) when the open session could not be fetched.
@@ -109,8 +112,9 @@ public:
     void setSelectedSessionId(qint64 id);
     // The session whose fetch is the one that counts now; 0 when none runs.
     qint64 fetchingSessionId() const { return m_isLoading ? m_fetchingSessionId : 0; }
-    // What the operator has written and not sent in the open session; kept per session for
-    // the run, so another conversation, a layout change or a new composer finds it again.
+    // What the operator has written and not sent in the open session; kept per session, so
+    // another conversation, a layout change or a new composer finds it again, and in the
+    // registry's DraftStore (when there is one), so a restart does too.
     QString draft() const;
     Q_INVOKABLE void setDraft(const QString &text);
     // Forgets everything of the operator who signed out: the open conversation, replies,
@@ -156,9 +160,26 @@ public:
     QCoro::Task<void> sendDocument(QString filePath, qint64 sessionId);
     QCoro::Task<void> sendLocation(qint64 sessionId, qint64 locationId); // "Falha ao enviar localização."
     QCoro::Task<void> sendContact(qint64 sessionId, qint64 contactId);   // "Falha ao enviar contato."
-    // The composer's send: starts sendMessage; a failure is reported through sendFailed with
-    // the text and the session it was written in, so the composer can give it back.
+    // The composer's send. The text shows at once as a pending bubble (status "0") in the
+    // session it was written in, and the reply being written goes with it. When the server
+    // takes it the bubble becomes the server's message; when it refuses, the bubble stays as
+    // a failed one (status "-1", its reason in sendErrors) and sendFailed reports it. When no
+    // answer came (the outcome is unknown) the conversation is fetched again first: a message
+    // the server did store counts as sent, so a retry never sends it twice.
     Q_INVOKABLE void submitMessage(const QString &text);
+    // A failed bubble's "Tentar novamente": sends the same text (and quote) once more. False
+    // when the message is not a failed send (a second click while it runs does nothing).
+    Q_INVOKABLE bool retrySend(Message *failed);
+    // A failed bubble's "Descartar": the bubble goes and nothing is sent.
+    Q_INVOKABLE bool discardSend(Message *failed);
+    // The failed sends' reasons, by their bubble's token.
+    QVariantMap sendErrors() const;
+    // A realtime message that is one of the operator's texts still on its way (same session
+    // and content, new to the conversation) settles that send; true when it did, and the
+    // caller adds nothing.
+    bool absorbOwnEcho(const QSharedPointer<Message> &message);
+    // Sends that have not been settled (pending, being checked or failed), every session.
+    int unsettledSends() const { return int(m_outbox.size()); }
     // The audio and document sheets' sends without waiting: each ends in fileSendFinished for
     // that file, with the error's text when it failed (empty when sent). Its upload reports
     // its progress through uploadProgress.
@@ -249,9 +270,10 @@ Q_SIGNALS:
     void sessionOpened(qint64 sessionId);
     // The message list jumps to this row (the last message), if it is shown.
     void jumpToMessage(int row);
-    // submitMessage failed; text is what the operator had written in that session (0: none
-    // was open).
+    // A text send failed; text is what the operator had written in that session (0: none
+    // was open). Its bubble stays, failed, with a retry.
     void sendFailed(const QString &text, const QString &message, qint64 sessionId);
+    void sendErrorsChanged();
     // submitRecordedAudio failed; the window shows message in its bar.
     void recordedAudioFailed(const QString &message, qint64 sessionId);
     void isActingChanged();
@@ -303,6 +325,30 @@ private:
     // Both audio sends answer alike: the echo of the stored file's address.
     void appendAudioEcho(const SentMessage &sent, qint64 sessionId, const QSharedPointer<Message> &quote);
 
+    // The pending and failed text sends.
+    struct Outgoing
+    {
+        QSharedPointer<Message> bubble;
+        qint64 sessionId = 0;
+        QString text;
+        std::optional<qint64> quotedId;
+        QString error; // empty while it runs
+        QSet<qint64> knownIds; // the conversation's messages when it was first sent
+        QWeakPointer<Session> writtenIn;
+    };
+    // One attempt; reason (when given) gets the failure's text.
+    QCoro::Task<void> deliver(QString token, QString *reason);
+    QCoro::Task<QSharedPointer<Message>> findDelivered(Outgoing sent);
+    // Where the bubble stands now: the open session or the listed one.
+    QSharedPointer<Session> holderOf(const Outgoing &sent) const;
+    void settle(const QString &token, const QSharedPointer<Message> &delivered);
+    void failSend(const QString &token, const QString &reason);
+    // A fetched conversation takes the unsettled bubbles of its session again.
+    void keepUnsettled(const QSharedPointer<Session> &fetched) const;
+    void forgetOutbox();
+    void loadDrafts();
+    void saveDrafts();
+
     ServiceRegistry &m_registry;
     ChatProvider m_provider;
     ActiveSessionsController *m_active;
@@ -333,4 +379,7 @@ private:
     qint64 m_fetchingSessionId = 0;
     QHash<qint64, QSharedPointer<Message>> m_asideReplies;
     QHash<qint64, QString> m_drafts;
+    qint64 m_draftsOperator = 0;
+    QHash<QString, Outgoing> m_outbox;
+    quint64 m_outboxTokens = 0;
 };

@@ -312,7 +312,7 @@ void RealtimeEvents::applyActiveMessage(const JsonDocument &doc, const QSharedPo
             m_active->sortSessionsByLastMessageId();
         const std::optional<qint64> open = openConversationId();
         if (open == sessionId) {
-            if (!findMessage(*m_chat->session(), message->id()))
+            if (!findMessage(*m_chat->session(), message->id()) && !m_chat->absorbOwnEcho(message))
                 m_chat->addMessage(message);
         } else {
             session->messages()->append(message);
@@ -445,8 +445,11 @@ void RealtimeEvents::newMessage(const QJsonValue &data)
         const qint64 sessionId = requireInt(data, {"message", "chat_session_id"}, "message.chat_session_id");
         if (openConversationId() == sessionId) {
             const qint64 id = requireInt(data, {"message", "id"}, "message.id");
-            if (!findMessage(*m_chat->session(), id))
-                m_chat->addMessage(messageFrom(data));
+            if (!findMessage(*m_chat->session(), id)) {
+                const QSharedPointer<Message> message = messageFrom(data);
+                if (!m_chat->absorbOwnEcho(message))
+                    m_chat->addMessage(message);
+            }
         }
         if (const QSharedPointer<Session> listed = m_active->findSession(sessionId)) {
             if (listed->hasLastMessage())

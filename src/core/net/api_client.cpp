@@ -153,7 +153,7 @@ QCoro::Task<ApiResponse> ApiClient::finish(QNetworkReply *rawReply, const QStrin
         || reply->error() == QNetworkReply::TooManyRedirectsError
         || reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
         qCWarning(lcApi) << what << "failed:" << reply->errorString();
-        throw ZarviError(QStringLiteral("Falha de comunicação com o servidor: %1").arg(reply->errorString()));
+        throw TransportError(QStringLiteral("Falha de comunicação com o servidor: %1").arg(reply->errorString()));
     }
     ApiResponse response;
     response.status = status.toInt();

@@ -47,6 +47,8 @@ public:
 
     QString baseUrl() const { return m_baseUrl; }
     SecureStore *store() const { return m_store; }
+    // How long a call may go without progress before it is given up; for calls made later.
+    void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
 
     // base URL + path, with query values percent-encoded.
     QUrl endpoint(const QString &path, const QueryItems &query = {}) const;

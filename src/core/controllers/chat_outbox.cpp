@@ -1,0 +1,319 @@
+#include "app/draft_store.h"
+#include "app/log_categories.h"
+#include "app/zarvi_error.h"
+#include "controllers/active_sessions_controller.h"
+#include "controllers/chat_controller.h"
+#include "controllers/run_detached.h"
+#include "controllers/user_controller.h"
+#include "providers/user_provider.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+// The operator's texts on their way: a pending bubble at once, the server's message when it
+// takes it, a failed bubble with its reason and a retry when it does not; and the drafts.
+
+namespace {
+
+const QString kGenericFailure = QStringLiteral("Erro ao enviar mensagem.");
+const QString kNoAnswer = QStringLiteral("Sem resposta do servidor.");
+
+int rowOf(const Session &session, const Message *message)
+{
+    return int(session.messages()->indexOf([message](const QSharedPointer<Message> &m) { return m.data() == message; }));
+}
+
+bool holdsId(const Session &session, qint64 id)
+{
+    return session.messages()->indexOf([id](const QSharedPointer<Message> &m) { return m->id() == id; }) >= 0;
+}
+
+// The operator's own text as the conversation shows it: pending (no id, a token) or the
+// server's (an id).
+QSharedPointer<Message> ownText(qint64 id, const QString &token, qint64 sessionId, const QString &content,
+                                QSharedPointer<Message> replyTo, const QString &status)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return QSharedPointer<Message>::create(Message::Fields{.id = id,
+                                                           .chatSessionId = sessionId,
+                                                           .token = token,
+                                                           .from = QStringLiteral("user"),
+                                                           .type = QStringLiteral("text"),
+                                                           .hasMedia = false,
+                                                           .replyTo = std::move(replyTo),
+                                                           .message = content,
+                                                           .status = status,
+                                                           .createdAt = now,
+                                                           .updatedAt = now,
+                                                           .humanDate = QStringLiteral("Agora")});
+}
+
+// Kept out of the coroutines: gcc 12 miscompiles the logging macros inside them.
+void logUnknownOutcome(qint64 sessionId)
+{
+    qCInfo(lcChat) << "no answer to a text send; looking for it in session" << sessionId;
+}
+
+void logSendFailure(qint64 sessionId, const QString &reason)
+{
+    qCWarning(lcChat) << "text send failed in session" << sessionId << ":" << reason;
+}
+
+} // namespace
+
+QCoro::Task<void> ChatController::sendMessage(QString text)
+{
+    if (text.trimmed().isEmpty())
+        co_return;
+    if (!m_session)
+        throw ZarviError(kGenericFailure);
+    const QSharedPointer<Session> writtenIn = m_session;
+    const QString token = QStringLiteral("outbox-%1").arg(++m_outboxTokens);
+    Outgoing sent;
+    sent.sessionId = writtenIn->id();
+    sent.text = text;
+    sent.quotedId = replyId();
+    for (const QSharedPointer<Message> &m : *writtenIn->messages())
+        if (m->id() > 0)
+            sent.knownIds.insert(m->id());
+    sent.bubble = ownText(0, token, sent.sessionId, QStringLiteral("<b>") + operatorName() + QStringLiteral("</b>: ") + text,
+                          replyClone(), QStringLiteral("0"));
+    sent.writtenIn = writtenIn;
+    m_outbox.insert(token, sent);
+    // Only in the conversation: the panel's row and its place in the list change when the
+    // server has the message.
+    writtenIn->messages()->append(sent.bubble);
+    QTimer::singleShot(100, this, [this] {
+        if (m_session && !m_session->messages()->isEmpty())
+            Q_EMIT jumpToMessage(m_session->messages()->count() - 1);
+    });
+    // The reply travels with its bubble: a retry quotes it again.
+    finishReplyOf(sent.sessionId);
+    QString reason;
+    co_await deliver(token, &reason);
+    if (!reason.isEmpty())
+        throw ZarviError(reason);
+}
+
+void ChatController::submitMessage(const QString &text)
+{
+    if (!text.trimmed().isEmpty() && !m_session) {
+        Q_EMIT sendFailed(text, kGenericFailure, 0);
+        return;
+    }
+    // The failure is already on its bubble and reported through sendFailed.
+    runDetached(this, sendMessage(text), FailureLog::alreadyLogged());
+}
+
+QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
+{
+    QPointer<ChatController> self(this);
+    if (!m_outbox.contains(token))
+        co_return;
+    Outgoing &entry = m_outbox[token];
+    entry.error.clear();
+    entry.bubble->setStatus(QStringLiteral("0"));
+    Q_EMIT sendErrorsChanged();
+    const Outgoing sent = entry;
+
+    qint64 id = 0;
+    QString failure;
+    bool unknown = false;
+    try {
+        id = co_await m_provider.sendMessage(sent.sessionId, sent.text, sent.quotedId);
+    } catch (const TransportError &) {
+        // Logged by the client with its detail; the operator needs the gist.
+        failure = kNoAnswer;
+        unknown = true;
+    } catch (const RecordError &error) {
+        // An answer that could not be read: the server may well have stored the message.
+        logFailure(lcChat(), QStringLiteral("Resposta ilegível ao enviar mensagem: "), error);
+        failure = kGenericFailure;
+        unknown = true;
+    } catch (const ZarviError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        logFailure(lcChat(), QStringLiteral("Erro ao enviar mensagem: "), error);
+        failure = kGenericFailure;
+    }
+    if (!self || !m_outbox.contains(token))
+        co_return; // signed out, discarded, or the realtime echo settled it already
+
+    if (id > 0) {
+        settle(token, ownText(id, QString(), sent.sessionId, sent.bubble->message(), sent.bubble->replyTo(),
+                              QStringLiteral("1")));
+        co_return;
+    }
+    if (unknown) {
+        logUnknownOutcome(sent.sessionId);
+        const QSharedPointer<Message> stored = co_await findDelivered(sent);
+        if (!self || !m_outbox.contains(token))
+            co_return;
+        if (stored) {
+            settle(token, stored);
+            co_return;
+        }
+    }
+    logSendFailure(sent.sessionId, failure);
+    if (reason)
+        *reason = failure;
+    failSend(token, failure);
+}
+
+QCoro::Task<QSharedPointer<Message>> ChatController::findDelivered(Outgoing sent)
+{
+    QSharedPointer<Session> fetched;
+    try {
+        fetched = co_await m_provider.getSession(sent.sessionId);
+    } catch (const std::exception &error) {
+        logFailure(lcChat(), QStringLiteral("Não foi possível conferir o envio: "), error);
+        co_return QSharedPointer<Message>();
+    }
+    const QString content = sent.bubble->message();
+    for (const QSharedPointer<Message> &m : *fetched->messages()) {
+        if (m->id() > 0 && !sent.knownIds.contains(m->id()) && m->from() == QLatin1String("user")
+            && m->type() == QLatin1String("text") && m->message() == content)
+            co_return m;
+    }
+    co_return QSharedPointer<Message>();
+}
+
+QSharedPointer<Session> ChatController::holderOf(const Outgoing &sent) const
+{
+    if (m_session && m_session->id() == sent.sessionId && rowOf(*m_session, sent.bubble.data()) >= 0)
+        return m_session;
+    const QSharedPointer<Session> listed = m_active->findSession(sent.sessionId);
+    if (listed && rowOf(*listed, sent.bubble.data()) >= 0)
+        return listed;
+    const QSharedPointer<Session> writtenIn = sent.writtenIn.toStrongRef();
+    if (writtenIn && rowOf(*writtenIn, sent.bubble.data()) >= 0)
+        return writtenIn;
+    return {};
+}
+
+void ChatController::settle(const QString &token, const QSharedPointer<Message> &delivered)
+{
+    const Outgoing sent = m_outbox.take(token);
+    if (!sent.bubble)
+        return;
+    const QSharedPointer<Session> holder = holderOf(sent);
+    if (holder) {
+        const int row = rowOf(*holder, sent.bubble.data());
+        if (holdsId(*holder, delivered->id()))
+            holder->messages()->removeAt(row); // the realtime event brought it already
+        else
+            holder->messages()->replace(row, delivered);
+        holder->setLastMessage(delivered);
+    }
+    if (const QSharedPointer<Session> listed = m_active->findSession(sent.sessionId)) {
+        if (listed->hasLastMessage())
+            listed->setLastMessage(delivered);
+        // The row shows when the message reached this client, not the server's stamp.
+        delivered->replaceCreatedAt(QDateTime::currentDateTime());
+        if (listed->status() == QLatin1String("active"))
+            m_active->sortSessionsByLastMessageId();
+    }
+    if (!sent.error.isEmpty())
+        Q_EMIT sendErrorsChanged();
+}
+
+bool ChatController::absorbOwnEcho(const QSharedPointer<Message> &message)
+{
+    if (!message || message->from() != QLatin1String("user") || message->type() != QLatin1String("text"))
+        return false;
+    for (auto it = m_outbox.cbegin(); it != m_outbox.cend(); ++it) {
+        const Outgoing &sent = it.value();
+        if (sent.sessionId == message->chatSessionId() && !sent.knownIds.contains(message->id())
+            && sent.bubble->message() == message->message()) {
+            settle(it.key(), message);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ChatController::failSend(const QString &token, const QString &reason)
+{
+    auto it = m_outbox.find(token);
+    if (it == m_outbox.end())
+        return;
+    it->error = reason.isEmpty() ? kGenericFailure : reason;
+    it->bubble->setStatus(QStringLiteral("-1"));
+    Q_EMIT sendErrorsChanged();
+    Q_EMIT sendFailed(it->text, it->error, it->sessionId);
+}
+
+bool ChatController::retrySend(Message *failed)
+{
+    if (!failed)
+        return false;
+    auto it = m_outbox.find(failed->token());
+    if (it == m_outbox.end() || it->bubble.data() != failed || it->error.isEmpty())
+        return false;
+    runDetached(this, deliver(failed->token(), nullptr), FailureLog::alreadyLogged());
+    return true;
+}
+
+bool ChatController::discardSend(Message *failed)
+{
+    if (!failed)
+        return false;
+    auto it = m_outbox.find(failed->token());
+    if (it == m_outbox.end() || it->bubble.data() != failed || it->error.isEmpty())
+        return false;
+    const Outgoing sent = *it;
+    m_outbox.erase(it);
+    if (const QSharedPointer<Session> holder = holderOf(sent))
+        holder->messages()->removeAt(rowOf(*holder, failed));
+    Q_EMIT sendErrorsChanged();
+    return true;
+}
+
+QVariantMap ChatController::sendErrors() const
+{
+    QVariantMap errors;
+    for (auto it = m_outbox.cbegin(); it != m_outbox.cend(); ++it)
+        if (!it->error.isEmpty())
+            errors.insert(it.key(), it->error);
+    return errors;
+}
+
+void ChatController::keepUnsettled(const QSharedPointer<Session> &fetched) const
+{
+    for (const Outgoing &sent : m_outbox)
+        if (sent.sessionId == fetched->id() && rowOf(*fetched, sent.bubble.data()) < 0)
+            fetched->messages()->append(sent.bubble);
+}
+
+void ChatController::forgetOutbox()
+{
+    const bool hadErrors = !sendErrors().isEmpty();
+    m_outbox.clear();
+    if (hadErrors)
+        Q_EMIT sendErrorsChanged();
+}
+
+// --- drafts
+
+void ChatController::loadDrafts()
+{
+    if (!m_registry.has<DraftStore>() || !m_registry.has<UserController>())
+        return;
+    const QSharedPointer<User> user = m_registry.find<UserController>()->user();
+    const qint64 operatorId = user ? user->id() : 0;
+    if (operatorId == 0 || operatorId == m_draftsOperator)
+        return;
+    m_draftsOperator = operatorId;
+    // What was typed before the operator was known stays; the stored drafts fill the rest.
+    const QHash<qint64, QString> stored = m_registry.find<DraftStore>()->load(operatorId);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        if (!m_drafts.contains(it.key()))
+            m_drafts.insert(it.key(), it.value());
+}
+
+void ChatController::saveDrafts()
+{
+    if (m_draftsOperator != 0 && m_registry.has<DraftStore>())
+        m_registry.find<DraftStore>()->save(m_draftsOperator, m_drafts);
+}
