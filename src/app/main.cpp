@@ -28,8 +28,8 @@
 #endif
 #include <QCoro/QCoroTask>
 #include <QQmlApplicationEngine>
-#include <QStandardPaths>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -115,8 +115,8 @@ int main(int argc, char *argv[])
     registry.put(new ApiClient(loaded.settings.serverUrl, store, loaded.settings.stallTimeout));
     const std::optional<QString> token = readToken(*store);
     // Drafts live in the data directory, apart from the token (which the keychain keeps).
-    auto *drafts = registry.put(new DraftStore(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/drafts.json")));
+    auto *drafts = registry.put(new DraftStore(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                               + QStringLiteral("/drafts.json")));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, drafts, &DraftStore::flush);
 
     registerControllers(registry);

@@ -58,7 +58,9 @@ QString MessageViews::mediaClock(qint64 milliseconds)
 
 QVariantList MessageViews::messageOptions(Message *message)
 {
-    if (!message)
+    // A message the server has not given an id yet (a text on its way, a failed send) has
+    // nothing to act on.
+    if (!message || message->id() == 0)
         return {};
     return MessageOptions::menuEntries(*message, QDateTime::currentDateTime());
 }

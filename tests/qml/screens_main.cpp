@@ -1,8 +1,8 @@
 // The screen tests' host: a real sandbox, the process-wide registry with every controller
 // (an in-memory secure store), and a `Sandbox` context object the tests use to reset it.
 
-#include "app/navigator.h"
 #include "app/draft_store.h"
+#include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
 #include "asset_images.h"
@@ -86,9 +86,11 @@ public:
                 return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
         return -1;
     }
-    Q_INVOKABLE bool fault(const QString &path, int status, int count = 1)
+    // The next `count` calls to path answer that error status, or (hang) are held unanswered
+    // and not acted on.
+    Q_INVOKABLE bool fault(const QString &path, int status, int count = 1, bool hang = false)
     {
-        return m_sandbox.fault(path, status, count);
+        return m_sandbox.fault(path, status, count, hang);
     }
     // Drops the faults still pending on that path.
     Q_INVOKABLE bool clearFault(const QString &path)

@@ -283,15 +283,15 @@ Item {
             return m
         }
 
-        function test_failedSendGivesTheTextBack_data() {
+        function test_failedSendStaysAsAFailedBubble_data() {
             return [
-                { tag: "server error, the field still empty: the text comes back", fault: 500, typeAfter: "" },
-                { tag: "refused later, the field still empty: the text comes back", fault: 0, typeAfter: "" },
+                { tag: "server error", fault: 500, typeAfter: "" },
+                { tag: "refused later", fault: 0, typeAfter: "" },
                 { tag: "refused later, the operator wrote again: their new text stays", fault: 0, typeAfter: "novo" }
             ]
         }
 
-        function test_failedSendGivesTheTextBack(data) {
+        function test_failedSendStaysAsAFailedBubble(data) {
             openSession(101)
             const before = Chat.session.messages.count
             if (data.fault) {
@@ -304,18 +304,23 @@ Item {
             keyClick(Qt.Key_Return)
             compare(field().text, "")
             compare(Chat.hasText, false)
+            // At once in the conversation, pending.
+            compare(Chat.session.messages.count, before + 1)
+            const bubble = Chat.session.messages.get(before)
+            compare(bubble.status, "0")
             if (data.typeAfter !== "")
                 type(data.typeAfter)
             tryCompare(failures, "count", 1, 5000)
             compare(bars.count, 1)
             compare(bars.signalArguments[0][0], "Erro ao enviar mensagem.")
             compare(String(bars.signalArguments[0][1]).toUpperCase(), "#E02424")
-            const expected = data.typeAfter === "" ? "nada se perde" : data.typeAfter
-            compare(field().text, expected)
-            compare(field().cursorPosition, expected.length)
-            compare(Chat.hasText, true)
-            compare(sendButton().visible, true)
-            compare(Chat.session.messages.count, before)
+            // The text is in its failed bubble, not handed back: the field holds only what was
+            // typed since.
+            compare(field().text, data.typeAfter)
+            compare(Chat.session.messages.count, before + 1)
+            compare(bubble.status, "-1")
+            verify(bubble.message.endsWith(": nada se perde"))
+            compare(Chat.sendErrors[bubble.token], "Erro ao enviar mensagem.")
         }
 
         function test_failedSendOfAnotherConversationStaysOut() {
@@ -330,6 +335,10 @@ Item {
             compare(bars.signalArguments[0][0], "Erro ao enviar mensagem.")
             compare(field().text, "")
             compare(Chat.hasText, false)
+            // Its failed bubble stays with 101.
+            const messages = Chat.session.messages
+            for (let i = 0; i < messages.count; ++i)
+                verify(!messages.get(i).message.endsWith("para a 101"))
         }
 
         function test_initBarTakesTheSessionAndGivesWayToTheComposer() {

@@ -205,6 +205,25 @@ Item {
             Chat.resetChat()
         }
 
+        function test_imageDiscardRemovesOnlyAFailedOne() {
+            verify(Sandbox.reset())
+            verify(Sandbox.signIn("operador@zarvi.dev"))
+            Chat.loadChat(101)
+            tryVerify(function() { return Chat.session && Chat.session.id === 101 && !Chat.isLoading }, 5000)
+            const count = Chat.session.messages.count
+            verify(Sandbox.fault("/app/attach/image", 500, 1))
+            ignoreWarning(new RegExp("Falha ao enviar imagem"))
+            ImageSender.startSendImages([root.picturePath], 101)
+            tryVerify(function() { return lastMessage().status === "error" }, 5000)
+            const bubble = make(imageComponent, { message: lastMessage() })
+            mouseClick(findChild(bubble, "discardButton"))
+            compare(Chat.session.messages.count, count)
+            compare(Sandbox.requests().filter(function(r) { return r.path === "/app/attach/image" }).length, 1)
+            verify(!ImageSender.discard(lastMessage())) // a delivered message stays
+            compare(Chat.session.messages.count, count)
+            Chat.resetChat()
+        }
+
         function test_imageViewer() {
             const bubble = make(imageComponent, { message: message("image", media("fone-zarvi-pro.jpg")) })
             const viewer = findChild(bubble, "imageViewer")

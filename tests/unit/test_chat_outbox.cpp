@@ -186,7 +186,8 @@ void TestChatOutbox::retrySendsOnceAndDiscardRemoves()
     QTRY_COMPARE(m_chat->unsettledSends(), 1);
     QCOMPARE(textRequests(), before + 1);
     const QJsonObject body =
-        QJsonDocument::fromJson(m_sandbox.requests().last().toObject().value(QStringLiteral("body")).toString().toUtf8())
+        QJsonDocument::fromJson(
+            m_sandbox.requests().last().toObject().value(QStringLiteral("body")).toString().toUtf8())
             .object();
     QCOMPARE(body.value(QStringLiteral("quoted")).toInteger(), quoted->id());
     QCOMPARE(open->messages()->size(), count);

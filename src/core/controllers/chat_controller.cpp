@@ -518,6 +518,9 @@ void ChatController::startReply(Message *message)
 
 void ChatController::startReply(const QSharedPointer<Message> &message)
 {
+    // A text still on its way has no id the server could quote.
+    if (message && message->id() == 0 && !message->token().isEmpty())
+        return;
     setReplyMessage(message);
 }
 

@@ -332,7 +332,7 @@ private:
         qint64 sessionId = 0;
         QString text;
         std::optional<qint64> quotedId;
-        QString error; // empty while it runs
+        QString error;         // empty while it runs
         QSet<qint64> knownIds; // the conversation's messages when it was first sent
         QWeakPointer<Session> writtenIn;
     };

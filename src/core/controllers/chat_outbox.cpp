@@ -21,7 +21,8 @@ const QString kNoAnswer = QStringLiteral("Sem resposta do servidor.");
 
 int rowOf(const Session &session, const Message *message)
 {
-    return int(session.messages()->indexOf([message](const QSharedPointer<Message> &m) { return m.data() == message; }));
+    return int(
+        session.messages()->indexOf([message](const QSharedPointer<Message> &m) { return m.data() == message; }));
 }
 
 bool holdsId(const Session &session, qint64 id)
@@ -77,8 +78,9 @@ QCoro::Task<void> ChatController::sendMessage(QString text)
     for (const QSharedPointer<Message> &m : *writtenIn->messages())
         if (m->id() > 0)
             sent.knownIds.insert(m->id());
-    sent.bubble = ownText(0, token, sent.sessionId, QStringLiteral("<b>") + operatorName() + QStringLiteral("</b>: ") + text,
-                          replyClone(), QStringLiteral("0"));
+    sent.bubble =
+        ownText(0, token, sent.sessionId, QStringLiteral("<b>") + operatorName() + QStringLiteral("</b>: ") + text,
+                replyClone(), QStringLiteral("0"));
     sent.writtenIn = writtenIn;
     m_outbox.insert(token, sent);
     // Only in the conversation: the panel's row and its place in the list change when the
@@ -141,8 +143,9 @@ QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
         co_return; // signed out, discarded, or the realtime echo settled it already
 
     if (id > 0) {
-        settle(token, ownText(id, QString(), sent.sessionId, sent.bubble->message(), sent.bubble->replyTo(),
-                              QStringLiteral("1")));
+        settle(token,
+               ownText(id, QString(), sent.sessionId, sent.bubble->message(), sent.bubble->replyTo(),
+                       QStringLiteral("1")));
         co_return;
     }
     if (unknown) {

@@ -241,4 +241,17 @@ bool ImageSenderController::retry(Message *failed)
     return true;
 }
 
+bool ImageSenderController::discard(Message *failed)
+{
+    const QSharedPointer<Session> open = chat()->session();
+    if (!failed || !open || failed->status() != QLatin1String("error"))
+        return false;
+    const int row =
+        open->messages()->indexOf([failed](const QSharedPointer<Message> &m) { return m.data() == failed; });
+    if (row < 0)
+        return false;
+    open->messages()->removeAt(row);
+    return true;
+}
+
 #include "image_sender_controller.moc"

@@ -42,6 +42,8 @@ public:
     // again: a content naming any other path (a record from the server can carry anything)
     // must not make the client upload that file. False when nothing was sent.
     Q_INVOKABLE bool retry(Message *failed);
+    // The bubble's "Descartar": a failed picture leaves the conversation; false for any other.
+    Q_INVOKABLE bool discard(Message *failed);
 
     // The "localPath" of a temporary or sent image's content, if it is a JSON object with one.
     static std::optional<QString> localPathOf(const QString &content);

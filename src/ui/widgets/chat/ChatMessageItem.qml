@@ -24,6 +24,10 @@ Item {
     readonly property color bubbleColor: customer ? "#DBEAFE" : sender === "user" ? "#FCE7F3" : "#E5E7EB"
     readonly property bool deleted: message !== null && message.status === "5"
     readonly property string time: message ? TextFormat.messageTime(message.createdAt) : ""
+    // A text still on its way (or refused) has no server id yet: nothing to reply to, react to
+    // or edit until the server has it.
+    readonly property bool unsent: message !== null && message.id === 0
+    readonly property string sendError: unsent && message.token !== "" ? (Chat.sendErrors[message.token] || "") : ""
     // Room for the bubble: the row less the outer margin, the menu and a gap on the inner side.
     readonly property real bubbleMaxWidth: Math.max(120, width - 8 - (menu.visible ? menu.width : 0) - 48)
 
@@ -54,7 +58,7 @@ Item {
             SwipeToReply {
                 id: swipe
                 objectName: "swipeToReply"
-                onReplied: Chat.startReply(messageItem.message)
+                onReplied: if (!messageItem.unsent) Chat.startReply(messageItem.message)
 
                 Rectangle {
                     id: bubble
@@ -97,7 +101,7 @@ Item {
                 id: menu
                 objectName: "optionsMenu"
                 anchors.verticalCenter: parent.verticalCenter
-                active: messageItem.sender !== "system"
+                active: messageItem.sender !== "system" && !messageItem.unsent
                 visible: active
                 sourceComponent: MessageOptionsMenu {
                     message: messageItem.message
@@ -186,8 +190,23 @@ Item {
                 AddReactionsWidget {
                     objectName: "addReaction"
                     anchors.verticalCenter: parent.verticalCenter
+                    visible: !messageItem.unsent
                     message: messageItem.message
                 }
+            }
+        }
+
+        Loader {
+            objectName: "sendFailure"
+            anchors.right: parent.right
+            active: messageItem.sendError !== ""
+            visible: active
+            sourceComponent: SendFailure {
+                // qmllint disable unqualified
+                message: messageItem.message
+                reason: messageItem.sendError
+                maxWidth: messageItem.bubbleMaxWidth
+                // qmllint enable unqualified
             }
         }
     }

@@ -137,9 +137,9 @@ Rectangle {
         target: Chat
         function onSendFailed(text, message, sessionId) {
             Shell.showMessageBar(message, Theme.danger)
-            // Nothing the operator wrote is lost: the text comes back when the field is still
-            // empty and the conversation is the one it was written in.
-            if (bar.session && sessionId === bar.session.id && field.text === "") {
+            // Nothing the operator wrote is lost: a failed text stays in its conversation as a
+            // failed bubble; one that had no conversation to go to comes back to an empty field.
+            if (sessionId === 0 && field.text === "") {
                 bar.putText(text)
                 Chat.onTextChanged(text) // their own text: the send button again
             }

@@ -178,6 +178,13 @@ Column {
                         font.bold: false
                         onClicked: bubble.retry() // qmllint disable unqualified
                     }
+                    TextButton {
+                        objectName: "discardButton"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Descartar"
+                        textColor: "white"
+                        onClicked: ImageSender.discard(bubble.message) // qmllint disable unqualified
+                    }
                 }
             }
         }
