@@ -10,7 +10,7 @@ transfer-dialog.png (1280x800, the transfer dialog listing the operators) and ne
 (1280x800, the new-conversation form with a number typed), location-picker.png (the saved places
 sheet, one chosen), scheduled-messages.png (the list of all scheduled messages), schedule-date-picker.png
 (the wheels), schedule-form.png (a new scheduled message being written) and shortcuts.png (the
-keyboard shortcuts list, F1).
+keyboard shortcuts list, F1) and failed-send.png (a text the server refused, with its retry).
 """
 import copy
 import json
@@ -19,6 +19,7 @@ import shutil
 import sys
 import tempfile
 import time
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (accessible_tree, centre_of, click, conversation_menu_button, fail, find_accessible,  # noqa: E402
@@ -254,6 +255,21 @@ def run(bin_dir, out_dir):
         xdotool(display, "mousemove", "--sync", "1", "1")
         settle()
         screenshot(display, os.path.join(out_dir, "shortcuts.png"), 1280, 800)
+
+        # A text the server refuses stays as a failed bubble with its reason and two actions.
+        xdotool(display, "key", "Escape")
+        wait_for("the shortcuts list closed", lambda: shown_node("push button", "Fechar") is None, 10, seen)
+        fault = urllib.request.Request(base_url + "/__sandbox/faults", headers={"content-type": "application/json"},
+                                       data=json.dumps({"path": "/app/message/text", "status": 500}).encode())
+        urllib.request.urlopen(fault, timeout=10).read()
+        xdotool(display, "key", "ctrl+l")
+        xdotool(display, "type", "--delay", "20", "Seu pedido saiu para entrega hoje.")
+        xdotool(display, "key", "Return")
+        wait_still("the failed bubble", lambda: shown_node("push button", "Tentar novamente"), 10, seen)
+        xdotool(display, "mousemove", "--sync", "1", "1")
+        time.sleep(4.5)  # the message bar fades
+        settle()
+        screenshot(display, os.path.join(out_dir, "failed-send.png"), 1280, 800)
     finally:
         stop_all(processes)
         shutil.rmtree(work, ignore_errors=True)
