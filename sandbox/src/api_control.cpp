@@ -2,6 +2,7 @@
 
 #include "api_util.h"
 #include "sandbox.h"
+#include "sim_desk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,6 +156,33 @@ void registerControlRoutes(Sandbox &sandbox)
         if (!body.value(QStringLiteral("ms")).isDouble() && count > 0)
             api::refuse(QStringLiteral("ms"), QStringLiteral("The ms field is required."));
         sandbox.delayRealtime(count > 0 ? boundedInt(body, "ms", 0, 1, 60000) : 0, count);
+        return ok();
+    });
+
+    // {session, text}: the customer of an active session writes, as the simulated desk would:
+    // stored, and announced to its operator and the company.
+    http.route("POST", QStringLiteral("/__sandbox/costumer-message"), A::Loopback, [&sandbox](HttpRequest &req) {
+        const QJsonObject body = api::body(req);
+        const qint64 sessionId = api::integer(body, "session");
+        const QString text = body.value(QStringLiteral("text")).toString();
+        Store &store = sandbox.store();
+        if (!store.hasSession(sessionId) || text.trimmed().isEmpty())
+            api::refuse(QStringLiteral("session"), QStringLiteral("Give a known session and a text."));
+        const qint64 operatorId = store.session(sessionId).value(QStringLiteral("operator_id")).toInteger();
+        const QJsonObject message =
+            store.renderMessage(desk::appendText(store, sessionId, QStringLiteral("costumer"), text), sessionId);
+        sandbox.emitEvent(QStringLiteral("user.%1").arg(operatorId), QStringLiteral("NewActiveMessageEvent"),
+                          {{QStringLiteral("message"), message}});
+        sandbox.emitEvent(QStringLiteral("company.%1").arg(store.companyId()), QStringLiteral("NewMessageEvent"),
+                          {{QStringLiteral("message"), message}});
+        return HttpReply::json(message);
+    });
+
+    // {ticks (1-100), seed}: the simulated desk's happenings, now, one after another.
+    http.route("POST", QStringLiteral("/__sandbox/simulate"), A::Loopback, [&sandbox, ok](HttpRequest &req) {
+        const QJsonObject body = api::body(req);
+        const int ticks = boundedInt(body, "ticks", 1, 1, 100);
+        simulateNow(sandbox, ticks, quint32(boundedInt(body, "seed", 20261216, 0, 2147483647)));
         return ok();
     });
 

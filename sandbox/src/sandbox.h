@@ -104,3 +104,5 @@ void registerHostileRoutes(Sandbox &sandbox);       // the hostile desk's pages:
 
 // The simulated desk (--simulate): started by Sandbox::start when simulateSeconds > 0.
 void startSimulation(Sandbox &sandbox);
+// That many happenings at once, in the usual order from the first, drawn from that seed.
+void simulateNow(Sandbox &sandbox, int ticks, quint32 seed);

@@ -60,7 +60,7 @@ constexpr Happening kOrder[] = {Happening::ActiveMessage, Happening::NewWaiting,
 class Simulation
 {
 public:
-    explicit Simulation(Sandbox &sandbox) : m_sandbox(sandbox), m_rng(20261216) {}
+    explicit Simulation(Sandbox &sandbox, quint32 seed = 20261216) : m_sandbox(sandbox), m_rng(seed) {}
 
     void tick()
     {
@@ -264,4 +264,11 @@ void startSimulation(Sandbox &sandbox)
     QObject::connect(timer, &QTimer::timeout, &sandbox, [simulation] { simulation->tick(); });
     timer->start();
     qCInfo(lcSimulation) << "one happening every" << sandbox.options().simulateSeconds << "seconds";
+}
+
+void simulateNow(Sandbox &sandbox, int ticks, quint32 seed)
+{
+    Simulation simulation(sandbox, seed);
+    for (int i = 0; i < ticks; ++i)
+        simulation.tick();
 }

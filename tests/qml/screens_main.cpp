@@ -131,6 +131,40 @@ public:
             return 0;
         return m_sandbox.post(path, QJsonObject::fromVariantMap(body), token).first;
     }
+    // A GET as that operator, its answer as JSON (null when it is not JSON).
+    Q_INVOKABLE QVariant getAs(const QString &email, const QString &path)
+    {
+        const QString token = m_sandbox.login(email);
+        return QJsonDocument::fromJson(m_sandbox.get(path, token)).toVariant();
+    }
+    // The realtime server stops listening (every client is cut off and cannot come back)
+    // and starts again.
+    Q_INVOKABLE bool stopRealtime()
+    {
+        return m_sandbox.post(QStringLiteral("/__sandbox/realtime/stop"), QJsonObject()).first == 200;
+    }
+    Q_INVOKABLE bool startRealtime()
+    {
+        return m_sandbox.post(QStringLiteral("/__sandbox/realtime/start"), QJsonObject()).first == 200;
+    }
+    // The customer of an active session writes (stored and announced).
+    Q_INVOKABLE bool costumerWrites(qint64 sessionId, const QString &text)
+    {
+        return m_sandbox
+                   .post(QStringLiteral("/__sandbox/costumer-message"),
+                         QJsonObject{{QStringLiteral("session"), sessionId}, {QStringLiteral("text"), text}})
+                   .first
+            == 200;
+    }
+    // The simulated desk's happenings, that many at once.
+    Q_INVOKABLE bool simulate(int ticks, int seed)
+    {
+        return m_sandbox
+                   .post(QStringLiteral("/__sandbox/simulate"),
+                         QJsonObject{{QStringLiteral("ticks"), ticks}, {QStringLiteral("seed"), seed}})
+                   .first
+            == 200;
+    }
     // Another operator takes a waiting session; true when the server gave it to them.
     Q_INVOKABLE bool takeAs(const QString &email, qint64 sessionId)
     {

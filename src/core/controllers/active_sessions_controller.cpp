@@ -2,6 +2,7 @@
 
 #include "app/log_categories.h"
 
+#include <QHash>
 #include <QPointer>
 #include <algorithm>
 #include <exception>
@@ -47,6 +48,41 @@ QCoro::Task<SessionList *> ActiveSessionsController::getActiveSessions(bool forc
     if (!m_sessions->isEmpty())
         setSessionsLoaded(true);
     co_return m_sessions;
+}
+
+QCoro::Task<void> ActiveSessionsController::resync()
+{
+    QPointer<ActiveSessionsController> self(this);
+    const quint64 generation = m_loadGeneration;
+    QList<QSharedPointer<Session>> loaded = co_await m_provider.getActiveSessions();
+    if (!self || generation != m_loadGeneration)
+        co_return; // signed out meanwhile
+    mergeSessions(std::move(loaded));
+}
+
+void ActiveSessionsController::mergeSessions(QList<QSharedPointer<Session>> loaded)
+{
+    QHash<qint64, QSharedPointer<Session>> byId;
+    QList<qint64> order;
+    for (const QSharedPointer<Session> &s : loaded) {
+        if (!byId.contains(s->id()))
+            order.append(s->id());
+        byId.insert(s->id(), s); // a repeated id counts once
+    }
+    m_sessions->removeIf([&byId](const QSharedPointer<Session> &s) { return !byId.contains(s->id()); });
+    for (int row = 0; row < m_sessions->count(); ++row) {
+        const qint64 id = m_sessions->at(row)->id();
+        if (const QSharedPointer<Session> fresh = byId.take(id))
+            m_sessions->replace(row, fresh);
+        else
+            m_sessions->removeAt(row--); // a second row of one id
+    }
+    for (qint64 id : std::as_const(order))
+        if (const QSharedPointer<Session> fresh = byId.take(id))
+            m_sessions->append(fresh);
+    sortSessionsByLastMessageId();
+    setSessionsLoaded(true);
+    setLoadError(QString());
 }
 
 void ActiveSessionsController::setLoadError(const QString &text)

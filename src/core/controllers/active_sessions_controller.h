@@ -42,6 +42,12 @@ public:
     // Loads the list when it is empty or force is true. Never throws: a failed load keeps the
     // list as it was. Completes with the list.
     QCoro::Task<SessionList *> getActiveSessions(bool force = false);
+    // Fetches the list again and merges it into the one on screen: sessions that left go,
+    // known ones take the server's record in their row, new ones are added, then the list is
+    // sorted; rows are not reset, so the panel keeps its place. Failures are thrown and leave
+    // the list as it was.
+    QCoro::Task<void> resync();
+    void mergeSessions(QList<QSharedPointer<Session>> loaded);
     // Starts getActiveSessions without waiting (screens).
     Q_INVOKABLE void loadActiveSessions(bool force = false);
 

@@ -134,6 +134,10 @@ public:
     QCoro::Task<QSharedPointer<Session>> getChat(qint64 sessionId);
     // Starts getChat without waiting (screens); the failure is already in loadError.
     Q_INVOKABLE void loadChat(qint64 sessionId);
+    // After the realtime connection was away: fetches the open session and merges what came
+    // meanwhile (new messages, statuses, edits) into the one on screen; a session that ended
+    // meanwhile is closed. Failures are thrown and change nothing.
+    QCoro::Task<void> resyncOpenConversation();
     // Fetches the session in the holder again after a failure.
     Q_INVOKABLE void retryChat();
     Q_INVOKABLE void resetChat();
@@ -346,6 +350,7 @@ private:
     // A fetched conversation takes the unsettled bubbles of its session again.
     void keepUnsettled(const QSharedPointer<Session> &fetched) const;
     void forgetOutbox();
+    void mergeMessages(Session &open, const Session &fetched);
     void loadDrafts();
     void saveDrafts();
 

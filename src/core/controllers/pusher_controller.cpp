@@ -10,14 +10,38 @@
 #include "controllers/user_controller.h"
 #include "net/api_client.h"
 
+#include <QDateTime>
+#include <QNetworkInformation>
 #include <exception>
+
+namespace {
+
+void logResync()
+{
+    qCInfo(lcRealtime) << "resync after a reconnection";
+}
+
+} // namespace
 
 PusherController::PusherController(ServiceRegistry &registry, std::optional<PusherClient::Options> options,
                                    QObject *parent)
     : QObject(parent), m_registry(registry),
       m_options(options ? *options : PusherClient::Options::fromSettings(Settings::current())),
-      m_events(new RealtimeEvents(registry, this))
+      m_events(new RealtimeEvents(registry, this)), m_resyncWait(new QTimer(this)), m_clockTimer(new QTimer(this))
 {
+    m_resyncWait->setInterval(50);
+    connect(m_resyncWait, &QTimer::timeout, this, &PusherController::resyncWhenSubscribed);
+    m_clockTimer->setInterval(5000);
+    connect(m_clockTimer, &QTimer::timeout, this, &PusherController::checkClocks);
+    m_lastWallMs = QDateTime::currentMSecsSinceEpoch();
+    m_monotonic.start();
+    m_clockTimer->start();
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        m_online = QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Disconnected;
+        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                &PusherController::networkChanged);
+    }
+
     // The conversation on screen is followed on its own channel, and only that one.
     ChatController *chat = registry.find<ChatController>();
     connect(chat, &ChatController::sessionOpened, this, &PusherController::activeSessionEvent);
@@ -89,8 +113,14 @@ void PusherController::makeClient()
     replaceClient();
     PusherClient *client = m_client;
     client->bind(QStringLiteral("pusher:connection_established"), [this](const QJsonValue &) {
+        const bool again = m_everConnected;
+        m_everConnected = true;
         setConnected(true);
         activeSessionsEvents();
+        if (again) {
+            m_resyncTicks = 0;
+            m_resyncWait->start();
+        }
     });
     client->bind(QStringLiteral("connection_error"), [this](const QJsonValue &) { setConnected(false); });
     client->bind(QStringLiteral("pusher:error"), [](const QJsonValue &) {});
@@ -98,6 +128,90 @@ void PusherController::makeClient()
     if (m_wantsDepartments)
         subscribeDepartments();
     client->connect();
+}
+
+void PusherController::reconnectNow()
+{
+    if (!m_client || m_client->state() == PusherClient::State::Idle)
+        return; // never started, or signed out
+    qCInfo(lcRealtime) << "reconnecting: the connection may be dead";
+    m_client->disconnect();
+    setConnected(false);
+    m_client->connect();
+}
+
+void PusherController::resyncWhenSubscribed()
+{
+    // Events sent before a channel is subscribed again are lost too: fetch after that, or
+    // after 5 s for a channel the server keeps refusing.
+    bool all = m_client != nullptr && m_client->isConnected();
+    if (all)
+        for (const PusherChannel *channel : m_client->channels())
+            all = all && channel->isSubscribed();
+    if (!all && ++m_resyncTicks < 100)
+        return;
+    m_resyncWait->stop();
+    if (m_client && m_client->isConnected())
+        resync();
+}
+
+void PusherController::resync()
+{
+    runDetached(this, runResync(), FailureLog(lcRealtime(), QStringLiteral("Erro ao sincronizar: ")));
+}
+
+QCoro::Task<void> PusherController::runResync()
+{
+    QPointer<PusherController> self(this);
+    ActiveSessionsController *active = m_registry.find<ActiveSessionsController>();
+    HoldingSessionsController *holding = m_registry.find<HoldingSessionsController>();
+    ChatController *chat = m_registry.find<ChatController>();
+    logResync();
+    // Each part on its own: one that fails leaves what is on screen and the others go on.
+    try {
+        co_await active->resync();
+    } catch (const std::exception &error) {
+        logFailure(lcRealtime(), QStringLiteral("Atendimentos não sincronizados: "), error);
+    }
+    if (!self)
+        co_return;
+    try {
+        co_await holding->getHoldingSessions(true);
+    } catch (const std::exception &error) {
+        logFailure(lcRealtime(), QStringLiteral("Filas não sincronizadas: "), error);
+    }
+    if (!self)
+        co_return;
+    try {
+        co_await chat->resyncOpenConversation();
+    } catch (const std::exception &error) {
+        logFailure(lcRealtime(), QStringLiteral("Conversa não sincronizada: "), error);
+    }
+    if (!self)
+        co_return;
+    if (m_wantsDepartments)
+        subscribeDepartments(); // a queue that appeared meanwhile
+    Q_EMIT resynced();
+}
+
+void PusherController::checkClocks()
+{
+    const qint64 wall = QDateTime::currentMSecsSinceEpoch();
+    const qint64 monotonic = m_monotonic.restart();
+    const qint64 wallDelta = wall - m_lastWallMs;
+    m_lastWallMs = wall;
+    if (sleptBetween(wallDelta, monotonic))
+        reconnectNow();
+}
+
+void PusherController::networkChanged()
+{
+    const bool online =
+        QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Disconnected;
+    const bool back = online && !m_online;
+    m_online = online;
+    if (back)
+        reconnectNow();
 }
 
 void PusherController::start()

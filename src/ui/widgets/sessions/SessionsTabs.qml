@@ -140,6 +140,26 @@ Rectangle {
 
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#E5E7EB" }
 
+        // Only while the realtime connection that was up is down: the lists may be missing
+        // what happened meanwhile until it is back (and resynced).
+        Rectangle {
+            objectName: "reconnectingBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 28
+            visible: MainPage.realtime !== null && MainPage.realtime.isReconnecting
+            color: "#FEF3C7"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: reconnectingLabel.text
+            Label {
+                id: reconnectingLabel
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                text: "Reconectando…"
+                color: "#92400E"
+                font.pixelSize: 12
+            }
+        }
+
         StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
