@@ -12,7 +12,8 @@ Window {
     width: 1280
     height: 800
     visible: true
-    title: ""
+    // The unread count first, so the taskbar shows it even where the name is cut.
+    title: Notifications.unreadCount > 0 ? "(" + Notifications.unreadCount + ") Zarvi" : "Zarvi"
     color: "#FAFAFA" // the Material light theme's window
 
     // Closing only asks: the confirmation (or a finished logout) lets the window go.
@@ -136,6 +137,21 @@ Window {
         }
         function onCloseFailed(message) {
             Navigator.openOverlay(Navigator.Notice, "notice", { "title": "Erro", "text": message })
+        }
+    }
+
+    Binding { target: Notifications; property: "windowActive"; value: window.active }
+
+    // A click on a desktop notification: the window comes forward and opens what it was about.
+    Connections {
+        target: Notifications
+        function onNotificationActivated(target) {
+            if (window.visibility === Window.Minimized || !window.visible)
+                window.showNormal()
+            window.raise()
+            window.requestActivate()
+            if (Navigator.currentRoute !== Navigator.loginRoute)
+                SessionOpening.openNotified(target)
         }
     }
 

@@ -12,6 +12,7 @@
 #include "engine_network.h"
 #include "fake_audio_recorder.h"
 #include "fake_camera.h"
+#include "fake_notification_service.h"
 #include "models/contact.h"
 #include "models/message.h"
 #include "models/session.h"
@@ -52,12 +53,47 @@ class SandboxControl : public QObject
 public:
     explicit SandboxControl(SandboxProcess &sandbox) : m_sandbox(sandbox) {}
 
-    // The sandbox's fixtures again, and the client's patience back to its default.
+    // The sandbox's fixtures again, the client's patience back to its default, and no
+    // notification daemon.
     Q_INVOKABLE bool reset()
     {
         setStallTimeoutMs(10000);
+        dropNotificationDaemon();
         return m_sandbox.reset();
     }
+    // A notification daemon on the tests' private session bus, and the icon from the sandbox,
+    // so the client's notifications reach the desktop (each test that wants them asks).
+    Q_INVOKABLE bool fakeNotificationDaemon()
+    {
+        dropNotificationDaemon();
+        m_daemon = std::make_unique<FakeNotificationService>();
+        m_daemonBus = std::make_unique<FakeNotificationBus>(m_daemon.get());
+        auto *notifications = ServiceRegistry::instance().find<NotificationController>();
+        notifications->setAssetUrl(m_sandbox.baseUrl());
+        notifications->setSupportDirectory(m_supportDir.path());
+        return m_daemonBus->ok();
+    }
+    void dropNotificationDaemon()
+    {
+        m_daemonBus.reset();
+        m_daemon.reset();
+        ServiceRegistry::instance().find<NotificationController>()->setAssetUrl(QStringLiteral("http://127.0.0.1:1"));
+    }
+    // What reached the daemon: {id, summary, body, actions, sound}.
+    Q_INVOKABLE QVariantList desktopNotifications() const
+    {
+        QVariantList out;
+        if (m_daemon)
+            for (const FakeNotificationService::Call &c : m_daemon->calls)
+                out.append(QVariantMap{{QStringLiteral("id"), c.id},
+                                       {QStringLiteral("summary"), c.summary},
+                                       {QStringLiteral("body"), c.body},
+                                       {QStringLiteral("actions"), c.actions},
+                                       {QStringLiteral("sound"), c.hints.value(QStringLiteral("sound-name"))}});
+        return out;
+    }
+    // The operator clicks that notification.
+    Q_INVOKABLE void clickNotification(uint id) { FakeNotificationService::invoke(id); }
     // Back to the fixtures of a named desk ("hostile"; "demo" is the one reset() gives).
     Q_INVOKABLE bool useDesk(const QString &name)
     {
@@ -414,6 +450,9 @@ private:
 
     SandboxProcess &m_sandbox;
     QTemporaryDir m_files;
+    QTemporaryDir m_supportDir;
+    std::unique_ptr<FakeNotificationService> m_daemon;
+    std::unique_ptr<FakeNotificationBus> m_daemonBus;
     int m_fileCount = 0;
     QList<QSharedPointer<Message>> m_messages;
     QList<QSharedPointer<Session>> m_sessions;

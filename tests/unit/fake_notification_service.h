@@ -4,6 +4,7 @@
 // session bus (the private one scripts/test starts) and keeps every Notify call.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -18,8 +19,10 @@ public:
     struct Call
     {
         QString appName, icon, summary, body;
+        QStringList actions;
         QVariantMap hints;
         int timeout = 0;
+        uint id = 0;
     };
     QList<Call> calls;
     // What the daemon says it can do; "body-markup" makes it read the body as markup.
@@ -37,9 +40,21 @@ public Q_SLOTS:
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
     {
         Q_UNUSED(replacesId)
-        Q_UNUSED(actions)
-        calls.append({appName, icon, summary, body, hints, timeout});
-        return uint(calls.size());
+        const uint id = uint(calls.size()) + 1000;
+        calls.append({appName, icon, summary, body, actions, hints, timeout, id});
+        return id;
+    }
+
+public:
+    // What the daemon sends when the person clicks a notification (action "default") or one of
+    // its buttons.
+    static void invoke(uint id, const QString &action = QStringLiteral("default"))
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        QDBusConnection::sessionBus().send(signal);
     }
 };
 

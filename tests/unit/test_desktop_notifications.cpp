@@ -2,6 +2,7 @@
 // and the push-messaging layer that subscribes to nothing.
 
 #include "app/desktop_notifier.h"
+#include "app/launcher_badge.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
 #include "controllers/notification_controller.h"
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void bodyIsTextWhateverTheServiceReads_data();
     void bodyIsTextWhateverTheServiceReads();
     void pushMessagingSubscribesToNothing();
+    void aClickOpensOnlyOurOwnTarget();
+    void theBadgeFollowsTheUnreadCount();
 };
 
 void TestDesktopNotifications::freedesktopNotify()
@@ -42,6 +45,9 @@ void TestDesktopNotifications::freedesktopNotify()
     QCOMPARE(call.body, QStringLiteral("Bom dia"));
     QCOMPARE(call.icon, QStringLiteral("/tmp/123.png"));
     QCOMPARE(call.hints.value(QStringLiteral("image-path")).toString(), QStringLiteral("/tmp/123.png"));
+    // The desktop's own message sound; no target, nothing to click.
+    QCOMPARE(call.hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
+    QVERIFY(call.actions.isEmpty());
 }
 
 void TestDesktopNotifications::bodyIsTextWhateverTheServiceReads_data()
@@ -80,6 +86,81 @@ void TestDesktopNotifications::bodyIsTextWhateverTheServiceReads()
     notifier.show(QStringLiteral("Maria"), QStringLiteral("terceira"), QString());
     QTRY_COMPARE(service.calls.size(), 3);
     QCOMPARE(service.capabilityQuestions, 1);
+}
+
+// The default action (a click) of a notification this client showed opens its target; other
+// ids, other actions and notifications that name nothing open nothing.
+void TestDesktopNotifications::aClickOpensOnlyOurOwnTarget()
+{
+    if (qEnvironmentVariable("ZARVI_KEYRING") != QLatin1String("1"))
+        QSKIP("needs the private session bus scripts/test provides");
+    FakeNotificationService service;
+    FakeNotificationBus bus(&service);
+    if (!bus.ok())
+        QSKIP("the notification service name is not available on this bus");
+    FreedesktopNotifier notifier;
+    QStringList opened;
+    notifier.setActivationHandler([&opened](const QString &target) { opened << target; });
+
+    notifier.show(QStringLiteral("Maria"), QStringLiteral("Oi"), QString(), QStringLiteral("session:101"));
+    notifier.show(QStringLiteral("Fila"), QStringLiteral("Novo"), QString(), QStringLiteral("queue:210"));
+    notifier.show(QStringLiteral("Aviso"), QStringLiteral("Nada"), QString());
+    QTRY_COMPARE(service.calls.size(), 3);
+    QCOMPARE(service.calls.at(0).actions, (QStringList{QStringLiteral("default"), QStringLiteral("Abrir")}));
+    QVERIFY(service.calls.at(2).actions.isEmpty());
+    // The ids come back asynchronously: wait until the notifier knows them.
+    QTest::qWait(200);
+
+    FakeNotificationService::invoke(service.calls.at(1).id);
+    QTRY_COMPARE(opened, QStringList{QStringLiteral("queue:210")});
+    FakeNotificationService::invoke(service.calls.at(0).id, QStringLiteral("other"));
+    FakeNotificationService::invoke(service.calls.at(2).id);
+    FakeNotificationService::invoke(99999);
+    FakeNotificationService::invoke(service.calls.at(0).id);
+    QTRY_COMPARE(opened.size(), 2);
+    QCOMPARE(opened.last(), QStringLiteral("session:101"));
+}
+
+class LauncherListener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QVariantMap> updates;
+    QStringList uris;
+public Q_SLOTS:
+    void update(const QString &uri, const QVariantMap &properties)
+    {
+        uris << uri;
+        updates << properties;
+    }
+};
+
+void TestDesktopNotifications::theBadgeFollowsTheUnreadCount()
+{
+    if (qEnvironmentVariable("ZARVI_KEYRING") != QLatin1String("1"))
+        QSKIP("needs the private session bus scripts/test provides");
+    LauncherListener listener;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.connect(QString(), LauncherBadge::objectPath, QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                        QStringLiteral("Update"), &listener, SLOT(update(QString, QVariantMap))));
+    ServiceRegistry registry;
+    NotificationController notifications(registry);
+    notifications.incrementNotification(101);
+    notifications.incrementNotification(101);
+    notifications.incrementNotification(103);
+    QCOMPARE(notifications.unreadCount(), 3);
+    QTRY_COMPARE(listener.updates.size(), 3);
+    QCOMPARE(listener.uris.last(), QStringLiteral("application://zarvi.desktop"));
+    QCOMPARE(listener.updates.last().value(QStringLiteral("count")).toLongLong(), 3);
+    QCOMPARE(listener.updates.last().value(QStringLiteral("count-visible")).toBool(), true);
+    notifications.markSessionAsSeen(101);
+    notifications.markSessionAsSeen(103);
+    QTRY_COMPARE(listener.updates.size(), 5);
+    QCOMPARE(listener.updates.last().value(QStringLiteral("count")).toLongLong(), 0);
+    QCOMPARE(listener.updates.last().value(QStringLiteral("count-visible")).toBool(), false);
+    notifications.markSessionAsSeen(101); // no change, no signal
+    QTest::qWait(100);
+    QCOMPARE(listener.updates.size(), 5);
 }
 
 void TestDesktopNotifications::pushMessagingSubscribesToNothing()

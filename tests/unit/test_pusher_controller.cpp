@@ -35,7 +35,7 @@ class RecordingNotifier : public DesktopNotifier
 {
 public:
     explicit RecordingNotifier(QList<Shown> *log) : m_log(log) {}
-    void show(const QString &title, const QString &body, const QString &iconPath) override
+    void show(const QString &title, const QString &body, const QString &iconPath, const QString &) override
     {
         m_log->append({title, body, iconPath});
     }

@@ -140,13 +140,23 @@ QSharedPointer<Session> TestRealtimeEvents::queued(qint64 id) const
 void TestRealtimeEvents::newActiveMessageForTheOpenConversation()
 {
     open(103);
+    m_notifications->setWindowActive(true);
     const int count = m_chat->session()->messages()->size();
     testsupport::await(m_events->newActiveMessage(
         QJsonObject{{QStringLiteral("message"), messageJson(103, 90001, QStringLiteral("oi"))}}));
     QCOMPARE(m_chat->session()->messages()->size(), count + 1);
     QCOMPARE(m_chat->session()->messages()->last()->id(), 90001);
     QCOMPARE(m_notifications->unseenMessages()->count(103), 0);
-    QCOMPARE(m_shown->count(), 0);
+    QCOMPARE(m_shown->count(), 0); // the operator is looking at it
+
+    // The window in the background: the open conversation's message is notified too, and a
+    // click on it opens that session.
+    m_notifications->setWindowActive(false);
+    testsupport::await(m_events->newActiveMessage(
+        QJsonObject{{QStringLiteral("message"), messageJson(103, 90002, QStringLiteral("ainda aí?"))}}));
+    QCOMPARE(m_shown->count(), 1);
+    QCOMPARE(m_shown->at(0).at(2).toString(), QStringLiteral("session:103"));
+    QCOMPARE(m_notifications->unseenMessages()->count(103), 0);
 }
 
 void TestRealtimeEvents::newActiveMessageForAnotherSession()
@@ -556,11 +566,17 @@ void TestRealtimeEvents::newHoldingMessage()
     QCOMPARE(m_shown->count(), 1);
     QCOMPARE(waiting->lastMessage()->id(), 90010);
 
+    QCOMPARE(m_shown->at(0).at(2).toString(), QStringLiteral("waiting:%1").arg(waiting->id()));
+
     open(waiting->id());
+    m_notifications->setWindowActive(true);
     const int count = m_chat->session()->messages()->size();
     m_events->newHoldingMessage(event(waiting->id(), sales->id(), 90013));
     QCOMPARE(m_chat->session()->messages()->size(), count + 1);
     QCOMPARE(m_shown->count(), 1);
+    m_notifications->setWindowActive(false);
+    m_events->newHoldingMessage(event(waiting->id(), sales->id(), 90014));
+    QCOMPARE(m_shown->count(), 2);
 }
 
 void TestRealtimeEvents::finishHoldingSession()

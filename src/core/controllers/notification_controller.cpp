@@ -1,5 +1,6 @@
 #include "controllers/notification_controller.h"
 
+#include "app/launcher_badge.h"
 #include "app/log_categories.h"
 #include "app/settings.h"
 #include "net/bounded_fetch.h"
@@ -16,10 +17,35 @@ const QString NotificationController::iconPath = Routes::notificationIcon;
 
 NotificationController::NotificationController(ServiceRegistry &, QObject *parent)
     : QObject(parent), m_unseen(new ObservableMap(this)), m_unseenHolding(new ObservableMap(this)),
-      m_notifier(std::make_unique<FreedesktopNotifier>()), m_nam(new QNetworkAccessManager(this))
+      m_nam(new QNetworkAccessManager(this)), m_badge(std::make_unique<LauncherBadge>())
 {
+    setNotifier(std::make_unique<FreedesktopNotifier>());
     m_nam->setCookieJar(nullptr);
     connect(m_unseen, &ObservableMap::changed, this, &NotificationController::sessionsWithUnseenMessagesCountChanged);
+    connect(this, &NotificationController::sessionsWithUnseenMessagesCountChanged, this,
+            [this] { m_badge->setCount(unreadCount()); });
+}
+
+int NotificationController::unreadCount() const
+{
+    int n = 0;
+    for (const int count : m_unseen->values())
+        n += count > 0 ? count : 0;
+    return n;
+}
+
+void NotificationController::setWindowActive(bool active)
+{
+    if (m_windowActive == active)
+        return;
+    m_windowActive = active;
+    Q_EMIT windowActiveChanged();
+}
+
+void NotificationController::activate(const QString &target)
+{
+    if (!target.isEmpty())
+        Q_EMIT notificationActivated(target);
 }
 
 void NotificationController::incrementNotification(qint64 sessionId)
@@ -55,6 +81,13 @@ NotificationController::~NotificationController() = default;
 void NotificationController::setNotifier(std::unique_ptr<DesktopNotifier> notifier)
 {
     m_notifier = std::move(notifier);
+    if (m_notifier) {
+        QPointer<NotificationController> self(this);
+        m_notifier->setActivationHandler([self](const QString &target) {
+            if (self)
+                self->activate(target);
+        });
+    }
 }
 
 namespace {
@@ -98,20 +131,20 @@ void fetchIconAndShow(QPointer<NotificationController> self, QNetworkAccessManag
 
 } // namespace
 
-void NotificationController::showNotification(const QString &text, const QString &title)
+void NotificationController::showNotification(const QString &text, const QString &title, const QString &target)
 {
-    Q_EMIT notificationRequested(title, text);
+    Q_EMIT notificationRequested(title, text, target);
     if (!m_desktopEnabled)
         return;
     const QString base = m_assetUrl.isEmpty() ? Settings::current().assetUrl : m_assetUrl;
     const QString dir =
         m_supportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : m_supportDir;
     QPointer<NotificationController> self(this);
-    fetchIconAndShow(self, m_nam, QUrl(base + iconPath), dir, [self, title, text](const QString &file) {
+    fetchIconAndShow(self, m_nam, QUrl(base + iconPath), dir, [self, title, text, target](const QString &file) {
         if (!self)
             return;
         if (self->m_notifier)
-            self->m_notifier->show(title, text, file);
+            self->m_notifier->show(title, text, file, target);
         Q_EMIT self->notificationShown(title, text, file);
     });
 }

@@ -19,6 +19,11 @@ class NotificationController : public QObject, public Service
     Q_PROPERTY(ObservableMap *unseenHoldingMessages READ unseenHoldingMessages CONSTANT)
     Q_PROPERTY(int sessionsWithUnseenMessagesCount READ sessionsWithUnseenMessagesCount NOTIFY
                    sessionsWithUnseenMessagesCountChanged)
+    // Every unseen message of the active sessions: the window title and the launcher badge.
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY sessionsWithUnseenMessagesCountChanged)
+    // Whether the window has the keyboard (set by the window): a notification about the open
+    // conversation is shown only when it has not.
+    Q_PROPERTY(bool windowActive READ windowActive WRITE setWindowActive NOTIFY windowActiveChanged)
 
 public:
     static const QString iconPath; // Routes::notificationIcon, on the asset URL
@@ -45,16 +50,30 @@ public:
     Q_INVOKABLE void markHoldingSessionAsSeen(qint64 sessionId);
     // Sessions of unseenMessages whose count is above 0.
     int sessionsWithUnseenMessagesCount() const;
+    int unreadCount() const;
+    bool windowActive() const { return m_windowActive; }
+    void setWindowActive(bool active);
+    // Whether a notification about that session is worth showing: not when it is the open
+    // conversation (openId) in a window the operator is looking at.
+    bool worthNotifying(qint64 sessionId, qint64 openId) const { return sessionId != openId || !m_windowActive; }
 
     // Downloads the icon (no credentials), writes it as "<millisecond>.png" in the support
     // directory and shows the notification. Nobody waits; a failed download or write shows
     // nothing and reports nothing.
-    Q_INVOKABLE void showNotification(const QString &text, const QString &title = QString());
+    // target is what a click on it opens: "session:<id>" (an active session), "waiting:<id>"
+    // (a waiting session), "queue:<id>" (the queue of a new waiting session); empty for none.
+    Q_INVOKABLE void showNotification(const QString &text, const QString &title = QString(),
+                                      const QString &target = QString());
+    // What a click on a notification does (the notifier calls it; tests may too).
+    Q_INVOKABLE void activate(const QString &target);
 
 Q_SIGNALS:
     void sessionsWithUnseenMessagesCountChanged();
     // Every showNotification call, before the icon is fetched.
-    void notificationRequested(const QString &title, const QString &text);
+    void notificationRequested(const QString &title, const QString &text, const QString &target);
+    // A notification was clicked: the window comes forward and opens the target.
+    void notificationActivated(const QString &target);
+    void windowActiveChanged();
     // The notification went to the desktop with this icon file.
     void notificationShown(const QString &title, const QString &text, const QString &iconFile);
 
@@ -66,4 +85,6 @@ private:
     QString m_assetUrl;
     QString m_supportDir;
     bool m_desktopEnabled = true;
+    bool m_windowActive = false;
+    std::unique_ptr<class LauncherBadge> m_badge;
 };

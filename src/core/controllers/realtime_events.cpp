@@ -24,6 +24,16 @@ const QString RealtimeEvents::botDisconnectedText =
 
 namespace {
 
+// What a click on a notification about that active session opens.
+QString sessionTarget(qint64 sessionId)
+{
+    return QStringLiteral("session:%1").arg(sessionId);
+}
+
+} // namespace
+
+namespace {
+
 // The value at a key path; undefined when a step is missing or not an object.
 QJsonValue at(const QJsonValue &data, std::initializer_list<const char *> path)
 {
@@ -251,7 +261,7 @@ QCoro::Task<void> RealtimeEvents::transferSession(QJsonValue data)
             closeOpenConversation();
         // A second build: the panel's row must not share an object with what was closed.
         m_active->addSession(sessionFrom(data));
-        m_notifications->showNotification(transferredText);
+        m_notifications->showNotification(transferredText, QString(), sessionTarget(session->id()));
     });
     co_return;
 }
@@ -319,8 +329,9 @@ void RealtimeEvents::applyActiveMessage(const JsonDocument &doc, const QSharedPo
             session->setHasNewMessages(true);
             m_notifications->incrementNotification(session->id());
         }
-        if (open != session->id())
-            m_notifications->showNotification(contentText(root, *message), session->costumer()->name());
+        if (m_notifications->worthNotifying(session->id(), open.value_or(0)))
+            m_notifications->showNotification(contentText(root, *message), session->costumer()->name(),
+                                              sessionTarget(session->id()));
     });
 }
 
@@ -547,7 +558,7 @@ QCoro::Task<void> RealtimeEvents::newHoldingSession(qint64 departmentId, QJsonVa
             department->sessions()->append(session);
             HoldingSessionsController::sortOldestFirst(*department);
         }
-        m_notifications->showNotification(newHoldingText);
+        m_notifications->showNotification(newHoldingText, QString(), QStringLiteral("queue:%1").arg(session->id()));
     });
 }
 
@@ -585,13 +596,16 @@ void RealtimeEvents::newHoldingMessage(const QJsonValue &data)
             return;
         const QSharedPointer<Session> session = department->sessions()->at(row);
         session->setLastMessage(messageFrom(data));
-        if (openConversationId() != session->id()) {
+        const std::optional<qint64> open = openConversationId();
+        if (open != session->id()) {
             session->setHasNewMessages(true);
             m_notifications->incrementHoldingNotification(session->id());
-            m_notifications->showNotification(requireText(data, {"message", "message"}, "message.message"),
-                                              session->costumer()->name());
         } else {
             m_chat->addMessage(messageFrom(data));
         }
+        if (m_notifications->worthNotifying(session->id(), open.value_or(0)))
+            m_notifications->showNotification(requireText(data, {"message", "message"}, "message.message"),
+                                              session->costumer()->name(),
+                                              QStringLiteral("waiting:%1").arg(session->id()));
     });
 }

@@ -7,6 +7,7 @@
 #include "controllers/holding_sessions_controller.h"
 #include "controllers/notification_controller.h"
 #include "controllers/session_search.h"
+#include "controllers/user_controller.h"
 #include "models/session.h"
 
 SessionOpening::SessionOpening(ServiceRegistry &registry, QObject *parent) : QObject(parent), m_registry(registry) {}
@@ -86,6 +87,45 @@ bool SessionOpening::openNeighbour(int step)
         return false;
     open(list->at(next).data(), false);
     return true;
+}
+
+bool SessionOpening::openNotified(const QString &target)
+{
+    const qsizetype colon = target.indexOf(QLatin1Char(':'));
+    bool ok = false;
+    const qint64 id = colon > 0 ? target.mid(colon + 1).toLongLong(&ok) : 0;
+    if (!ok || id <= 0)
+        return false;
+    const QString kind = target.left(colon);
+    auto *account = m_registry.has<UserController>() ? m_registry.find<UserController>() : nullptr;
+    if (kind == QLatin1String("session")) {
+        if (account)
+            account->setSelectedTab(1);
+        const QSharedPointer<Session> session = m_registry.find<ActiveSessionsController>()->findSession(id);
+        if (!session)
+            return false;
+        open(session.data(), false);
+        return true;
+    }
+    if (kind != QLatin1String("waiting") && kind != QLatin1String("queue"))
+        return false;
+    if (account)
+        account->setSelectedTab(0);
+    if (kind == QLatin1String("queue")) {
+        // The queue is on the panel: the narrow layout's conversation page gives way to it.
+        if (!m_registry.find<ChatController>()->desktopLayout())
+            m_registry.find<Navigator>()->leavePage(PageRoute::Chat);
+        return true;
+    }
+    for (const auto &department : *m_registry.find<HoldingSessionsController>()->departments()) {
+        const int row =
+            department->sessions()->indexOf([id](const QSharedPointer<Session> &s) { return s->id() == id; });
+        if (row >= 0) {
+            open(department->sessions()->at(row).data(), true);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool SessionOpening::openFirstWaiting()

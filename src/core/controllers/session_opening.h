@@ -32,6 +32,11 @@ public:
     // would, but on the narrow layout's conversation page the page stays and shows it. False
     // when there is nothing to open.
     Q_INVOKABLE bool openNeighbour(int step);
+    // A clicked notification's target: "session:<id>" opens that active session (the active
+    // tab shown), "waiting:<id>" that waiting session (the waiting tab shown), "queue:<id>"
+    // shows the waiting tab (leaving the narrow conversation page). False when what it named
+    // is gone: the panel then shows the tab it would have been in.
+    Q_INVOKABLE bool openNotified(const QString &target);
     Q_INVOKABLE bool openFirstWaiting();
 
 private:
