@@ -63,7 +63,9 @@ Rectangle {
             }
             background: Rectangle {
                 radius: 20
-                color: back.hovered ? "#0F1E1B4B" : "transparent"
+                color: back.down ? "#1F1E1B4B" : back.hovered ? "#0F1E1B4B" : "transparent"
+                border.width: back.visualFocus ? 2 : 0
+                border.color: Theme.indigo
             }
         }
 

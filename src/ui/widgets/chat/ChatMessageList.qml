@@ -13,6 +13,8 @@ ListView {
     property bool orderByTime: false
 
     objectName: "chatMessageList"
+
+    FocusReveal { view: list }
     clip: true
     spacing: 0
     boundsBehavior: Flickable.StopAtBounds

@@ -16,7 +16,6 @@ RowIconButton {
     tip: "Adicionar reação"
     hoverColor: "#0F000000"
     downColor: "#1F000000"
-    focusColor: "transparent"
 
     EmojiIcon { anchors.centerIn: parent; name: "addReaction"; size: 20; color: "#9E9E9E" }
 

@@ -8,6 +8,8 @@ ListView {
     id: list
 
     objectName: "activeSessionsList"
+
+    FocusReveal { view: list }
     clip: true
     model: SessionRows {
         sessions: ActiveSessions.sessions

@@ -37,8 +37,8 @@ AbstractButton {
         color: row.hasNewMessages ? Theme.newMessages
              : row.isOpen ? Theme.selectedRow
              : row.hovered ? "#F9FAFB" : "transparent"
-        border.width: row.hasNewMessages ? 1 : 0
-        border.color: Theme.newMessagesBorder
+        border.width: row.visualFocus ? 2 : row.hasNewMessages ? 1 : 0
+        border.color: row.visualFocus ? Theme.indigo : Theme.newMessagesBorder
         Rectangle {
             visible: row.isOpen
             width: 3

@@ -26,7 +26,7 @@ AbstractButton {
 
     background: Rectangle {
         color: row.down ? "#EEF2FF" : row.hovered ? "#F9FAFB" : "transparent"
-        border.width: row.current ? 2 : 0
+        border.width: row.current || row.visualFocus ? 2 : 0
         border.color: Theme.indigo
         radius: row.current ? 4 : 0
         Rectangle {

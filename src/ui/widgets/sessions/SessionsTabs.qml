@@ -103,6 +103,8 @@ Rectangle {
                     background: Rectangle {
                         radius: 8
                         color: tab.selected ? Theme.navy : tab.hovered ? "#F3F4F6" : "transparent"
+                        border.width: tab.visualFocus ? 2 : 0
+                        border.color: tab.selected ? "#A5B4FC" : Theme.indigo
                     }
                     contentItem: Item {
                         Icon {

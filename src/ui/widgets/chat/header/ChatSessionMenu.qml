@@ -39,6 +39,8 @@ ToolButton {
         implicitHeight: 40
         radius: 20
         color: button.down ? "#1F1E1B4B" : button.hovered ? "#0F1E1B4B" : "transparent"
+        border.width: button.visualFocus ? 2 : 0
+        border.color: Theme.indigo
     }
 
     ChatActions { id: actions; session: button.session }
