@@ -147,7 +147,7 @@ Item {
             Chat.submitMessage("marcador")
             tryVerify(function() {
                 const m = Chat.session.messages
-                return m.count > 0 && m.get(m.count - 1).message.endsWith("</b>: marcador")
+                return m.count > 0 && m.get(m.count - 1).message.endsWith("</b>: marcador") && m.get(m.count - 1).id > 0
             }, 5000)
         }
 

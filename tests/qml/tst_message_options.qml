@@ -195,7 +195,10 @@ Item {
             tryVerify(function() { return !Chat.isLoading && Chat.session && Chat.session.id === 101 }, 5000)
             const before = Chat.session.messages.count
             Chat.submitMessage(text)
-            tryCompare(Chat.session.messages, "count", before + 1, 5000)
+            // Pending at once; the server's message once it has it.
+            tryVerify(function() {
+                return Chat.session.messages.count === before + 1 && Chat.session.messages.get(before).id > 0
+            }, 5000)
             return Chat.session.messages.get(before)
         }
 

@@ -238,13 +238,24 @@ Item {
             openSession(101)
             const before = Chat.session.messages.count
             verify(Sandbox.fault("/app/attach/audio", 500))
-            ignoreWarning(new RegExp("^Erro ao enviar áudio gravado: "))
+            ignoreWarning(new RegExp("^voice note send failed in session 101"))
             startRecording()
             click(button("confirmRecordingButton"))
             tryCompare(bars, "count", 1, 5000)
             verify(String(bars.signalArguments[0][0]).indexOf("Erro ao enviar áudio: ") === 0, bars.signalArguments[0][0])
             compare(String(bars.signalArguments[0][1]).toUpperCase(), "#E02424")
-            compare(Chat.session.messages.count, before)
+            // The recording is not lost: a failed bubble holds it, and its retry sends it.
+            compare(Chat.session.messages.count, before + 1)
+            const failed = Chat.session.messages.get(before)
+            compare(failed.status, "-1")
+            verify(Chat.sendErrors[failed.token] !== undefined)
+            verify(Chat.retrySend(failed))
+            tryVerify(function() {
+                const last = Chat.session.messages.get(Chat.session.messages.count - 1)
+                return last.type === "audio" && last.id > 0
+            }, 5000)
+            compare(Chat.session.messages.count, before + 1)
+            compare(uploads().length, 2)
         }
 
         function test_leavingTheScreenEndsTheRecording_data() {

@@ -424,29 +424,6 @@ QCoro::Task<void> ChatController::sendAudioMessage(QString filePath, qint64 sess
     appendAudioEcho(sent, sessionId, quote);
 }
 
-QCoro::Task<void> ChatController::sendRecordedAudioMessage(QString filePath, qint64 sessionId)
-{
-    if (!QFileInfo::exists(filePath))
-        co_return;
-    // The reply being written in that session, which is not always the open one.
-    const QSharedPointer<Message> replying = sessionId == openId() ? m_replyMessage : m_asideReplies.value(sessionId);
-    const QSharedPointer<Message> quote = replying ? replying->clone() : QSharedPointer<Message>();
-    const std::optional<qint64> quotedId = replying ? std::optional<qint64>(replying->id()) : std::nullopt;
-    const SentMessage sent = co_await m_provider.sendRecordedAudio(sessionId, filePath, quotedId);
-    appendAudioEcho(sent, sessionId, quote);
-}
-
-void ChatController::submitRecordedAudio(const QString &filePath, qint64 sessionId)
-{
-    runDetached(this, sendRecordedAudioMessage(filePath, sessionId),
-                FailureLog(lcChat(), QStringLiteral("Erro ao enviar áudio gravado: ")),
-                [this, sessionId](const std::exception &error) {
-                    const auto *zarvi = dynamic_cast<const ZarviError *>(&error);
-                    const QString text = zarvi ? zarvi->message() : QString::fromUtf8(error.what());
-                    Q_EMIT recordedAudioFailed(QStringLiteral("Erro ao enviar áudio: ") + text, sessionId);
-                });
-}
-
 QCoro::Task<void> ChatController::sendDocument(QString filePath, qint64 sessionId)
 {
     const QSharedPointer<Message> quote = replyClone();

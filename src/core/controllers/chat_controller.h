@@ -189,8 +189,10 @@ public:
     // its progress through uploadProgress.
     Q_INVOKABLE void startSendAudio(const QString &filePath, qint64 sessionId);
     Q_INVOKABLE void startSendDocument(const QString &filePath, qint64 sessionId);
-    // The recorder's send: starts sendRecordedAudioMessage; a failure is reported through
-    // recordedAudioFailed ("Erro ao enviar áudio: " and the error's text).
+    // The recorder's send: starts sendRecordedAudioMessage. The voice note shows at once as a
+    // pending bubble and, like a text, stays as a failed one (with its file kept for a retry)
+    // when it does not go; a failure is also reported through recordedAudioFailed ("Erro ao
+    // enviar áudio: " and the reason).
     void submitRecordedAudio(const QString &filePath, qint64 sessionId);
 
     Q_INVOKABLE void startReply(Message *message);
@@ -339,7 +341,10 @@ private:
         QString error;         // empty while it runs
         QSet<qint64> knownIds; // the conversation's messages when it was first sent
         QWeakPointer<Session> writtenIn;
+        QString voiceFile; // a recorded voice note's file; empty for a text
     };
+    // Puts the bubble into the session it belongs to and starts tracking it.
+    void enqueue(const QString &token, Outgoing sent, const QSharedPointer<Session> &holder);
     // One attempt; reason (when given) gets the failure's text.
     QCoro::Task<void> deliver(QString token, QString *reason);
     QCoro::Task<QSharedPointer<Message>> findDelivered(Outgoing sent);

@@ -8,6 +8,7 @@
 #include "providers/user_provider.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -30,18 +31,18 @@ bool holdsId(const Session &session, qint64 id)
     return session.messages()->indexOf([id](const QSharedPointer<Message> &m) { return m->id() == id; }) >= 0;
 }
 
-// The operator's own text as the conversation shows it: pending (no id, a token) or the
-// server's (an id).
-QSharedPointer<Message> ownText(qint64 id, const QString &token, qint64 sessionId, const QString &content,
-                                QSharedPointer<Message> replyTo, const QString &status)
+// The operator's own message as the conversation shows it: pending (no id, a token) or the
+// server's (an id). A voice note on its way shows as a line of text until the server has it.
+QSharedPointer<Message> ownMessage(qint64 id, const QString &token, qint64 sessionId, const QString &type,
+                                   const QString &content, QSharedPointer<Message> replyTo, const QString &status)
 {
     const QDateTime now = QDateTime::currentDateTime();
     return QSharedPointer<Message>::create(Message::Fields{.id = id,
                                                            .chatSessionId = sessionId,
                                                            .token = token,
                                                            .from = QStringLiteral("user"),
-                                                           .type = QStringLiteral("text"),
-                                                           .hasMedia = false,
+                                                           .type = type,
+                                                           .hasMedia = type == QLatin1String("audio"),
                                                            .replyTo = std::move(replyTo),
                                                            .message = content,
                                                            .status = status,
@@ -56,9 +57,30 @@ void logUnknownOutcome(qint64 sessionId)
     qCInfo(lcChat) << "no answer to a text send; looking for it in session" << sessionId;
 }
 
-void logSendFailure(qint64 sessionId, const QString &reason)
+void logSendFailure(bool voice, qint64 sessionId, const QString &reason)
 {
-    qCWarning(lcChat) << "text send failed in session" << sessionId << ":" << reason;
+    qCWarning(lcChat) << (voice ? "voice note" : "text") << "send failed in session" << sessionId << ":" << reason;
+}
+
+// A send that failed and whose failure its bubble and signal already show.
+class ReportedFailure : public ZarviError
+{
+public:
+    using ZarviError::ZarviError;
+};
+
+const QString kVoiceBubble = QStringLiteral("🎤 Mensagem de voz");
+
+// Whether a message of the server is the one a send was making: the operator's, of its kind,
+// and for a text the same text (a voice note's address is the server's to choose).
+template <typename Sent>
+bool isDeliveryOf(const Sent &sent, const Message &m)
+{
+    if (m.from() != QLatin1String("user"))
+        return false;
+    if (!sent.voiceFile.isEmpty())
+        return m.type() == QLatin1String("audio");
+    return m.type() == QLatin1String("text") && m.message() == sent.bubble->message();
 }
 
 } // namespace
@@ -75,27 +97,73 @@ QCoro::Task<void> ChatController::sendMessage(QString text)
     sent.sessionId = writtenIn->id();
     sent.text = text;
     sent.quotedId = replyId();
-    for (const QSharedPointer<Message> &m : *writtenIn->messages())
-        if (m->id() > 0)
-            sent.knownIds.insert(m->id());
-    sent.bubble =
-        ownText(0, token, sent.sessionId, QStringLiteral("<b>") + operatorName() + QStringLiteral("</b>: ") + text,
-                replyClone(), QStringLiteral("0"));
-    sent.writtenIn = writtenIn;
-    m_outbox.insert(token, sent);
-    // Only in the conversation: the panel's row and its place in the list change when the
-    // server has the message.
-    writtenIn->messages()->append(sent.bubble);
-    QTimer::singleShot(100, this, [this] {
-        if (m_session && !m_session->messages()->isEmpty())
-            Q_EMIT jumpToMessage(m_session->messages()->count() - 1);
-    });
+    sent.bubble = ownMessage(0, token, sent.sessionId, QStringLiteral("text"),
+                             QStringLiteral("<b>") + operatorName() + QStringLiteral("</b>: ") + text, replyClone(),
+                             QStringLiteral("0"));
+    enqueue(token, sent, writtenIn);
     // The reply travels with its bubble: a retry quotes it again.
     finishReplyOf(sent.sessionId);
     QString reason;
     co_await deliver(token, &reason);
     if (!reason.isEmpty())
         throw ZarviError(reason);
+}
+
+void ChatController::enqueue(const QString &token, Outgoing sent, const QSharedPointer<Session> &holder)
+{
+    for (const QSharedPointer<Message> &m : *holder->messages())
+        if (m->id() > 0)
+            sent.knownIds.insert(m->id());
+    sent.writtenIn = holder;
+    m_outbox.insert(token, sent);
+    // Only in the conversation: the panel's row and its place in the list change when the
+    // server has the message.
+    holder->messages()->append(sent.bubble);
+    if (holder == m_session)
+        QTimer::singleShot(100, this, [this] {
+            if (m_session && !m_session->messages()->isEmpty())
+                Q_EMIT jumpToMessage(m_session->messages()->count() - 1);
+        });
+}
+
+QCoro::Task<void> ChatController::sendRecordedAudioMessage(QString filePath, qint64 sessionId)
+{
+    if (!QFileInfo::exists(filePath))
+        co_return;
+    // The recording may end after the operator moved to another conversation: it belongs to
+    // the one it was recorded in, open or listed.
+    QSharedPointer<Session> holder = sessionId == openId() ? m_session : m_active->findSession(sessionId);
+    if (!holder)
+        throw ZarviError(QStringLiteral("a conversa não está mais na lista"));
+    // The reply being written in that session, which is not always the open one.
+    const QSharedPointer<Message> replying = sessionId == openId() ? m_replyMessage : m_asideReplies.value(sessionId);
+    const QString token = QStringLiteral("outbox-%1").arg(++m_outboxTokens);
+    Outgoing sent;
+    sent.sessionId = sessionId;
+    sent.voiceFile = filePath;
+    sent.quotedId = replying ? std::optional<qint64>(replying->id()) : std::nullopt;
+    sent.bubble = ownMessage(0, token, sessionId, QStringLiteral("text"), kVoiceBubble,
+                             replying ? replying->clone() : QSharedPointer<Message>(), QStringLiteral("0"));
+    enqueue(token, sent, holder);
+    finishReplyOf(sessionId);
+    QString reason;
+    co_await deliver(token, &reason);
+    if (!reason.isEmpty())
+        throw ReportedFailure(reason);
+}
+
+void ChatController::submitRecordedAudio(const QString &filePath, qint64 sessionId)
+{
+    // A failure is on its bubble and reported through recordedAudioFailed by failSend; one
+    // before there is a bubble (the conversation gone) is reported here.
+    runDetached(this, sendRecordedAudioMessage(filePath, sessionId), FailureLog::alreadyLogged(),
+                [this, sessionId](const std::exception &error) {
+                    if (dynamic_cast<const ReportedFailure *>(&error))
+                        return;
+                    const auto *zarvi = dynamic_cast<const ZarviError *>(&error);
+                    const QString text = zarvi ? zarvi->message() : QString::fromUtf8(error.what());
+                    Q_EMIT recordedAudioFailed(QStringLiteral("Erro ao enviar áudio: ") + text, sessionId);
+                });
 }
 
 void ChatController::submitMessage(const QString &text)
@@ -120,10 +188,16 @@ QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
     const Outgoing sent = entry;
 
     qint64 id = 0;
+    SentMessage voice;
     QString failure;
     bool unknown = false;
     try {
-        id = co_await m_provider.sendMessage(sent.sessionId, sent.text, sent.quotedId);
+        if (sent.voiceFile.isEmpty()) {
+            id = co_await m_provider.sendMessage(sent.sessionId, sent.text, sent.quotedId);
+        } else {
+            voice = co_await m_provider.sendRecordedAudio(sent.sessionId, sent.voiceFile, sent.quotedId);
+            id = voice.id;
+        }
     } catch (const TransportError &) {
         // Logged by the client with its detail; the operator needs the gist.
         failure = kNoAnswer;
@@ -143,9 +217,11 @@ QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
         co_return; // signed out, discarded, or the realtime echo settled it already
 
     if (id > 0) {
-        settle(token,
-               ownText(id, QString(), sent.sessionId, sent.bubble->message(), sent.bubble->replyTo(),
-                       QStringLiteral("1")));
+        settle(token, sent.voiceFile.isEmpty()
+                          ? ownMessage(id, QString(), sent.sessionId, QStringLiteral("text"), sent.bubble->message(),
+                                       sent.bubble->replyTo(), QStringLiteral("1"))
+                          : ownMessage(id, QString(), sent.sessionId, QStringLiteral("audio"), voice.content,
+                                       sent.bubble->replyTo(), QStringLiteral("1")));
         co_return;
     }
     if (unknown) {
@@ -158,7 +234,7 @@ QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
             co_return;
         }
     }
-    logSendFailure(sent.sessionId, failure);
+    logSendFailure(!sent.voiceFile.isEmpty(), sent.sessionId, failure);
     if (reason)
         *reason = failure;
     failSend(token, failure);
@@ -173,12 +249,9 @@ QCoro::Task<QSharedPointer<Message>> ChatController::findDelivered(Outgoing sent
         logFailure(lcChat(), QStringLiteral("Não foi possível conferir o envio: "), error);
         co_return QSharedPointer<Message>();
     }
-    const QString content = sent.bubble->message();
-    for (const QSharedPointer<Message> &m : *fetched->messages()) {
-        if (m->id() > 0 && !sent.knownIds.contains(m->id()) && m->from() == QLatin1String("user")
-            && m->type() == QLatin1String("text") && m->message() == content)
+    for (const QSharedPointer<Message> &m : *fetched->messages())
+        if (m->id() > 0 && !sent.knownIds.contains(m->id()) && isDeliveryOf(sent, *m))
             co_return m;
-    }
     co_return QSharedPointer<Message>();
 }
 
@@ -223,12 +296,12 @@ void ChatController::settle(const QString &token, const QSharedPointer<Message> 
 
 bool ChatController::absorbOwnEcho(const QSharedPointer<Message> &message)
 {
-    if (!message || message->from() != QLatin1String("user") || message->type() != QLatin1String("text"))
+    if (!message)
         return false;
     for (auto it = m_outbox.cbegin(); it != m_outbox.cend(); ++it) {
         const Outgoing &sent = it.value();
         if (sent.sessionId == message->chatSessionId() && !sent.knownIds.contains(message->id())
-            && sent.bubble->message() == message->message()) {
+            && isDeliveryOf(sent, *message)) {
             settle(it.key(), message);
             return true;
         }
@@ -244,7 +317,11 @@ void ChatController::failSend(const QString &token, const QString &reason)
     it->error = reason.isEmpty() ? kGenericFailure : reason;
     it->bubble->setStatus(QStringLiteral("-1"));
     Q_EMIT sendErrorsChanged();
-    Q_EMIT sendFailed(it->text, it->error, it->sessionId);
+    if (it->voiceFile.isEmpty()) {
+        Q_EMIT sendFailed(it->text, it->error, it->sessionId);
+    } else {
+        Q_EMIT recordedAudioFailed(QStringLiteral("Erro ao enviar áudio: ") + it->error, it->sessionId);
+    }
 }
 
 bool ChatController::retrySend(Message *failed)
@@ -254,6 +331,10 @@ bool ChatController::retrySend(Message *failed)
     auto it = m_outbox.find(failed->token());
     if (it == m_outbox.end() || it->bubble.data() != failed || it->error.isEmpty())
         return false;
+    if (!it->voiceFile.isEmpty() && !QFileInfo::exists(it->voiceFile)) {
+        failSend(failed->token(), QStringLiteral("a gravação não está mais no disco"));
+        return false;
+    }
     runDetached(this, deliver(failed->token(), nullptr), FailureLog::alreadyLogged());
     return true;
 }
