@@ -52,6 +52,7 @@ private Q_SLOTS:
     void anUnansweredSendThatDidNotArriveFails();
     void theRealtimeEchoSettlesThePendingBubble();
     void aRefetchKeepsTheFailedBubble();
+    void aFailedVoiceNoteKeepsItsRecording();
     void draftsSurviveARestartButNotASignOut();
     void draftStoreReadsOnlyItsOperatorsSaneFile();
 
@@ -287,6 +288,38 @@ void TestChatOutbox::aRefetchKeepsTheFailedBubble()
     QVERIFY(m_chat->retrySend(again->messages()->last().data()));
     QTRY_COMPARE_WITH_TIMEOUT(m_chat->unsettledSends(), 0, 5000);
     QCOMPARE(countOf(*again, QStringLiteral(": não perca")), 1);
+}
+
+void TestChatOutbox::aFailedVoiceNoteKeepsItsRecording()
+{
+    const QSharedPointer<Session> open = openFetched(101);
+    const QString path = m_dir.filePath(QStringLiteral("nota.m4a"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("audio") == 5);
+    file.close();
+    const int count = open->messages()->size();
+    QSignalSpy failed(m_chat, &ChatController::recordedAudioFailed);
+    QVERIFY(m_sandbox.fault(QStringLiteral("/app/attach/audio"), 500));
+    QVERIFY(!failureOf(m_chat->sendRecordedAudioMessage(path, 101)).isEmpty());
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.at(0).at(0).toString().startsWith(QStringLiteral("Erro ao enviar áudio: ")));
+    QCOMPARE(open->messages()->size(), count + 1);
+    const QSharedPointer<Message> bubble = open->messages()->last();
+    QCOMPARE(bubble->status(), QStringLiteral("-1"));
+
+    // An upload whose answer never came but that the server stored counts as sent.
+    m_api->setStallTimeoutMs(500);
+    QVERIFY(m_sandbox.delay(QStringLiteral("/app/attach/audio"), 1500));
+    QVERIFY(m_chat->retrySend(bubble.data()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_chat->unsettledSends(), 0, 8000);
+    QCOMPARE(open->messages()->size(), count + 1);
+    QCOMPARE(open->messages()->last()->type(), QStringLiteral("audio"));
+    QVERIFY(open->messages()->last()->id() > 0);
+    QCOMPARE(failed.size(), 1);
+    int uploads = 0;
+    for (const QJsonValue &r : m_sandbox.requests())
+        uploads += r.toObject().value(QStringLiteral("path")).toString() == QStringLiteral("/app/attach/audio") ? 1 : 0;
+    QCOMPARE(uploads, 2);
 }
 
 void TestChatOutbox::draftsSurviveARestartButNotASignOut()

@@ -18,8 +18,8 @@ void LauncherBadge::setCount(int count)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    QDBusMessage update =
-        QDBusMessage::createSignal(objectPath, QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+    QDBusMessage update = QDBusMessage::createSignal(objectPath, QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                                     QStringLiteral("Update"));
     const QVariantMap properties{{QStringLiteral("count"), qint64(count)},
                                  {QStringLiteral("count-visible"), count > 0}};
     update << m_appUri << properties;

@@ -217,11 +217,12 @@ QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
         co_return; // signed out, discarded, or the realtime echo settled it already
 
     if (id > 0) {
-        settle(token, sent.voiceFile.isEmpty()
-                          ? ownMessage(id, QString(), sent.sessionId, QStringLiteral("text"), sent.bubble->message(),
-                                       sent.bubble->replyTo(), QStringLiteral("1"))
-                          : ownMessage(id, QString(), sent.sessionId, QStringLiteral("audio"), voice.content,
-                                       sent.bubble->replyTo(), QStringLiteral("1")));
+        settle(token,
+               sent.voiceFile.isEmpty()
+                   ? ownMessage(id, QString(), sent.sessionId, QStringLiteral("text"), sent.bubble->message(),
+                                sent.bubble->replyTo(), QStringLiteral("1"))
+                   : ownMessage(id, QString(), sent.sessionId, QStringLiteral("audio"), voice.content,
+                                sent.bubble->replyTo(), QStringLiteral("1")));
         co_return;
     }
     if (unknown) {
