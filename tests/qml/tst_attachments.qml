@@ -237,33 +237,47 @@ Item {
             verify(findChild(sheet.contentItem, "sendDocumentButton").visible)
         }
 
-        // A refused upload keeps the sheet and its file with the error's bar; the next press
-        // sends once, with its progress shown, and closes the sheet.
-        function test_documentSendFailureThenSuccess() {
+        // A press sends once, with its progress shown, and closes the sheet; a refused upload
+        // closes it too, with the error's bar, and the file waits in the conversation as a failed
+        // bubble whose retry sends it.
+        function test_documentSendSuccessThenFailure() {
             const sheet = openSheet("attach_document", "documentSelector")
             const path = Sandbox.makeFile("boleto.pdf", 2 * 1048576, "boleto-4821.pdf")
             pick(sheet, "pickDocument", [path])
-            verify(Sandbox.fault("/app/attach/document", 500))
-            const send = findChild(sheet.contentItem, "sendDocumentButton")
-            press(send)
-            tryVerify(function() { return bars.count === 1 }, 5000)
-            verify(lastBar()[0].indexOf("Erro ao enviar documento: ") === 0)
-            verify(sheet.opened)
-            verify(send.enabled)
-            compare(sheet.filePath, path)
-
             verify(Sandbox.delay("/app/attach/document", 600))
+            const send = findChild(sheet.contentItem, "sendDocumentButton")
             press(send)
             mouseClick(send) // the double press: at once, where the first one landed
             verify(!send.enabled)
             verify(findChild(sheet.contentItem, "uploadProgressBar").visible)
             tryVerify(function() { return sheetNamed("documentSelector") === null }, 10000)
-            compare(requestsTo("/app/attach/document").length, 2)
+            compare(requestsTo("/app/attach/document").length, 1)
             const reports = progress.signalArguments.filter(function(a) { return a[0] === path })
             verify(reports.length > 0)
             const last = reports[reports.length - 1]
             compare(last[1], last[2])
             verify(last[2] > 2 * 1048576)
+            const sent = Chat.session.messages.get(Chat.session.messages.count - 1)
+            compare(sent.type, "document")
+            verify(sent.id > 0)
+
+            // Refused: the sheet closes and the file waits in the conversation, failed, for its retry.
+            const again = openSheet("attach_document", "documentSelector")
+            pick(again, "pickDocument", [path])
+            verify(Sandbox.fault("/app/attach/document", 500))
+            press(findChild(again.contentItem, "sendDocumentButton"))
+            tryVerify(function() { return bars.count === 1 }, 5000)
+            verify(lastBar()[0].indexOf("Erro ao enviar documento: ") === 0)
+            tryVerify(function() { return sheetNamed("documentSelector") === null }, 5000)
+            const failed = Chat.session.messages.get(Chat.session.messages.count - 1)
+            compare(failed.status, "-1")
+            verify(failed.message.indexOf("boleto") >= 0)
+            verify(Chat.retrySend(failed))
+            tryVerify(function() {
+                const m = Chat.session.messages.get(Chat.session.messages.count - 1)
+                return m.type === "document" && m.id > 0
+            }, 10000)
+            compare(requestsTo("/app/attach/document").length, 3)
         }
 
         // Ctrl+V with a picture on the clipboard opens the image sheet with it, written to a
@@ -316,9 +330,15 @@ Item {
             press(findChild(sheet.contentItem, "sendAudioButton"))
             tryVerify(function() { return bars.count === 1 }, 5000)
             verify(lastBar()[0].indexOf("Erro ao enviar áudio: ") === 0)
-            verify(sheet.opened)
-            press(findChild(sheet.contentItem, "sendAudioButton"))
-            tryVerify(function() { return sheetNamed("audioAttach") === null }, 10000)
+            tryVerify(function() { return sheetNamed("audioAttach") === null }, 5000)
+            const failed = Chat.session.messages.get(Chat.session.messages.count - 1)
+            compare(failed.status, "-1")
+            verify(failed.message.indexOf("recado") >= 0)
+            verify(Chat.retrySend(failed))
+            tryVerify(function() {
+                const m = Chat.session.messages.get(Chat.session.messages.count - 1)
+                return m.type === "audio" && m.id > 0
+            }, 10000)
             compare(requestsTo("/app/attach/audio").length, 2)
         }
     }

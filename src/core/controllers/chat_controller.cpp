@@ -31,22 +31,6 @@ const QString ChatController::contactFailedMessage = QStringLiteral("Falha ao ad
 
 namespace {
 
-QString documentContent(const QString &filePath, const QString &url)
-{
-    QJsonObject content;
-    content.insert(QLatin1String("title"), filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1));
-    content.insert(QLatin1String("url"), url);
-    return QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));
-}
-
-QString documentType(const QString &filePath)
-{
-    for (const char *ext : {".mp4", ".mov", ".webm"})
-        if (filePath.endsWith(QLatin1String(ext), Qt::CaseSensitive))
-            return QStringLiteral("video");
-    return QStringLiteral("document");
-}
-
 // Every echo of the operator's own message shares these fields.
 Message::Fields echoFields(qint64 id, qint64 sessionId, const QString &type, bool hasMedia, const QString &content,
                            const QDateTime &createdAt, const QDateTime &updatedAt, QSharedPointer<Message> replyTo)
@@ -396,43 +380,6 @@ QString ChatController::operatorName() const
         return QString();
     const QSharedPointer<User> user = m_registry.find<UserController>()->user();
     return user ? user->name() : QString();
-}
-
-void ChatController::appendAudioEcho(const SentMessage &sent, qint64 sessionId, const QSharedPointer<Message> &quote)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const auto echo = QSharedPointer<Message>::create(
-        echoFields(sent.id, sessionId, QStringLiteral("audio"), true, sent.content, now, now, quote));
-    // A recording is sent after its pause and upload: the operator may have moved on meanwhile.
-    if (openId() == sessionId) {
-        addMessage(echo);
-    } else if (const QSharedPointer<Session> listed = m_active->findSession(sessionId)) {
-        appendTo(listed, echo);
-    }
-    finishReplyOf(sessionId);
-}
-
-QCoro::Task<void> ChatController::sendAudioMessage(QString filePath, qint64 sessionId)
-{
-    if (!QFileInfo::exists(filePath))
-        co_return;
-    // The reply being written in that session, which is not always the open one.
-    const QSharedPointer<Message> replying = sessionId == openId() ? m_replyMessage : m_asideReplies.value(sessionId);
-    const QSharedPointer<Message> quote = replying ? replying->clone() : QSharedPointer<Message>();
-    const std::optional<qint64> quotedId = replying ? std::optional<qint64>(replying->id()) : std::nullopt;
-    const SentMessage sent = co_await m_provider.sendAudio(sessionId, filePath, quotedId);
-    appendAudioEcho(sent, sessionId, quote);
-}
-
-QCoro::Task<void> ChatController::sendDocument(QString filePath, qint64 sessionId)
-{
-    const QSharedPointer<Message> quote = replyClone();
-    const SentMessage sent = co_await m_provider.sendDocument(sessionId, filePath, replyId());
-    const qint64 openId = m_session ? m_session->id() : sessionId;
-    addMessage(QSharedPointer<Message>::create(echoFields(sent.id, openId, documentType(filePath), true,
-                                                          documentContent(filePath, sent.content), sent.createdAt,
-                                                          sent.updatedAt, quote)));
-    setReplyMessage({});
 }
 
 void ChatController::startSendAudio(const QString &filePath, qint64 sessionId)

@@ -328,8 +328,6 @@ private:
     void appendTo(const QSharedPointer<Session> &session, const QSharedPointer<Message> &message);
     // A send from that session succeeded: its reply is done, wherever the operator is now.
     void finishReplyOf(qint64 sessionId);
-    // Both audio sends answer alike: the echo of the stored file's address.
-    void appendAudioEcho(const SentMessage &sent, qint64 sessionId, const QSharedPointer<Message> &quote);
 
     // The pending and failed text sends.
     struct Outgoing
@@ -341,13 +339,19 @@ private:
         QString error;         // empty while it runs
         QSet<qint64> knownIds; // the conversation's messages when it was first sent
         QWeakPointer<Session> writtenIn;
-        QString voiceFile; // a recorded voice note's file; empty for a text
+        enum class Kind { Text, Voice, AudioFile, Document } kind = Kind::Text;
+        QString filePath; // what a file's send uploads (kept for a retry)
     };
+    // A file's send through the outbox: a line of text ("🎤 Mensagem de voz", "🎵 name",
+    // "📎 name") stands for it until the server has it.
+    QCoro::Task<void> sendFile(Outgoing::Kind kind, QString filePath, qint64 sessionId);
     // Puts the bubble into the session it belongs to and starts tracking it.
     void enqueue(const QString &token, Outgoing sent, const QSharedPointer<Session> &holder);
     // One attempt; reason (when given) gets the failure's text.
     QCoro::Task<void> deliver(QString token, QString *reason);
     QCoro::Task<QSharedPointer<Message>> findDelivered(Outgoing sent);
+    // The server's message a send made, from its answer.
+    QSharedPointer<Message> deliveredAs(const Outgoing &sent, qint64 id, const SentMessage &file) const;
     // Where the bubble stands now: the open session or the listed one.
     QSharedPointer<Session> holderOf(const Outgoing &sent) const;
     void settle(const QString &token, const QSharedPointer<Message> &delivered);

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
 
@@ -42,7 +44,7 @@ QSharedPointer<Message> ownMessage(qint64 id, const QString &token, qint64 sessi
                                                            .token = token,
                                                            .from = QStringLiteral("user"),
                                                            .type = type,
-                                                           .hasMedia = type == QLatin1String("audio"),
+                                                           .hasMedia = type != QLatin1String("text"),
                                                            .replyTo = std::move(replyTo),
                                                            .message = content,
                                                            .status = status,
@@ -57,9 +59,32 @@ void logUnknownOutcome(qint64 sessionId)
     qCInfo(lcChat) << "no answer to a text send; looking for it in session" << sessionId;
 }
 
-void logSendFailure(bool voice, qint64 sessionId, const QString &reason)
+void logSendFailure(const char *what, qint64 sessionId, const QString &reason)
 {
-    qCWarning(lcChat) << (voice ? "voice note" : "text") << "send failed in session" << sessionId << ":" << reason;
+    qCWarning(lcChat) << what << "send failed in session" << sessionId << ":" << reason;
+}
+
+QString fileName(const QString &filePath)
+{
+    return filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A document's message content: its name and the server's address for it.
+QString documentContent(const QString &filePath, const QString &url)
+{
+    QJsonObject content;
+    content.insert(QLatin1String("title"), fileName(filePath));
+    content.insert(QLatin1String("url"), url);
+    return QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));
+}
+
+// Videos go up as documents and come back as videos.
+QString documentType(const QString &filePath)
+{
+    for (const char *ext : {".mp4", ".mov", ".webm"})
+        if (filePath.endsWith(QLatin1String(ext), Qt::CaseSensitive))
+            return QStringLiteral("video");
+    return QStringLiteral("document");
 }
 
 // A send that failed and whose failure its bubble and signal already show.
@@ -78,9 +103,26 @@ bool isDeliveryOf(const Sent &sent, const Message &m)
 {
     if (m.from() != QLatin1String("user"))
         return false;
-    if (!sent.voiceFile.isEmpty())
-        return m.type() == QLatin1String("audio");
-    return m.type() == QLatin1String("text") && m.message() == sent.bubble->message();
+    using Kind = typename Sent::Kind;
+    switch (sent.kind) {
+    case Kind::Text: return m.type() == QLatin1String("text") && m.message() == sent.bubble->message();
+    case Kind::Voice:
+    case Kind::AudioFile: return m.type() == QLatin1String("audio");
+    case Kind::Document: return m.type() == QLatin1String("document") || m.type() == QLatin1String("video");
+    }
+    return false;
+}
+
+template <typename Kind>
+const char *kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Text: return "text";
+    case Kind::Voice: return "voice note";
+    case Kind::AudioFile: return "audio";
+    case Kind::Document: return "document";
+    }
+    return "message";
 }
 
 } // namespace
@@ -128,11 +170,26 @@ void ChatController::enqueue(const QString &token, Outgoing sent, const QSharedP
 
 QCoro::Task<void> ChatController::sendRecordedAudioMessage(QString filePath, qint64 sessionId)
 {
+    co_await sendFile(Outgoing::Kind::Voice, filePath, sessionId);
+}
+
+QCoro::Task<void> ChatController::sendAudioMessage(QString filePath, qint64 sessionId)
+{
+    co_await sendFile(Outgoing::Kind::AudioFile, filePath, sessionId);
+}
+
+QCoro::Task<void> ChatController::sendDocument(QString filePath, qint64 sessionId)
+{
+    co_await sendFile(Outgoing::Kind::Document, filePath, sessionId);
+}
+
+QCoro::Task<void> ChatController::sendFile(Outgoing::Kind kind, QString filePath, qint64 sessionId)
+{
     if (!QFileInfo::exists(filePath))
         co_return;
-    // The recording may end after the operator moved to another conversation: it belongs to
-    // the one it was recorded in, open or listed.
-    QSharedPointer<Session> holder = sessionId == openId() ? m_session : m_active->findSession(sessionId);
+    // A recording may end, and an upload may be answered, after the operator moved to another
+    // conversation: the file belongs to the one it was sent in, open or listed.
+    const QSharedPointer<Session> holder = sessionId == openId() ? m_session : m_active->findSession(sessionId);
     if (!holder)
         throw ZarviError(QStringLiteral("a conversa não está mais na lista"));
     // The reply being written in that session, which is not always the open one.
@@ -140,9 +197,13 @@ QCoro::Task<void> ChatController::sendRecordedAudioMessage(QString filePath, qin
     const QString token = QStringLiteral("outbox-%1").arg(++m_outboxTokens);
     Outgoing sent;
     sent.sessionId = sessionId;
-    sent.voiceFile = filePath;
+    sent.kind = kind;
+    sent.filePath = filePath;
     sent.quotedId = replying ? std::optional<qint64>(replying->id()) : std::nullopt;
-    sent.bubble = ownMessage(0, token, sessionId, QStringLiteral("text"), kVoiceBubble,
+    const QString line = kind == Outgoing::Kind::Voice ? kVoiceBubble
+        : kind == Outgoing::Kind::AudioFile            ? QStringLiteral("🎵 ") + fileName(filePath)
+                                                       : QStringLiteral("📎 ") + fileName(filePath);
+    sent.bubble = ownMessage(0, token, sessionId, QStringLiteral("text"), line,
                              replying ? replying->clone() : QSharedPointer<Message>(), QStringLiteral("0"));
     enqueue(token, sent, holder);
     finishReplyOf(sessionId);
@@ -188,16 +249,26 @@ QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
     const Outgoing sent = entry;
 
     qint64 id = 0;
-    SentMessage voice;
+    SentMessage file;
     QString failure;
     bool unknown = false;
     try {
-        if (sent.voiceFile.isEmpty()) {
+        switch (sent.kind) {
+        case Outgoing::Kind::Text:
             id = co_await m_provider.sendMessage(sent.sessionId, sent.text, sent.quotedId);
-        } else {
-            voice = co_await m_provider.sendRecordedAudio(sent.sessionId, sent.voiceFile, sent.quotedId);
-            id = voice.id;
+            break;
+        case Outgoing::Kind::Voice:
+            file = co_await m_provider.sendRecordedAudio(sent.sessionId, sent.filePath, sent.quotedId);
+            break;
+        case Outgoing::Kind::AudioFile:
+            file = co_await m_provider.sendAudio(sent.sessionId, sent.filePath, sent.quotedId);
+            break;
+        case Outgoing::Kind::Document:
+            file = co_await m_provider.sendDocument(sent.sessionId, sent.filePath, sent.quotedId);
+            break;
         }
+        if (sent.kind != Outgoing::Kind::Text)
+            id = file.id;
     } catch (const TransportError &) {
         // Logged by the client with its detail; the operator needs the gist.
         failure = kNoAnswer;
@@ -217,12 +288,7 @@ QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
         co_return; // signed out, discarded, or the realtime echo settled it already
 
     if (id > 0) {
-        settle(token,
-               sent.voiceFile.isEmpty()
-                   ? ownMessage(id, QString(), sent.sessionId, QStringLiteral("text"), sent.bubble->message(),
-                                sent.bubble->replyTo(), QStringLiteral("1"))
-                   : ownMessage(id, QString(), sent.sessionId, QStringLiteral("audio"), voice.content,
-                                sent.bubble->replyTo(), QStringLiteral("1")));
+        settle(token, deliveredAs(sent, id, file));
         co_return;
     }
     if (unknown) {
@@ -235,10 +301,28 @@ QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
             co_return;
         }
     }
-    logSendFailure(!sent.voiceFile.isEmpty(), sent.sessionId, failure);
+    logSendFailure(kindName(sent.kind), sent.sessionId, failure);
     if (reason)
         *reason = failure;
     failSend(token, failure);
+}
+
+QSharedPointer<Message> ChatController::deliveredAs(const Outgoing &sent, qint64 id, const SentMessage &file) const
+{
+    const QSharedPointer<Message> quote = sent.bubble->replyTo();
+    switch (sent.kind) {
+    case Outgoing::Kind::Text:
+        return ownMessage(id, QString(), sent.sessionId, QStringLiteral("text"), sent.bubble->message(), quote,
+                          QStringLiteral("1"));
+    case Outgoing::Kind::Voice:
+    case Outgoing::Kind::AudioFile:
+        return ownMessage(id, QString(), sent.sessionId, QStringLiteral("audio"), file.content, quote,
+                          QStringLiteral("1"));
+    case Outgoing::Kind::Document:
+        return ownMessage(id, QString(), sent.sessionId, documentType(sent.filePath),
+                          documentContent(sent.filePath, file.content), quote, QStringLiteral("1"));
+    }
+    return {};
 }
 
 QCoro::Task<QSharedPointer<Message>> ChatController::findDelivered(Outgoing sent)
@@ -318,11 +402,12 @@ void ChatController::failSend(const QString &token, const QString &reason)
     it->error = reason.isEmpty() ? kGenericFailure : reason;
     it->bubble->setStatus(QStringLiteral("-1"));
     Q_EMIT sendErrorsChanged();
-    if (it->voiceFile.isEmpty()) {
+    // The composer's and the recorder's failures are told here; a sheet's through its
+    // fileSendFinished.
+    if (it->kind == Outgoing::Kind::Text)
         Q_EMIT sendFailed(it->text, it->error, it->sessionId);
-    } else {
+    else if (it->kind == Outgoing::Kind::Voice)
         Q_EMIT recordedAudioFailed(QStringLiteral("Erro ao enviar áudio: ") + it->error, it->sessionId);
-    }
 }
 
 bool ChatController::retrySend(Message *failed)
@@ -332,8 +417,8 @@ bool ChatController::retrySend(Message *failed)
     auto it = m_outbox.find(failed->token());
     if (it == m_outbox.end() || it->bubble.data() != failed || it->error.isEmpty())
         return false;
-    if (!it->voiceFile.isEmpty() && !QFileInfo::exists(it->voiceFile)) {
-        failSend(failed->token(), QStringLiteral("a gravação não está mais no disco"));
+    if (it->kind != Outgoing::Kind::Text && !QFileInfo::exists(it->filePath)) {
+        failSend(failed->token(), QStringLiteral("o arquivo não está mais no disco"));
         return false;
     }
     runDetached(this, deliver(failed->token(), nullptr), FailureLog::alreadyLogged());

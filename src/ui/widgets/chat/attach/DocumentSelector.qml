@@ -55,10 +55,10 @@ BottomSheet {
             if (!sheet.sending || filePath !== sheet.filePath)
                 return
             sheet.sending = false
-            if (error === "")
-                sheet.close()
-            else
+            // A failed file stays in the conversation as a failed bubble, with its retry.
+            if (error !== "")
                 Shell.showMessageBar("Erro ao enviar documento: " + error, Theme.danger)
+            sheet.close()
         }
     }
 
