@@ -131,8 +131,9 @@ Item {
             tryCompare(root, "closing", 0) // no modal layer left over the next test
         }
 
-        // Opening clears a choice made before (in any conversation); sending waits for a row,
-        // a failed send keeps the sheet and its choice, a good one adds the card and closes.
+        // Opening clears a choice made before (in any conversation); sending waits for a row and
+        // closes the sheet: a good send adds the card, a failed one leaves a failed bubble whose
+        // retry sends it.
         function test_contactPicker() {
             Chat.selectedContactId = 1 // chosen earlier, elsewhere
             const sheet = openSheet("attach_contact", "contactSelector")
@@ -146,13 +147,6 @@ Item {
             verify(row.selected)
             verify(send.enabled)
 
-            verify(Sandbox.fault("/app/attach/contact", 500))
-            press(send)
-            tryCompare(Chat, "isSendingContact", false, 5000)
-            compare(lastBar()[0].indexOf("Erro ao enviar contato: "), 0)
-            verify(sheet.opened)
-            verify(row.selected)
-
             const before = Chat.session.messages.count
             verify(Sandbox.delay("/app/attach/contact", 600))
             press(send)
@@ -161,7 +155,25 @@ Item {
             tryVerify(function() { return sheetNamed("contactSelector") === null }, 5000)
             compare(Chat.session.messages.get(Chat.session.messages.count - 1).type, "contact")
             compare(Chat.session.messages.count, before + 1)
-            compare(requestsTo("/app/attach/contact").length, 2)
+
+            // Refused: the sheet closes, the card waits in the conversation, failed.
+            const again = openSheet("attach_contact", "contactSelector")
+            tryVerify(function() { return rows(again, "contactPickerRow").length > 0 }, 5000)
+            press(rows(again, "contactPickerRow")[0])
+            verify(Sandbox.fault("/app/attach/contact", 500))
+            press(findChild(again.contentItem, "sendContact"))
+            tryVerify(function() { return bars.count === 1 }, 5000)
+            compare(lastBar()[0].indexOf("Erro ao enviar contato: "), 0)
+            tryVerify(function() { return sheetNamed("contactSelector") === null }, 5000)
+            const failed = Chat.session.messages.get(Chat.session.messages.count - 1)
+            compare(failed.status, "-1")
+            verify(Chat.retrySend(failed))
+            tryVerify(function() {
+                const m = Chat.session.messages.get(Chat.session.messages.count - 1)
+                return m.type === "contact" && m.id > 0
+            }, 5000)
+            compare(Chat.session.messages.count, before + 2)
+            compare(requestsTo("/app/attach/contact").length, 3)
         }
 
         // An empty address book says so instead of spinning.
@@ -192,8 +204,8 @@ Item {
             verify(!findChild(sheet.contentItem, "locationList").visible)
         }
 
-        // The list is fetched once per opening: choosing and sending do not fetch it again, and
-        // a failed send keeps the list, the choice and the sheet.
+        // The list is fetched once per opening: choosing and sending do not fetch it again; a
+        // failed send closes the sheet and leaves a failed bubble whose retry sends the place.
         function test_locationPicker() {
             const sheet = openSheet("attach_location", "locationSelector")
             tryVerify(function() { return rows(sheet, "locationRow").length > 0 }, 5000)
@@ -208,16 +220,18 @@ Item {
             press(send)
             tryVerify(function() { return bars.count > 0 }, 5000)
             compare(lastBar()[0].indexOf("Erro ao enviar localização: "), 0)
-            verify(sheet.opened)
-            verify(row.selected)
-            verify(findChild(sheet.contentItem, "locationList").visible)
+            tryVerify(function() { return sheetNamed("locationSelector") === null }, 5000)
             compare(requestsTo("/app/operator/get-locations").length, 1)
             verify(Sandbox.clearFault("/app/operator/get-locations"))
-
-            press(send)
-            tryVerify(function() { return sheetNamed("locationSelector") === null }, 5000)
-            compare(Chat.session.messages.get(Chat.session.messages.count - 1).type, "location")
+            const failed = Chat.session.messages.get(Chat.session.messages.count - 1)
+            compare(failed.status, "-1")
+            verify(Chat.retrySend(failed))
+            tryVerify(function() {
+                const m = Chat.session.messages.get(Chat.session.messages.count - 1)
+                return m.type === "location" && m.id > 0
+            }, 5000)
             compare(requestsTo("/app/operator/get-locations").length, 1)
+            compare(requestsTo("/app/attach/location").length, 2)
         }
 
         // Each "{NOME}" becomes the customer's name, in the list and in the composer, where the

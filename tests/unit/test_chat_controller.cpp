@@ -389,12 +389,15 @@ void TestChatController::placeAndContactBodiesAndFailures()
     QCOMPARE(echo->replyTo()->id(), quoted->id());
     QVERIFY(!m_chat->replyMessage());
 
+    // Refused cards stay as failed bubbles with their reasons.
     const int count = open->messages()->size();
     QCOMPARE(zarviMessage([&] { testsupport::await(m_chat->sendLocation(101, 987654)); }),
              QStringLiteral("Falha ao enviar localização."));
     QCOMPARE(zarviMessage([&] { testsupport::await(m_chat->sendContact(101, 987654)); }),
              QStringLiteral("Falha ao enviar contato."));
-    QCOMPARE(open->messages()->size(), count);
+    QCOMPARE(open->messages()->size(), count + 2);
+    QCOMPARE(open->messages()->last()->status(), QStringLiteral("-1"));
+    QCOMPARE(m_chat->sendErrors().size(), 2);
 }
 
 void TestChatController::sessionActions_data()

@@ -31,32 +31,6 @@ const QString ChatController::contactFailedMessage = QStringLiteral("Falha ao ad
 
 namespace {
 
-// Every echo of the operator's own message shares these fields.
-Message::Fields echoFields(qint64 id, qint64 sessionId, const QString &type, bool hasMedia, const QString &content,
-                           const QDateTime &createdAt, const QDateTime &updatedAt, QSharedPointer<Message> replyTo)
-{
-    return Message::Fields{.id = id,
-                           .chatSessionId = sessionId,
-                           .token = QString(),
-                           .from = QStringLiteral("user"),
-                           .type = type,
-                           .hasMedia = hasMedia,
-                           .replyTo = std::move(replyTo),
-                           .message = content,
-                           .status = QStringLiteral("1"),
-                           .createdAt = createdAt,
-                           .updatedAt = updatedAt,
-                           .humanDate = QStringLiteral("Agora")};
-}
-
-// The echo of a place or contact card: the server's record of it.
-QSharedPointer<Message> cardEcho(const SentMessage &sent, qint64 sessionId, const QString &type,
-                                 QSharedPointer<Message> replyTo)
-{
-    return QSharedPointer<Message>::create(
-        echoFields(sent.id, sessionId, type, false, sent.content, sent.createdAt, sent.updatedAt, std::move(replyTo)));
-}
-
 } // namespace
 
 ChatController::ChatController(ServiceRegistry &registry, QObject *parent)
@@ -402,24 +376,6 @@ void ChatController::runFileSend(QCoro::Task<void> send, const QString &filePath
             *error = text.isEmpty() ? QStringLiteral("falha desconhecida") : text;
         },
         [this, error, filePath] { Q_EMIT fileSendFinished(filePath, error->value_or(QString())); });
-}
-
-QCoro::Task<void> ChatController::sendLocation(qint64 sessionId, qint64 locationId)
-{
-    const QSharedPointer<Message> quote = replyClone();
-    const SentMessage sent = co_await m_provider.sendLocation(sessionId, locationId, replyId());
-    const qint64 openId = m_session ? m_session->id() : sessionId;
-    addMessage(cardEcho(sent, openId, QStringLiteral("location"), quote));
-    setReplyMessage({});
-}
-
-QCoro::Task<void> ChatController::sendContact(qint64 sessionId, qint64 contactId)
-{
-    const QSharedPointer<Message> quote = replyClone();
-    const SentMessage sent = co_await m_provider.sendContact(sessionId, contactId, replyId());
-    const qint64 openId = m_session ? m_session->id() : sessionId;
-    addMessage(cardEcho(sent, openId, QStringLiteral("contact"), quote));
-    setReplyMessage({});
 }
 
 void ChatController::startReply(Message *message)

@@ -339,12 +339,13 @@ private:
         QString error;         // empty while it runs
         QSet<qint64> knownIds; // the conversation's messages when it was first sent
         QWeakPointer<Session> writtenIn;
-        enum class Kind { Text, Voice, AudioFile, Document } kind = Kind::Text;
-        QString filePath; // what a file's send uploads (kept for a retry)
+        enum class Kind { Text, Voice, AudioFile, Document, Location, Contact } kind = Kind::Text;
+        QString filePath;    // what a file's send uploads (kept for a retry)
+        qint64 recordId = 0; // the place or contact a card's send names
     };
-    // A file's send through the outbox: a line of text ("🎤 Mensagem de voz", "🎵 name",
-    // "📎 name") stands for it until the server has it.
-    QCoro::Task<void> sendFile(Outgoing::Kind kind, QString filePath, qint64 sessionId);
+    // A file's or card's send through the outbox: a line of text ("🎤 Mensagem de voz",
+    // "🎵 name", "📎 name", "📍 Localização", "👤 Contato") stands for it until the server has it.
+    QCoro::Task<void> sendFile(Outgoing::Kind kind, QString filePath, qint64 sessionId, qint64 recordId = 0);
     // Puts the bubble into the session it belongs to and starts tracking it.
     void enqueue(const QString &token, Outgoing sent, const QSharedPointer<Session> &holder);
     // One attempt; reason (when given) gets the failure's text.

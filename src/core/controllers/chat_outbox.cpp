@@ -44,7 +44,9 @@ QSharedPointer<Message> ownMessage(qint64 id, const QString &token, qint64 sessi
                                                            .token = token,
                                                            .from = QStringLiteral("user"),
                                                            .type = type,
-                                                           .hasMedia = type != QLatin1String("text"),
+                                                           .hasMedia = type == QLatin1String("audio")
+                                                               || type == QLatin1String("document")
+                                                               || type == QLatin1String("video"),
                                                            .replyTo = std::move(replyTo),
                                                            .message = content,
                                                            .status = status,
@@ -109,6 +111,8 @@ bool isDeliveryOf(const Sent &sent, const Message &m)
     case Kind::Voice:
     case Kind::AudioFile: return m.type() == QLatin1String("audio");
     case Kind::Document: return m.type() == QLatin1String("document") || m.type() == QLatin1String("video");
+    case Kind::Location: return m.type() == QLatin1String("location");
+    case Kind::Contact: return m.type() == QLatin1String("contact");
     }
     return false;
 }
@@ -121,6 +125,8 @@ const char *kindName(Kind kind)
     case Kind::Voice: return "voice note";
     case Kind::AudioFile: return "audio";
     case Kind::Document: return "document";
+    case Kind::Location: return "location";
+    case Kind::Contact: return "contact";
     }
     return "message";
 }
@@ -183,9 +189,20 @@ QCoro::Task<void> ChatController::sendDocument(QString filePath, qint64 sessionI
     co_await sendFile(Outgoing::Kind::Document, filePath, sessionId);
 }
 
-QCoro::Task<void> ChatController::sendFile(Outgoing::Kind kind, QString filePath, qint64 sessionId)
+QCoro::Task<void> ChatController::sendLocation(qint64 sessionId, qint64 locationId)
 {
-    if (!QFileInfo::exists(filePath))
+    co_await sendFile(Outgoing::Kind::Location, QString(), sessionId, locationId);
+}
+
+QCoro::Task<void> ChatController::sendContact(qint64 sessionId, qint64 contactId)
+{
+    co_await sendFile(Outgoing::Kind::Contact, QString(), sessionId, contactId);
+}
+
+QCoro::Task<void> ChatController::sendFile(Outgoing::Kind kind, QString filePath, qint64 sessionId, qint64 recordId)
+{
+    const bool record = kind == Outgoing::Kind::Location || kind == Outgoing::Kind::Contact;
+    if (!record && !QFileInfo::exists(filePath))
         co_return;
     // A recording may end, and an upload may be answered, after the operator moved to another
     // conversation: the file belongs to the one it was sent in, open or listed.
@@ -199,10 +216,16 @@ QCoro::Task<void> ChatController::sendFile(Outgoing::Kind kind, QString filePath
     sent.sessionId = sessionId;
     sent.kind = kind;
     sent.filePath = filePath;
+    sent.recordId = recordId;
     sent.quotedId = replying ? std::optional<qint64>(replying->id()) : std::nullopt;
-    const QString line = kind == Outgoing::Kind::Voice ? kVoiceBubble
-        : kind == Outgoing::Kind::AudioFile            ? QStringLiteral("🎵 ") + fileName(filePath)
-                                                       : QStringLiteral("📎 ") + fileName(filePath);
+    QString line;
+    switch (kind) {
+    case Outgoing::Kind::Voice: line = kVoiceBubble; break;
+    case Outgoing::Kind::AudioFile: line = QStringLiteral("🎵 ") + fileName(filePath); break;
+    case Outgoing::Kind::Location: line = QStringLiteral("📍 Localização"); break;
+    case Outgoing::Kind::Contact: line = QStringLiteral("👤 Contato"); break;
+    default: line = QStringLiteral("📎 ") + fileName(filePath); break;
+    }
     sent.bubble = ownMessage(0, token, sessionId, QStringLiteral("text"), line,
                              replying ? replying->clone() : QSharedPointer<Message>(), QStringLiteral("0"));
     enqueue(token, sent, holder);
@@ -266,6 +289,12 @@ QCoro::Task<void> ChatController::deliver(QString token, QString *reason)
         case Outgoing::Kind::Document:
             file = co_await m_provider.sendDocument(sent.sessionId, sent.filePath, sent.quotedId);
             break;
+        case Outgoing::Kind::Location:
+            file = co_await m_provider.sendLocation(sent.sessionId, sent.recordId, sent.quotedId);
+            break;
+        case Outgoing::Kind::Contact:
+            file = co_await m_provider.sendContact(sent.sessionId, sent.recordId, sent.quotedId);
+            break;
         }
         if (sent.kind != Outgoing::Kind::Text)
             id = file.id;
@@ -321,6 +350,12 @@ QSharedPointer<Message> ChatController::deliveredAs(const Outgoing &sent, qint64
     case Outgoing::Kind::Document:
         return ownMessage(id, QString(), sent.sessionId, documentType(sent.filePath),
                           documentContent(sent.filePath, file.content), quote, QStringLiteral("1"));
+    case Outgoing::Kind::Location:
+        return ownMessage(id, QString(), sent.sessionId, QStringLiteral("location"), file.content, quote,
+                          QStringLiteral("1"));
+    case Outgoing::Kind::Contact:
+        return ownMessage(id, QString(), sent.sessionId, QStringLiteral("contact"), file.content, quote,
+                          QStringLiteral("1"));
     }
     return {};
 }
@@ -417,7 +452,7 @@ bool ChatController::retrySend(Message *failed)
     auto it = m_outbox.find(failed->token());
     if (it == m_outbox.end() || it->bubble.data() != failed || it->error.isEmpty())
         return false;
-    if (it->kind != Outgoing::Kind::Text && !QFileInfo::exists(it->filePath)) {
+    if (!it->filePath.isEmpty() && !QFileInfo::exists(it->filePath)) {
         failSend(failed->token(), QStringLiteral("o arquivo não está mais no disco"));
         return false;
     }

@@ -25,10 +25,10 @@ BottomSheet {
             if (!sheet.started)
                 return
             sheet.started = false
-            if (error === "")
-                sheet.close()
-            else
+            // A failed card stays in the conversation as a failed bubble, with its retry.
+            if (error !== "")
                 Shell.showMessageBar("Erro ao enviar contato: " + error, Theme.danger)
+            sheet.close()
         }
     }
 

@@ -38,10 +38,10 @@ BottomSheet {
             if (!sheet.sending)
                 return
             sheet.sending = false
-            if (error === "")
-                sheet.close()
-            else
+            // A failed card stays in the conversation as a failed bubble, with its retry.
+            if (error !== "")
                 Shell.showMessageBar("Erro ao enviar localização: " + error, Theme.danger)
+            sheet.close()
         }
     }
 
