@@ -11,6 +11,13 @@ Item {
     JourneyCase {
         name: "NotificationJourneys"
 
+        // The channels whose events these journeys make: the operator's own and its queues'.
+        function waitSubscribed() {
+            for (const channel of ["private-user.7", "private-company.3", "private-department.1",
+                                   "private-department.2", "private-department.3"])
+                tryVerify(function() { return Sandbox.listeners(channel) > 0 }, 10000, "subscribed to " + channel)
+        }
+
         function waitNotification(body) {
             let found = null
             tryVerify(function() {
@@ -32,9 +39,7 @@ Item {
             logIn("operador@zarvi.dev")
             compare(window.title, "Zarvi")
             openTab("waitingTab")
-            tryVerify(function() { return MainPage.realtime && MainPage.realtime.isConnected }, 10000, "connected")
-            // Both subscribed: the user channel carries the customer's message.
-            wait(300)
+            waitSubscribed()
 
             verify(Sandbox.costumerWrites(103, "alguém aí?"))
             verify(Sandbox.costumerWrites(103, "preciso de ajuda"))
@@ -65,8 +70,7 @@ Item {
             tap(row("Maria Oliveira"))
             conversationOf("Maria Oliveira")
             tryVerify(function() { return page().objectName === "chatPage" }, 5000, "the conversation's page")
-            tryVerify(function() { return MainPage.realtime && MainPage.realtime.isConnected }, 10000, "connected")
-            wait(300)
+            waitSubscribed()
 
             // The simulated desk's second happening is a new waiting session.
             verify(Sandbox.simulate(2, 7))

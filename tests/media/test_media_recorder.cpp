@@ -181,7 +181,10 @@ private Q_SLOTS:
         QCOMPARE(dominantFrequency(samples, middle), 440);
 
         // Sent after its pause: the sandbox received this very file for session 101.
-        QTRY_COMPARE_WITH_TIMEOUT(m_chat->session()->messages()->count(), messagesBefore + 1, 10000);
+        // Pending at once, then the server's message in its place.
+        QTRY_VERIFY_WITH_TIMEOUT(m_chat->session()->messages()->count() == messagesBefore + 1
+                                     && m_chat->session()->messages()->at(messagesBefore)->id() > 0,
+                                 10000);
         const auto echo = m_chat->session()->messages()->at(messagesBefore);
         QCOMPARE(echo->type(), QStringLiteral("audio"));
         QVERIFY(echo->message().startsWith(m_sandbox.baseUrl()));

@@ -315,6 +315,17 @@ public:
         const QFileInfo info(path);
         return info.exists() ? info.size() : -1;
     }
+    // How many clients are subscribed to the channel ("private-user.7"): a probe event no
+    // client listens to, counted by the server as it goes out.
+    Q_INVOKABLE int listeners(const QString &channel)
+    {
+        const auto answer = m_sandbox.post(
+            QStringLiteral("/__sandbox/events"),
+            QJsonObject{{QStringLiteral("channel"), channel},
+                        {QStringLiteral("event"), QStringLiteral("zarvi-test-probe")},
+                        {QStringLiteral("data"), QJsonObject()}});
+        return QJsonDocument::fromJson(answer.second).object().value(QStringLiteral("delivered")).toInt(-1);
+    }
     // Pushes a realtime event to every client subscribed to the channel.
     Q_INVOKABLE bool emitEvent(const QString &channel, const QString &event, const QVariant &data)
     {

@@ -141,7 +141,8 @@ void TestDesktopNotifications::theBadgeFollowsTheUnreadCount()
         QSKIP("needs the private session bus scripts/test provides");
     LauncherListener listener;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QVERIFY(bus.connect(QString(), LauncherBadge::objectPath, QStringLiteral("com.canonical.Unity.LauncherEntry"),
+    // Only this process's own signals: other tests on the bus have badges too.
+    QVERIFY(bus.connect(bus.baseService(), LauncherBadge::objectPath, QStringLiteral("com.canonical.Unity.LauncherEntry"),
                         QStringLiteral("Update"), &listener, SLOT(update(QString, QVariantMap))));
     ServiceRegistry registry;
     NotificationController notifications(registry);
