@@ -319,11 +319,10 @@ public:
     // client listens to, counted by the server as it goes out.
     Q_INVOKABLE int listeners(const QString &channel)
     {
-        const auto answer = m_sandbox.post(
-            QStringLiteral("/__sandbox/events"),
-            QJsonObject{{QStringLiteral("channel"), channel},
-                        {QStringLiteral("event"), QStringLiteral("zarvi-test-probe")},
-                        {QStringLiteral("data"), QJsonObject()}});
+        const auto answer = m_sandbox.post(QStringLiteral("/__sandbox/events"),
+                                           QJsonObject{{QStringLiteral("channel"), channel},
+                                                       {QStringLiteral("event"), QStringLiteral("zarvi-test-probe")},
+                                                       {QStringLiteral("data"), QJsonObject()}});
         return QJsonDocument::fromJson(answer.second).object().value(QStringLiteral("delivered")).toInt(-1);
     }
     // Pushes a realtime event to every client subscribed to the channel.

@@ -142,8 +142,9 @@ void TestDesktopNotifications::theBadgeFollowsTheUnreadCount()
     LauncherListener listener;
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Only this process's own signals: other tests on the bus have badges too.
-    QVERIFY(bus.connect(bus.baseService(), LauncherBadge::objectPath, QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                        QStringLiteral("Update"), &listener, SLOT(update(QString, QVariantMap))));
+    QVERIFY(bus.connect(bus.baseService(), LauncherBadge::objectPath,
+                        QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"), &listener,
+                        SLOT(update(QString, QVariantMap))));
     ServiceRegistry registry;
     NotificationController notifications(registry);
     notifications.incrementNotification(101);
