@@ -24,8 +24,8 @@ Item {
     readonly property color bubbleColor: customer ? "#DBEAFE" : sender === "user" ? "#FCE7F3" : "#E5E7EB"
     readonly property bool deleted: message !== null && message.status === "5"
     readonly property string time: message ? TextFormat.messageTime(message.createdAt) : ""
-    // A text still on its way (or refused) has no server id yet: nothing to reply to, react to
-    // or edit until the server has it.
+    // A message still on its way (or refused) has no server id yet: nothing to reply to, react
+    // to or edit until the server has it.
     readonly property bool unsent: message !== null && message.id === 0
     readonly property string sendError: unsent && message.token !== "" ? (Chat.sendErrors[message.token] || "") : ""
     // Room for the bubble: the row less the outer margin, the menu and a gap on the inner side.

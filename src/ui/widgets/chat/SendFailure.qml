@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Zarvi.Ui
 
-// Under a text the server did not take: why, and the two ways on ("Tentar novamente" sends
-// it once more, "Descartar" removes it). The reason is the client's own text, shown plain.
+// Under a message the server did not take (a text, a file, a card): why, and the two ways on
+// ("Tentar novamente" sends it once more, "Descartar" removes it). The reason is the client's
+// own text, shown plain.
 Column {
     id: failure
 
