@@ -55,32 +55,6 @@ QString noImageReason()
     return QStringLiteral("A câmera não entregou a imagem.");
 }
 
-// Starts the camera and waits until the capture can take a picture; the reason it cannot,
-// empty once it can.
-QCoro::Task<QString> becomeReady(Rig &rig)
-{
-    auto ready = std::make_unique<Outcome>();
-    Outcome *readyOutcome = ready.get();
-    QObject::connect(&rig.capture, &QImageCapture::readyForCaptureChanged, readyOutcome, [readyOutcome](bool isReady) {
-        if (isReady)
-            readyOutcome->settle(true, QString());
-    });
-    QObject::connect(&rig.camera, &QCamera::errorOccurred, readyOutcome,
-                     [readyOutcome](QCamera::Error, const QString &text) { readyOutcome->settle(false, text); });
-    QTimer readyDeadline;
-    readyDeadline.setSingleShot(true);
-    QObject::connect(&readyDeadline, &QTimer::timeout, readyOutcome,
-                     [readyOutcome] { readyOutcome->settle(false, QStringLiteral("A câmera não ficou pronta.")); });
-    rig.camera.start();
-    if (rig.capture.isReadyForCapture())
-        readyOutcome->settle(true, QString());
-    if (!readyOutcome->done) {
-        readyDeadline.start(QtCamera::kReadyTimeoutMs);
-        co_await qCoro(readyOutcome, &Outcome::settled);
-    }
-    co_return readyOutcome->succeeded ? QString() : readyOutcome->reason;
-}
-
 } // namespace
 
 QtCamera::QtCamera(QString directory, QObject *parent) : Camera(parent), m_directory(std::move(directory))
@@ -119,9 +93,28 @@ QCoro::Task<std::optional<QString>> QtCamera::takePhoto()
     rig->session.setCamera(&rig->camera);
     rig->session.setImageCapture(&rig->capture);
 
-    const QString notReady = co_await becomeReady(*rig);
-    if (!notReady.isEmpty())
-        throw ZarviError(notReady);
+    // Ready: the camera runs and the capture can take a picture.
+    auto ready = std::make_unique<Outcome>();
+    Outcome *readyOutcome = ready.get();
+    connect(&rig->capture, &QImageCapture::readyForCaptureChanged, readyOutcome, [readyOutcome](bool isReady) {
+        if (isReady)
+            readyOutcome->settle(true, QString());
+    });
+    connect(&rig->camera, &QCamera::errorOccurred, readyOutcome,
+            [readyOutcome](QCamera::Error, const QString &text) { readyOutcome->settle(false, text); });
+    QTimer readyDeadline;
+    readyDeadline.setSingleShot(true);
+    connect(&readyDeadline, &QTimer::timeout, readyOutcome,
+            [readyOutcome] { readyOutcome->settle(false, QStringLiteral("A câmera não ficou pronta.")); });
+    rig->camera.start();
+    if (rig->capture.isReadyForCapture())
+        readyOutcome->settle(true, QString());
+    if (!readyOutcome->done) {
+        readyDeadline.start(kReadyTimeoutMs);
+        co_await qCoro(readyOutcome, &Outcome::settled);
+    }
+    if (!readyOutcome->succeeded)
+        throw ZarviError(readyOutcome->reason);
 
     // Qt 6.4 may find no image in a freshly started camera's frame ("received a null image");
     // should a capture then answer nothing, or write nothing, one more is asked for.
@@ -130,15 +123,6 @@ QCoro::Task<std::optional<QString>> QtCamera::takePhoto()
     QString reason;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         m_lastAttempts = attempt;
-        // A capture that timed out may leave the camera stopped (a starved pipeline under
-        // load): the next one starts it again rather than asking a stopped camera.
-        if (attempt > 1 && !rig->capture.isReadyForCapture()) {
-            const QString again = co_await becomeReady(*rig);
-            if (!again.isEmpty()) {
-                reason = again;
-                break;
-            }
-        }
         auto outcome = std::make_unique<Outcome>();
         Outcome *shot = outcome.get();
         const int id = rig->capture.captureToFile(path);

@@ -39,8 +39,9 @@ Item {
             type("para o Ricardo")
             keyClick(Qt.Key_Return)
             waitShown("para o Ricardo", true)
+            // The text shows at once; the call follows.
+            tryVerify(function() { return requestsTo("/app/message/text").length > 0 }, 5000, "the text was sent")
             const sends = requestsTo("/app/message/text")
-            verify(sends.length > 0)
             compare(JSON.parse(sends[sends.length - 1].body).quoted, null)
 
             // Back to Maria: her draft and her reply are as she left them.

@@ -25,11 +25,17 @@ Item {
             keyClick(Qt.Key_Return)
         }
 
-        // The message items of the open conversation that show this text.
+        // The message items of the open conversation that show this text (a row that moved, as a
+        // retried bubble does, leaves its old item to be deleted a moment later: not counted).
         function bubblesOf(text) {
             return itemsWhere(named("chatMessageList"), function(item) {
-                return item.objectName === "chatMessageItem" && item.message && item.message.message.endsWith(": " + text)
+                return item.objectName === "chatMessageItem" && item.visible && item.message
+                       && item.message.message.endsWith(": " + text)
             }, [], true)
+        }
+
+        function waitOneBubble(text) {
+            tryVerify(function() { return bubblesOf(text).length === 1 }, 5000, "one bubble of " + text)
         }
 
         function serverCopies(text) {
@@ -56,7 +62,7 @@ Item {
             tap(waitNamed("retrySendButton"))
             tryVerify(function() { return messageBars.count === 2 }, 5000, "the second failure is reported")
             waitShown("Não enviada: Erro ao enviar mensagem.")
-            compare(bubblesOf("primeira tentativa").length, 1)
+            waitOneBubble("primeira tentativa")
 
             // The second goes through: one message, delivered, no failure left on screen.
             tap(waitNamed("retrySendButton"))

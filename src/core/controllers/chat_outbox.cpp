@@ -394,10 +394,15 @@ void ChatController::settle(const QString &token, const QSharedPointer<Message> 
     if (!sent.bubble)
         return;
     const QSharedPointer<Session> holder = holderOf(sent);
+    const bool shownAlready = holder && holdsId(*holder, delivered->id()); // the realtime event brought it
+    // A message not on screen yet keeps the place and time its bubble had (the server's stamp
+    // may be a moment later, or on another clock): what was written after it stays after it.
+    if (!shownAlready)
+        delivered->replaceCreatedAt(sent.bubble->createdAt());
     if (holder) {
         const int row = rowOf(*holder, sent.bubble.data());
-        if (holdsId(*holder, delivered->id()))
-            holder->messages()->removeAt(row); // the realtime event brought it already
+        if (shownAlready)
+            holder->messages()->removeAt(row);
         else
             holder->messages()->replace(row, delivered);
         holder->setLastMessage(delivered);
@@ -405,8 +410,6 @@ void ChatController::settle(const QString &token, const QSharedPointer<Message> 
     if (const QSharedPointer<Session> listed = m_active->findSession(sent.sessionId)) {
         if (listed->hasLastMessage())
             listed->setLastMessage(delivered);
-        // The row shows when the message reached this client, not the server's stamp.
-        delivered->replaceCreatedAt(QDateTime::currentDateTime());
         if (listed->status() == QLatin1String("active"))
             m_active->sortSessionsByLastMessageId();
     }
