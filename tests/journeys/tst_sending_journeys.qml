@@ -25,13 +25,17 @@ Item {
             keyClick(Qt.Key_Return)
         }
 
-        // The message items of the open conversation that show this text (a row that moved, as a
-        // retried bubble does, leaves its old item to be deleted a moment later: not counted).
+        // The rows of the open conversation that show this text, by the list's own items (a row
+        // that moved leaves its old item in the reuse pool, culled but not hidden).
         function bubblesOf(text) {
-            return itemsWhere(named("chatMessageList"), function(item) {
-                return item.objectName === "chatMessageItem" && item.visible && item.message
-                       && item.message.message.endsWith(": " + text)
-            }, [], true)
+            const list = named("chatMessageList")
+            const out = []
+            for (let i = 0; i < list.count; ++i) {
+                const item = list.itemAtIndex(i)
+                if (item && item.message && item.message.message.endsWith(": " + text))
+                    out.push(item)
+            }
+            return out
         }
 
         function waitOneBubble(text) {

@@ -171,11 +171,16 @@ Item {
             compare(ids(), [1, 2, 3, 4, 5, 6])
         }
 
-        // A message given another time (a sent one takes its arrival time) moves to its day.
-        function test_aMessageWhoseTimeChangesMoves() {
+        function test_aMessageWhoseTimeChangesMoves_data() {
+            return [ { tag: "by id", byTime: false }, { tag: "by time", byTime: true } ]
+        }
+
+        // A message given another time (a sent one takes its arrival time) moves to its day,
+        // and shows once.
+        function test_aMessageWhoseTimeChangesMoves(data) {
             const session = support.sessionOf([{ "id": 1, "created_at": "2024-03-04T10:00:00" }, { "id": 2, "created_at": "2024-03-04T11:00:00" },
                                        { "id": 3, "created_at": "2024-03-05T09:00:00" }])
-            const list = createTemporaryObject(listComponent, root, { "height": 600, "session": session })
+            const list = createTemporaryObject(listComponent, root, { "height": 600, "session": session, "orderByTime": data.byTime })
             const ids = function() {
                 const out = []
                 for (let i = 0; i < list.count; ++i)
@@ -187,6 +192,14 @@ Item {
             compare(ids(), [2, 3, 1])
             compare(list.model.dayAt(2), "6/3/2024")
             compare(support.separatorDays(list), ["4/3/2024", "5/3/2024", "6/3/2024"])
+            // Each row's item shows its own message (the moved row's old item goes to the
+            // reuse pool, culled).
+            tryVerify(function() {
+                const shown = []
+                for (let i = 0; i < list.count; ++i)
+                    shown.push(list.itemAtIndex(i) ? list.itemAtIndex(i).message.id : -1)
+                return JSON.stringify(shown) === JSON.stringify([2, 3, 1])
+            }, 2000)
         }
 
         // The operator's picture being sent shows under today's messages while it uploads and
