@@ -309,6 +309,11 @@ void ChatController::addMessage(const QSharedPointer<Message> &message)
     if (!m_session || !message)
         return;
     appendTo(m_session, message);
+    jumpToNewestSoon();
+}
+
+void ChatController::jumpToNewestSoon()
+{
     QTimer::singleShot(100, this, [this] {
         if (m_session && !m_session->messages()->isEmpty())
             Q_EMIT jumpToMessage(m_session->messages()->count() - 1);

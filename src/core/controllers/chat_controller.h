@@ -300,6 +300,8 @@ Q_SIGNALS:
 
 private:
     void setIsLoading(bool value);
+    // The message list goes to the open conversation's last row 100 ms later, if it is shown.
+    void jumpToNewestSoon();
     void countTemplateLoad(int delta);
     void countContactLoad(int delta);
     QCoro::Task<void> collectLocations(std::shared_ptr<QVariantList> into);

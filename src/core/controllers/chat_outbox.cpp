@@ -168,10 +168,7 @@ void ChatController::enqueue(const QString &token, Outgoing sent, const QSharedP
     // server has the message.
     holder->messages()->append(sent.bubble);
     if (holder == m_session)
-        QTimer::singleShot(100, this, [this] {
-            if (m_session && !m_session->messages()->isEmpty())
-                Q_EMIT jumpToMessage(m_session->messages()->count() - 1);
-        });
+        jumpToNewestSoon();
 }
 
 QCoro::Task<void> ChatController::sendRecordedAudioMessage(QString filePath, qint64 sessionId)
