@@ -3,17 +3,34 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextStream>
+
+namespace {
+
+// An installed sandbox keeps its desk in <prefix>/share/zarvi/sandbox; one in the build tree
+// reads the source tree's.
+QString dataFolder(const QString &name, const QString &sourceFolder)
+{
+    const QString installed =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zarvi/sandbox/") + name);
+    return QFileInfo::exists(installed) ? installed : sourceFolder;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zarvi-sandbox"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZARVI_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local back-end of the Zarvi client: REST and realtime."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("HTTP port (default 8000)."),
                                   QStringLiteral("port"), QStringLiteral("8000"));
     const QCommandLineOption realtimePort(QStringLiteral("realtime-port"),
@@ -24,7 +41,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Where uploads are stored."),
                                      QStringLiteral("dir"), datadir::defaultPath());
     const QCommandLineOption fixtures(QStringLiteral("fixtures"), QStringLiteral("Folder of the fixture JSON files."),
-                                      QStringLiteral("dir"), QStringLiteral(ZARVI_SANDBOX_FIXTURES));
+                                      QStringLiteral("dir"),
+                                      dataFolder(QStringLiteral("fixtures"), QStringLiteral(ZARVI_SANDBOX_FIXTURES)));
     const QCommandLineOption simulate(
         QStringLiteral("simulate"), QStringLiteral("Bring the desk to life: one simulated happening every N seconds."),
         QStringLiteral("seconds"));
@@ -57,7 +75,7 @@ int main(int argc, char *argv[])
     options.dataDir = parser.value(dataDir);
     options.privateDataDir = !parser.isSet(dataDir);
     options.fixturesDir = parser.value(fixtures);
-    options.demoMediaDir = QStringLiteral(ZARVI_SANDBOX_MEDIA);
+    options.demoMediaDir = dataFolder(QStringLiteral("media"), QStringLiteral(ZARVI_SANDBOX_MEDIA));
     if (parser.isSet(simulate)) {
         bool ok = false;
         options.simulateSeconds = parser.value(simulate).toInt(&ok);

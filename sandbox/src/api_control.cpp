@@ -91,6 +91,11 @@ void registerControlRoutes(Sandbox &sandbox)
     http.route("GET", QStringLiteral("/__sandbox/requests"), A::Loopback,
                [&sandbox](HttpRequest &) { return HttpReply::json(sandbox.http().requestLog()); });
 
+    // Every token in force: tests look for them where they must never be (logs).
+    http.route("GET", QStringLiteral("/__sandbox/tokens"), A::Loopback, [&sandbox](HttpRequest &) {
+        return HttpReply::json(QJsonArray::fromStringList(sandbox.store().issuedTokens()));
+    });
+
     // {path, status (4xx/5xx, default 500) or hang, count}: the error answer {"message":
     // "Injected fault"}, or none. The older, narrower form of /__sandbox/replies.
     http.route("POST", QStringLiteral("/__sandbox/faults"), A::Loopback, [&sandbox, ok](HttpRequest &req) {

@@ -41,6 +41,7 @@ public:
     QString issueToken(qint64 operatorId);
     qint64 operatorForToken(const QString &token) const { return m_tokens.value(token, 0); }
     void revokeToken(const QString &token) { m_tokens.remove(token); }
+    QStringList issuedTokens() const { return m_tokens.keys(); }
     bool servesDepartment(qint64 operatorId, qint64 departmentId) const;
     // The account as "/app/user" answers it.
     QJsonObject userJson(qint64 operatorId) const;

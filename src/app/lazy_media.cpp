@@ -1,5 +1,6 @@
 #include "lazy_media.h"
 
+#include "app/app_paths.h"
 #include "app/log_categories.h"
 #include "app/zarvi_error.h"
 #include "media_module.h"
@@ -32,13 +33,18 @@ QString load(const QString &directory)
     if (s.loaded)
         return QString();
     // A failure is not kept: the next use tries again, and says why again.
-    const QString folder = directory.isEmpty() ? QCoreApplication::applicationDirPath() : directory;
     // Never unloaded: its objects live for the rest of the run.
-    QLibrary library(QDir(folder).filePath(QStringLiteral("zarvi_media")));
+    QLibrary library;
     // Every symbol bound now: one the executable fails to export is a loading error here, not
     // a crash on some later, rarer path.
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library.load()) {
+    const QStringList folders = directory.isEmpty() ? AppPaths::moduleFolders() : QStringList{directory};
+    for (const QString &folder : folders) {
+        library.setFileName(QDir(folder).filePath(QStringLiteral("zarvi_media")));
+        if (library.load())
+            break;
+    }
+    if (!library.isLoaded()) {
         const QString error = QStringLiteral("Erro ao carregar o módulo de mídia: ") + library.errorString();
         qCWarning(lcUi) << error;
         return error;

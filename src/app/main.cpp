@@ -1,8 +1,12 @@
+#include "app/app_paths.h"
 #include "app/draft_store.h"
+#include "app/log_categories.h"
 #include "app/logging.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/settings.h"
+#include "app/single_instance.h"
+#include "app/window_placement.h"
 #include "asset_images.h"
 #include "controllers/active_sessions_controller.h"
 #include "controllers/audio_recorder.h"
@@ -13,6 +17,7 @@
 #include "engine_network.h"
 #include "net/api_client.h"
 #include "net/secure_store.h"
+#include "utils/app_build.h"
 #include "utils/frame_mark.h"
 
 #include <QGuiApplication>
@@ -29,6 +34,7 @@
 #include <QCoro/QCoroTask>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
@@ -81,6 +87,64 @@ void installFrameProbe(QQuickWindow *window, bool waitForPanel)
     });
 }
 
+QString helpText()
+{
+    return Settings::helpText()
+        + QStringLiteral("\nFiles:\n"
+                         "  %1/zarvi.log      the log (then .1 to .3, 2 MB each)\n"
+                         "  %1/window.ini     the window's size and place\n"
+                         "  %2/drafts.json    unsent drafts\n"
+                         "\nExit codes:\n"
+                         "  0  the client ran and was closed, or a running client was brought forward\n"
+                         "  1  the window could not be created\n"
+                         "  2  a bad option or setting (one line on stderr names it)\n"
+                         "  3  a running client holds the lock but did not answer\n")
+              .arg(AppPaths::stateDir(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+QString versionText()
+{
+    return QStringLiteral("zarvi %1 (build %2, commit %3, %4)\n")
+        .arg(QStringLiteral(ZARVI_VERSION), QString::number(AppBuild::ownBuildNumber()), QStringLiteral(ZARVI_COMMIT),
+             QStringLiteral(ZARVI_BUILD_TYPE));
+}
+
+// The window opens where it was left, within today's screens; the first time, at a size that
+// suits the primary screen.
+WindowPlacement placementFor(const QString &path)
+{
+    QList<QRect> screens;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    const std::optional<WindowPlacement> saved = WindowPlacement::read(path);
+    if (!saved)
+        return {WindowPlacement::firstStart(screens.value(0, QRect(0, 0, 1280, 800))), false};
+    return {WindowPlacement::fit(saved->geometry, screens), saved->maximized};
+}
+
+// Keeps the last normal geometry (a maximised window's own is the screen's) and writes it at
+// quit.
+void rememberPlacement(QQuickWindow *window, const QString &path, const QRect &initial)
+{
+    auto normal = std::make_shared<QRect>(initial);
+    auto track = [window, normal] {
+        if (window->windowStates() == Qt::WindowNoState && window->isVisible())
+            *normal = window->geometry();
+    };
+    QObject::connect(window, &QWindow::xChanged, window, track);
+    QObject::connect(window, &QWindow::yChanged, window, track);
+    QObject::connect(window, &QWindow::widthChanged, window, track);
+    QObject::connect(window, &QWindow::heightChanged, window, track);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window, normal, path] {
+        const WindowPlacement placement{*normal, window->windowStates().testFlag(Qt::WindowMaximized)};
+        if (!placement.write(path))
+            qCWarning(lcUi) << "cannot keep the window's place in" << path;
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -94,6 +158,13 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "zarvi: " << loaded.error << Qt::endl;
         return 2;
     }
+    if (loaded.request != Settings::Request::Run) {
+        // Needs the application's names for its folders, not a display.
+        QCoreApplication::setApplicationName(QStringLiteral("Zarvi"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Zarvi"));
+        QTextStream(stdout) << (loaded.request == Settings::Request::Help ? helpText() : versionText());
+        return 0;
+    }
 
 #ifdef Q_OS_WIN
     QApplication app(argc, argv); // the tray icon's toasts need widgets
@@ -102,7 +173,23 @@ int main(int argc, char *argv[])
 #endif
     QGuiApplication::setApplicationName(QStringLiteral("Zarvi"));
     QGuiApplication::setOrganizationName(QStringLiteral("Zarvi"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(ZARVI_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zarvi"));
     Logging::install();
+
+    SingleInstance instance(SingleInstance::defaultFolder());
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::First: break;
+    case SingleInstance::Outcome::Forwarded:
+        QTextStream(stderr) << "zarvi: already running; its window was brought forward" << Qt::endl;
+        return 0;
+    case SingleInstance::Outcome::NotAnswering:
+        QTextStream(stderr) << "zarvi: another client holds " << SingleInstance::defaultFolder()
+                            << "/zarvi.lock but does not answer; close it, or end its process" << Qt::endl;
+        return 3;
+    }
+    if (!Logging::installFile(AppPaths::stateDir()))
+        qCWarning(lcUi) << "cannot write the log file in" << AppPaths::stateDir();
     Settings::setCurrent(loaded.settings);
 
     PushMessaging push;
@@ -144,9 +231,27 @@ int main(int argc, char *argv[])
     AssetImageProvider::install(engine);
     EngineNetworkFactory::install(engine);
     navigator->clearAndOpen(token ? PageRoute::Dashboard : PageRoute::Login);
+    const QString placementPath = AppPaths::stateDir() + QStringLiteral("/window.ini");
+    const WindowPlacement placement = placementFor(placementPath);
+    engine.setInitialProperties({{QStringLiteral("x"), placement.geometry.x()},
+                                 {QStringLiteral("y"), placement.geometry.y()},
+                                 {QStringLiteral("width"), placement.geometry.width()},
+                                 {QStringLiteral("height"), placement.geometry.height()}});
     engine.load(QUrl(QStringLiteral("qrc:/Zarvi/Ui/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    auto *mainWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (placement.maximized)
+        mainWindow->showMaximized();
+    rememberPlacement(mainWindow, placementPath, placement.geometry);
+    QObject::connect(&instance, &SingleInstance::activationRequested, mainWindow, [mainWindow] {
+        qCInfo(lcUi) << "another start asked for the window: bringing it forward";
+        if (mainWindow->windowStates().testFlag(Qt::WindowMinimized))
+            mainWindow->setWindowStates(mainWindow->windowStates() & ~Qt::WindowMinimized);
+        mainWindow->show();
+        mainWindow->raise();
+        mainWindow->requestActivate();
+    });
 
     if (!benchFrame.isEmpty())
         installFrameProbe(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()),

@@ -2,7 +2,10 @@
 
 #include "app/logging.h"
 
+#include <QDir>
+#include <QLoggingCategory>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <QtTest>
 #include <atomic>
@@ -104,6 +107,50 @@ private Q_SLOTS:
         QVERIFY2(err.contains(QLatin1String("at exit:")), qPrintable(err));
         QVERIFY2(!err.contains(QLatin1String("exit-token")), qPrintable(err));
         QVERIFY2(err.contains(QLatin1String("[redacted]")), qPrintable(err));
+    }
+
+    // The file gets the console's lines, redacted, and never grows past a few bounded files.
+    void fileIsRedactedAndRotated()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("state/zarvi"));
+        Logging::install();
+        QVERIFY(Logging::installFile(folder, 4096, 2));
+        QCOMPARE(Logging::filePath(), folder + QStringLiteral("/zarvi.log"));
+        const QLoggingCategory category("zarvi.test");
+        qCWarning(category) << "headers: authorization: Bearer 77|file-token";
+        QFile first(Logging::filePath());
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        const QByteArray text = first.readAll();
+        QVERIFY2(text.contains("zarvi.test warning: headers: authorization: Bearer [redacted]"), text.constData());
+        QVERIFY(!text.contains("file-token"));
+        QCOMPARE(first.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        first.close();
+
+        for (int i = 0; i < 200; ++i)
+            qCInfo(category) << "line" << i << QString(60, QLatin1Char('x'));
+        Logging::closeFile();
+        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(
+            files,
+            (QStringList{QStringLiteral("zarvi.log"), QStringLiteral("zarvi.log.1"), QStringLiteral("zarvi.log.2")}));
+        for (const QString &name : files)
+            QVERIFY2(QFileInfo(QDir(folder).filePath(name)).size() < 4096 + 200, qPrintable(name));
+        // The newest line is in the current file, the ones just before it in .1.
+        QFile current(QDir(folder).filePath(QStringLiteral("zarvi.log")));
+        QVERIFY(current.open(QIODevice::ReadOnly));
+        QVERIFY(current.readAll().contains("line 199"));
+
+        // A file already at its limit is moved aside at start rather than grown.
+        QFile full(QDir(folder).filePath(QStringLiteral("zarvi.log")));
+        const qint64 before = QFileInfo(full).size();
+        QVERIFY(full.open(QIODevice::Append));
+        full.write(QByteArray(5000, 'y'));
+        full.close();
+        QVERIFY(Logging::installFile(folder, 4096, 2));
+        QCOMPARE(QFileInfo(Logging::filePath()).size(), 0);
+        QCOMPARE(QFileInfo(QDir(folder).filePath(QStringLiteral("zarvi.log.1"))).size(), before + 5000);
+        Logging::closeFile();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -146,6 +147,8 @@ private Q_SLOTS:
             << QStringLiteral("asset_url");
         QTest::newRow("plain ws elsewhere") << QStringList{QStringLiteral("--realtime-host=ws.example.com")}
                                             << QString() << QString() << QStringLiteral("realtime_tls");
+        QTest::newRow("stray argument") << QStringList{QStringLiteral("https://x.example")} << QString() << QString()
+                                        << QStringLiteral("\"https://x.example\"");
         QTest::newRow("missing config file") << QStringList{QStringLiteral("--config=/nonexistent/z.ini")} << QString()
                                              << QString() << QStringLiteral("/nonexistent/z.ini");
     }
@@ -163,6 +166,55 @@ private Q_SLOTS:
         QVERIFY(!r.ok());
         QVERIFY2(r.error.contains(mentions), qPrintable(r.error));
         QVERIFY(!r.error.contains(QLatin1Char('\n')));
+    }
+
+    // A misspelt name in the file stops the start instead of being ignored.
+    void unknownNameInFileIsRefused()
+    {
+        const QString path = writeIni(QStringLiteral("typo.ini"), "server_url=https://a.example\nstall_timout=5\n");
+        const auto r = Settings::load({QStringLiteral("--config"), path}, QProcessEnvironment());
+        QVERIFY(!r.ok());
+        QVERIFY2(r.error.contains(QLatin1String("stall_timout")) && r.error.contains(path), qPrintable(r.error));
+    }
+
+    // The shipped example loads cleanly, names every setting and states its built-in value, so
+    // it cannot fall behind the program.
+    void exampleFileNamesEverySettingAtItsDefault()
+    {
+        const QString path = QStringLiteral(ZARVI_TEST_DATA "/../../docs/zarvi.example.ini");
+        QVERIFY(QFileInfo::exists(path));
+        const auto r = Settings::load({QStringLiteral("--config"), path}, QProcessEnvironment());
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.configPath, path);
+        const QSettings ini(path, QSettings::IniFormat);
+        QStringList inFile = ini.allKeys();
+        QStringList known = Settings::names();
+        inFile.sort();
+        known.sort();
+        QCOMPARE(inFile, known);
+        const Settings defaults;
+        for (const QString &name : Settings::names())
+            QVERIFY2(Settings::valueOf(r.settings, name) == Settings::valueOf(defaults, name), qPrintable(name));
+    }
+
+    void helpNamesEveryOptionWithItsDefault()
+    {
+        const QString help = Settings::helpText();
+        const Settings defaults;
+        for (const QString &name : Settings::names()) {
+            const QString option = QStringLiteral("--") + QString(name).replace(QLatin1Char('_'), QLatin1Char('-'));
+            const QString value = Settings::valueOf(defaults, name);
+            const qsizetype at = help.indexOf(option + QLatin1Char(' '));
+            QVERIFY2(at >= 0, qPrintable(option));
+            const QString line = help.mid(at, help.indexOf(QLatin1Char('\n'), at) - at);
+            QVERIFY2(line.endsWith(QStringLiteral("Default: ") + (value.isEmpty() ? QStringLiteral("(empty)") : value)),
+                     qPrintable(line));
+        }
+        QVERIFY(help.contains(QLatin1String("Precedence")));
+        const auto asked = Settings::load({QStringLiteral("--help")}, QProcessEnvironment());
+        QVERIFY(asked.ok());
+        QCOMPARE(asked.request, Settings::Request::Help);
+        QCOMPARE(Settings::load({QStringLiteral("-v")}, QProcessEnvironment()).request, Settings::Request::Version);
     }
 
     // The client stops before any window with exit code 2 and one line on stderr.

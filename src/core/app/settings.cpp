@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <QUrl>
 #include <functional>
 
@@ -16,39 +17,49 @@ struct Field
 {
     const char *name;
     Kind kind;
+    const char *description;
     std::function<void(Settings &, const QString &)> assign;
+    std::function<QString(const Settings &)> read;
 };
 
 const QList<Field> &fields()
 {
     static const QList<Field> all = [] {
         QList<Field> f;
-        auto text = [&f](const char *name, QString Settings::*member, Kind kind = Kind::Text) {
-            f.append({name, kind, [member](Settings &s, const QString &v) { s.*member = v; }});
+        auto text = [&f](const char *name, QString Settings::*member, const char *description, Kind kind = Kind::Text) {
+            f.append({name, kind, description, [member](Settings &s, const QString &v) { s.*member = v; },
+                      [member](const Settings &s) { return s.*member; }});
         };
-        text("server_url", &Settings::serverUrl, Kind::HttpUrl);
-        text("realtime_key", &Settings::realtimeKey);
-        text("realtime_host", &Settings::realtimeHost);
-        f.append({"realtime_port", Kind::Port, [](Settings &s, const QString &v) { s.realtimePort = v.toInt(); }});
-        f.append({"realtime_tls", Kind::Bool, [](Settings &s, const QString &v) {
+        auto number = [&f](const char *name, int Settings::*member, const char *description, Kind kind) {
+            f.append({name, kind, description, [member](Settings &s, const QString &v) { s.*member = v.toInt(); },
+                      [member](const Settings &s) { return QString::number(s.*member); }});
+        };
+        text("server_url", &Settings::serverUrl, "Address of the desk's REST server.", Kind::HttpUrl);
+        text("realtime_key", &Settings::realtimeKey, "Application key of the realtime service.");
+        text("realtime_host", &Settings::realtimeHost, "Host of the realtime (WebSocket) service.");
+        number("realtime_port", &Settings::realtimePort, "Port of the realtime service.", Kind::Port);
+        f.append({"realtime_tls", Kind::Bool, "Whether the realtime service is reached over TLS (wss).",
+                  [](Settings &s, const QString &v) {
                       const QString l = v.trimmed().toLower();
                       s.realtimeTls = l == QLatin1String("true") || l == QLatin1String("1") || l == QLatin1String("yes")
                           || l == QLatin1String("on");
-                  }});
-        text("realtime_cluster", &Settings::realtimeCluster);
-        text("asset_url", &Settings::assetUrl, Kind::HttpUrl);
-        text("maps_url", &Settings::mapsUrl, Kind::HttpUrl);
-        text("static_map_client", &Settings::staticMapClient);
-        text("static_map_signature", &Settings::staticMapSignature);
-        text("push_api_key", &Settings::pushApiKey);
-        text("push_app_id", &Settings::pushAppId);
-        text("push_sender_id", &Settings::pushSenderId);
-        text("push_project_id", &Settings::pushProjectId);
-        text("push_auth_domain", &Settings::pushAuthDomain);
-        text("push_storage_bucket", &Settings::pushStorageBucket);
-        text("push_measurement_id", &Settings::pushMeasurementId);
-        f.append(
-            {"stall_timeout", Kind::PositiveInt, [](Settings &s, const QString &v) { s.stallTimeout = v.toInt(); }});
+                  },
+                  [](const Settings &s) { return s.realtimeTls ? QStringLiteral("true") : QStringLiteral("false"); }});
+        text("realtime_cluster", &Settings::realtimeCluster, "Cluster name of the realtime service.");
+        text("asset_url", &Settings::assetUrl, "Address that serves the desk's pictures and files.", Kind::HttpUrl);
+        text("maps_url", &Settings::mapsUrl, "Address of the map service (static maps and place search).",
+             Kind::HttpUrl);
+        text("static_map_client", &Settings::staticMapClient, "Client id sent with static map requests.");
+        text("static_map_signature", &Settings::staticMapSignature, "Signature sent with static map requests.");
+        text("push_api_key", &Settings::pushApiKey, "Push messaging: API key.");
+        text("push_app_id", &Settings::pushAppId, "Push messaging: application id.");
+        text("push_sender_id", &Settings::pushSenderId, "Push messaging: sender id.");
+        text("push_project_id", &Settings::pushProjectId, "Push messaging: project id.");
+        text("push_auth_domain", &Settings::pushAuthDomain, "Push messaging: authentication domain.");
+        text("push_storage_bucket", &Settings::pushStorageBucket, "Push messaging: storage bucket.");
+        text("push_measurement_id", &Settings::pushMeasurementId, "Push messaging: measurement id.");
+        number("stall_timeout", &Settings::stallTimeout,
+               "Seconds without a byte on a running transfer before it fails.", Kind::PositiveInt);
         return f;
     }();
     return all;
@@ -161,6 +172,41 @@ QStringList Settings::names()
     return n;
 }
 
+QString Settings::valueOf(const Settings &settings, const QString &name)
+{
+    for (const Field &f : fields())
+        if (name == QLatin1String(f.name))
+            return f.read(settings);
+    return {};
+}
+
+QString Settings::helpText()
+{
+    QString out;
+    QTextStream t(&out);
+    const Settings defaults;
+    auto row = [&t](const QString &left, const QString &right) {
+        t << "  " << left.leftJustified(34)
+          << (left.size() > 34 ? QStringLiteral("\n  ") + QString(34, u' ') : QString()) << right << "\n";
+    };
+    t << "Usage: zarvi [options]\n\nZarvi: the desk's client for answering customers.\n\nOptions:\n";
+    row(QStringLiteral("-h, --help"), QStringLiteral("Show this help and exit."));
+    row(QStringLiteral("-v, --version"), QStringLiteral("Show the version and build and exit."));
+    row(QStringLiteral("--config <path>"),
+        QStringLiteral("INI file with settings (default: %1).").arg(defaultConfigPath()));
+    t << "\nSettings (also <name> in the INI file and ZARVI_<NAME> in the environment):\n";
+    for (const Field &f : fields()) {
+        const QString value = f.read(defaults);
+        row(QStringLiteral("--%1 <value>").arg(optionName(f.name)),
+            QStringLiteral("%1 Default: %2")
+                .arg(QLatin1String(f.description), value.isEmpty() ? QStringLiteral("(empty)") : value));
+    }
+    t << "\nPrecedence, lowest first: built-in default < INI file < environment ZARVI_<NAME>\n"
+         "< command line --<name>. A bad value anywhere stops the start with one line naming it.\n"
+         "Plain http and ws are refused for hosts other than this machine.\n";
+    return out;
+}
+
 QString Settings::defaultConfigPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Zarvi/zarvi.ini");
@@ -175,13 +221,30 @@ Settings::Result Settings::load(const QStringList &args, const QProcessEnvironme
     const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("INI file with settings"),
                                           QStringLiteral("path"));
     parser.addOption(configOption);
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    parser.addOption(helpOption);
+    parser.addOption(versionOption);
     QList<QCommandLineOption> options;
     for (const Field &f : fields()) {
         options.append(QCommandLineOption(optionName(f.name), QString(), QStringLiteral("value")));
         parser.addOption(options.last());
     }
     if (!parser.parse(QStringList{QStringLiteral("zarvi")} + args)) {
-        result.error = parser.errorText();
+        result.error = parser.errorText() + QStringLiteral(" (zarvi --help lists the options)");
+        return result;
+    }
+    if (parser.isSet(helpOption)) {
+        result.request = Request::Help;
+        return result;
+    }
+    if (parser.isSet(versionOption)) {
+        result.request = Request::Version;
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.error = QStringLiteral("unexpected argument \"%1\" (zarvi --help lists the options)")
+                           .arg(parser.positionalArguments().constFirst());
         return result;
     }
 
@@ -196,6 +259,14 @@ Settings::Result Settings::load(const QStringList &args, const QProcessEnvironme
             return result;
         }
         result.configPath = configPath;
+        // A misspelt setting would otherwise be ignored without a word.
+        const QStringList known = names();
+        for (const QString &key : ini.allKeys()) {
+            if (!known.contains(key)) {
+                result.error = QStringLiteral("unknown setting %1 in config file %2").arg(key, configPath);
+                return result;
+            }
+        }
         for (const Field &f : fields()) {
             const QString key = QString::fromLatin1(f.name);
             if (ini.contains(key))

@@ -31,6 +31,7 @@ struct Settings
     // Seconds without a byte on a running transfer before it fails.
     int stallTimeout = 30;
 
+    enum class Request { Run, Help, Version };
     struct Result;
     // Reads every source. args are the program's arguments without the program name.
     // On a bad value or an unknown option the result carries one line naming the setting.
@@ -39,6 +40,10 @@ struct Settings
     // All setting names, snake case, in declaration order.
     static QStringList names();
     static QString defaultConfigPath();
+    // The value of the setting called name, as the INI file would spell it.
+    static QString valueOf(const Settings &settings, const QString &name);
+    // Every option and setting with its default, and the precedence (for --help).
+    static QString helpText();
 
     // The settings of this run, set once at start-up (defaults until then).
     static const Settings &current();
@@ -48,7 +53,8 @@ struct Settings
 struct Settings::Result
 {
     Settings settings;
-    QString error;      // empty on success
-    QString configPath; // the INI file consulted, if any
+    QString error;                  // empty on success
+    QString configPath;             // the INI file consulted, if any
+    Request request = Request::Run; // --help or --version asked instead of a run
     bool ok() const { return error.isEmpty(); }
 };

@@ -1,5 +1,7 @@
 #include "utils/phone_validation.h"
 
+#include "app/app_paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
@@ -53,10 +55,15 @@ QString load(const QString &directory)
     State &s = state();
     if (s.isValid)
         return QString();
-    const QString folder = directory.isEmpty() ? QCoreApplication::applicationDirPath() : directory;
     // Never unloaded: the countries' text and the checks are used for the rest of the run.
-    QLibrary library(QDir(folder).filePath(QStringLiteral("zarvi_phone_validation")));
-    if (!library.load()) {
+    QLibrary library;
+    const QStringList folders = directory.isEmpty() ? AppPaths::moduleFolders() : QStringList{directory};
+    for (const QString &folder : folders) {
+        library.setFileName(QDir(folder).filePath(QStringLiteral("zarvi_phone_validation")));
+        if (library.load())
+            break;
+    }
+    if (!library.isLoaded()) {
         return QStringLiteral("Erro ao carregar a validação de telefone: ") + library.errorString();
     }
     s.countries = reinterpret_cast<CountriesFunction>(library.resolve("zarvi_phone_countries"));
