@@ -17,8 +17,8 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (accessible_tree, centre_of, click, fail, find_accessible, finish, in_private_session,  # noqa: E402
-                     is_showing, log_in_and_open, start_desk, unlock_keyring, wait_for, xdotool)
+from harness import (accessible_tree, centre_of, check_logs_hold_no_secrets, click, fail,  # noqa: E402
+                     find_accessible, finish, in_private_session, is_showing, log_in_and_open, start_desk, unlock_keyring, wait_for, xdotool)
 
 SESSION_ID = 101
 CUSTOMER = "Maria Oliveira"
@@ -79,6 +79,7 @@ def run(bin_dir):
         click(display, send)
         wait_for("the pasted message in the conversation", lambda: names_containing(pasted), 20, shown)
         print("e2e: a mouse paste brought the send button and sent %r" % pasted, flush=True)
+        check_logs_hold_no_secrets(work, base_url)
     finally:
         finish(processes, work)
 

@@ -100,6 +100,14 @@ def start_client(bin_dir, work, display, base_url, realtime_port, environment=No
     env = dict(environment if environment is not None else os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                QT_QUICK_BACKEND="software", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
+    if environment is None:
+        # A runtime folder of its own: a client already running on this machine (its lock is
+        # in the session's folder) must not take this start as a second one.
+        env["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        env["XDG_STATE_HOME"] = os.path.join(work, "state")
+    else:
+        env["XDG_STATE_HOME"] = os.path.join(env["XDG_DATA_HOME"], os.pardir, "state")
     return subprocess.Popen([os.path.join(bin_dir, "zarvi"), "--server-url", base_url, "--realtime-port",
                              realtime_port], env=env,
                             stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "client.log"), "a"))
@@ -377,6 +385,35 @@ def second_session(work, processes):
                                                      GLib.Variant("(s)", ("org.freedesktop.secrets",)), "(b)"), 15)
     bus.close_sync(None)
     return env
+
+
+def check_logs_hold_no_secrets(work, base_url):
+    """The client's console output and every log file it wrote: no token the sandbox issued and
+    no channel signature (an app key, a colon and 64 hex digits). Run after a login, a send and
+    the realtime subscriptions, so the lines that would carry them were written."""
+    tokens = json.loads(urllib.request.urlopen(base_url + "/__sandbox/tokens", timeout=10).read())
+    if not tokens:
+        fail("the sandbox issued no token: nothing to look for")
+    folder = os.path.join(work, "state", "zarvi")
+    files = [os.path.join(work, "client.log")] + sorted(
+        os.path.join(folder, name) for name in os.listdir(folder) if name.startswith("zarvi.log"))
+    signature = re.compile(r"[0-9a-fA-F]{64}")
+    seen = 0
+    for path in files:
+        text = open(path, encoding="utf-8", errors="replace").read()
+        seen += text.count("\n")
+        for token in tokens:
+            for part in {token, token.split("|")[-1]}:
+                if part in text:
+                    fail("%s holds a token" % path)
+        match = signature.search(text)
+        if match:
+            fail("%s holds a signature-like value near %r" % (path, text[max(0, match.start() - 60):match.end()]))
+    file_log = open(os.path.join(folder, "zarvi.log"), encoding="utf-8").read()
+    if "subscription_succeeded" not in file_log:
+        fail("the log file does not show the realtime subscriptions")
+    print("e2e: %d log lines in %d files hold none of %d tokens and no signature" % (seen, len(files), len(tokens)),
+          flush=True)
 
 
 def finish(processes, work):
