@@ -18,7 +18,8 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (accessible_tree, centre_of, check_logs_hold_no_secrets, click, fail,  # noqa: E402
-                     find_accessible, finish, in_private_session, is_showing, log_in_and_open, start_desk, unlock_keyring, wait_for, xdotool)
+                     find_accessible, finish, in_private_session, is_showing, log_in_and_open, start_desk,
+                     unlock_keyring, wait_for, xdotool)
 
 SESSION_ID = 101
 CUSTOMER = "Maria Oliveira"
