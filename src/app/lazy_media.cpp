@@ -46,14 +46,14 @@ QString load(const QString &directory)
     }
     if (!library.isLoaded()) {
         const QString error = QStringLiteral("Erro ao carregar o módulo de mídia: ") + library.errorString();
-        qCWarning(lcUi) << error;
+        qCWarning(lcMedia) << error;
         return error;
     }
     s.makeCamera = reinterpret_cast<ZarviMakeCamera>(library.resolve(kZarviMakeCamera));
     s.makeRecorders = reinterpret_cast<ZarviMakeRecorders>(library.resolve(kZarviMakeRecorders));
     if (!s.makeCamera || !s.makeRecorders) {
         const QString error = QStringLiteral("Erro ao carregar o módulo de mídia: ") + library.errorString();
-        qCWarning(lcUi) << error;
+        qCWarning(lcMedia) << error;
         return error;
     }
     s.loaded = true;

@@ -141,7 +141,7 @@ void rememberPlacement(QQuickWindow *window, const QString &path, const QRect &i
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window, normal, path] {
         const WindowPlacement placement{*normal, window->windowStates().testFlag(Qt::WindowMaximized)};
         if (!placement.write(path))
-            qCWarning(lcUi) << "cannot keep the window's place in" << path;
+            qCWarning(lcShell) << "cannot keep the window's place in" << path;
     });
 }
 
@@ -189,7 +189,7 @@ int main(int argc, char *argv[])
         return 3;
     }
     if (!Logging::installFile(AppPaths::stateDir()))
-        qCWarning(lcUi) << "cannot write the log file in" << AppPaths::stateDir();
+        qCWarning(lcShell) << "cannot write the log file in" << AppPaths::stateDir();
     Settings::setCurrent(loaded.settings);
 
     PushMessaging push;
@@ -245,7 +245,7 @@ int main(int argc, char *argv[])
         mainWindow->showMaximized();
     rememberPlacement(mainWindow, placementPath, placement.geometry);
     QObject::connect(&instance, &SingleInstance::activationRequested, mainWindow, [mainWindow] {
-        qCInfo(lcUi) << "another start asked for the window: bringing it forward";
+        qCInfo(lcShell) << "another start asked for the window: bringing it forward";
         if (mainWindow->windowStates().testFlag(Qt::WindowMinimized))
             mainWindow->setWindowStates(mainWindow->windowStates() & ~Qt::WindowMinimized);
         mainWindow->show();

@@ -15,8 +15,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("large screen: designed size, centred")
-            << QRect(0, 0, 1920, 1050) << QRect(320, 125, 1280, 800);
+        QTest::newRow("large screen: designed size, centred") << QRect(0, 0, 1920, 1050) << QRect(320, 125, 1280, 800);
         QTest::newRow("exactly the designed size") << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800);
         QTest::newRow("small screen: 90 %") << QRect(0, 0, 1024, 700) << QRect(51, 35, 921, 630);
         QTest::newRow("second screen's origin") << QRect(1920, 0, 1366, 740) << QRect(1920 + 68, 37, 1229, 666);
@@ -69,9 +68,9 @@ private Q_SLOTS:
         QCOMPARE(back->geometry, QRect(10, 20, 900, 600));
         QVERIFY(back->maximized);
 
-        for (const QByteArray &damaged : {QByteArray("[window]\ngeometry=garbage\n"),
-                                          QByteArray("[window]\ngeometry=@Rect(0 0 -5 10)\n"),
-                                          QByteArray("[window]\ngeometry=@Rect(0 0 999999999 10)\n")}) {
+        for (const QByteArray &damaged :
+             {QByteArray("[window]\ngeometry=garbage\n"), QByteArray("[window]\ngeometry=@Rect(0 0 -5 10)\n"),
+              QByteArray("[window]\ngeometry=@Rect(0 0 999999999 10)\n")}) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(damaged);

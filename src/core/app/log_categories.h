@@ -8,7 +8,7 @@
 // Their names are what filter rules, the tests and the docs name (QT_LOGGING_RULES="zarvi.realtime.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lcAccount)         // zarvi.account
 Q_DECLARE_LOGGING_CATEGORY(lcActiveSessions)  // zarvi.active_sessions
-Q_DECLARE_LOGGING_CATEGORY(lcApi)             // zarvi.api
+Q_DECLARE_LOGGING_CATEGORY(lcApi)             // zarvi.net: the REST client
 Q_DECLARE_LOGGING_CATEGORY(lcChat)            // zarvi.chat
 Q_DECLARE_LOGGING_CATEGORY(lcDeleteMessage)   // zarvi.delete_message
 Q_DECLARE_LOGGING_CATEGORY(lcEditMessage)     // zarvi.edit_message
@@ -17,16 +17,18 @@ Q_DECLARE_LOGGING_CATEGORY(lcFixSession)      // zarvi.fix_session
 Q_DECLARE_LOGGING_CATEGORY(lcHoldingSessions) // zarvi.holding_sessions
 Q_DECLARE_LOGGING_CATEGORY(lcImages)          // zarvi.images
 Q_DECLARE_LOGGING_CATEGORY(lcLogin)           // zarvi.login
+Q_DECLARE_LOGGING_CATEGORY(lcMedia)           // zarvi.media: the camera and the media module
 Q_DECLARE_LOGGING_CATEGORY(lcNotifications)   // zarvi.notifications
 Q_DECLARE_LOGGING_CATEGORY(lcReactions)       // zarvi.reactions
-Q_DECLARE_LOGGING_CATEGORY(lcRecorder)        // zarvi.recorder: voice recordings from the composer
+Q_DECLARE_LOGGING_CATEGORY(lcRecorder)        // zarvi.media.recorder: voice recordings from the composer
 Q_DECLARE_LOGGING_CATEGORY(lcRealtime)        // zarvi.realtime: the protocol client and its controller
 Q_DECLARE_LOGGING_CATEGORY(lcSchedule)        // zarvi.schedule
 Q_DECLARE_LOGGING_CATEGORY(lcStore)           // zarvi.store
 Q_DECLARE_LOGGING_CATEGORY(lcSuggestions)     // zarvi.suggestions
 Q_DECLARE_LOGGING_CATEGORY(lcTags)            // zarvi.tags
-Q_DECLARE_LOGGING_CATEGORY(lcUi)              // zarvi.ui: the shell and links
-Q_DECLARE_LOGGING_CATEGORY(lcUiMediaFile)     // zarvi.ui.mediafile: recordings fetched for the player
+Q_DECLARE_LOGGING_CATEGORY(lcShell)           // zarvi.shell: the program itself: instance, window, log file
+Q_DECLARE_LOGGING_CATEGORY(lcUi)              // zarvi.ui: the screens and links
+Q_DECLARE_LOGGING_CATEGORY(lcUiMediaFile)     // zarvi.media.file: recordings fetched for the player
 Q_DECLARE_LOGGING_CATEGORY(lcUiPreview)       // zarvi.ui.preview: link previews
 
 // One line, unquoted. Coroutines log through these plain functions: gcc 12 rejects the

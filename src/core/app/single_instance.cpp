@@ -70,7 +70,7 @@ bool SingleInstance::listen()
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketName)) {
-        qCWarning(lcUi) << "single instance: cannot listen:" << m_server->errorString();
+        qCWarning(lcShell) << "single instance: cannot listen:" << m_server->errorString();
         return false;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] {

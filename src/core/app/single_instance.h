@@ -16,9 +16,9 @@ class SingleInstance : public QObject
 
 public:
     enum class Outcome {
-        First,         // this process is the client; activationRequested reports later starts
-        Forwarded,     // a running client was asked to come forward; this process should leave
-        NotAnswering,  // a running client holds the lock but did not answer in time
+        First,        // this process is the client; activationRequested reports later starts
+        Forwarded,    // a running client was asked to come forward; this process should leave
+        NotAnswering, // a running client holds the lock but did not answer in time
     };
 
     // folder holds the lock and, where sockets are files, the socket (the user's runtime folder).
