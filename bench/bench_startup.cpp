@@ -200,6 +200,12 @@ int main(int argc, char *argv[])
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("share")));
+    // Its own lock, log and window file: a client running on this machine is not disturbed.
+    env.insert(QStringLiteral("XDG_STATE_HOME"), work.filePath(QStringLiteral("state")));
+    const QString runtime = work.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     const QString client = QStringLiteral(ZARVI_BIN_DIR "/zarvi");
     const QStringList clientArgs{QStringLiteral("--server-url"), sandbox.baseUrl, QStringLiteral("--realtime-port"),
                                  sandbox.realtimePort};
