@@ -28,7 +28,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(ZARVI_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Local back-end of the Zarvi client: REST and realtime."));
+    parser.setApplicationDescription(
+        QStringLiteral("Local back-end of the Zarvi client: REST and realtime.\n"
+                       "It runs until stopped (Ctrl+C). Exit codes: 1 could not listen, 2 a bad option."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("HTTP port (default 8000)."),
@@ -57,9 +59,16 @@ int main(int argc, char *argv[])
         QStringLiteral("IANA zone of the server's clock, e.g. Europe/Lisbon (default: this machine's)."),
         QStringLiteral("zone"));
     parser.addOptions({port, realtimePort, bind, dataDir, fixtures, simulate, appKey, appSecret, timeZone});
-    parser.process(app);
-
     QTextStream err(stderr);
+    // Not process(): its exit code for a bad option (1) would read as "could not listen".
+    if (!parser.parse(QCoreApplication::arguments())) {
+        err << "zarvi-sandbox: " << parser.errorText() << " (zarvi-sandbox --help lists the options)" << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
     Sandbox::Options options;
     bool okPort = false, okRealtime = false;
     options.port = static_cast<quint16>(parser.value(port).toUInt(&okPort));

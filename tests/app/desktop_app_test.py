@@ -87,7 +87,13 @@ def command_line(desk):
         refused = desk.run(*args)
         if refused.returncode != 2 or refused.stderr.count("\n") != 1:
             fail("%s: exit %d, stderr %r" % (args, refused.returncode, refused.stderr))
-    print("command line: --help, --version and three refusals with exit code 2", flush=True)
+    sandbox = os.path.join(os.path.dirname(desk.client), "zarvi-sandbox")
+    for args, code, needle in ((["--help"], 0, "--fixtures <dir>"), (["--version"], 0, "zarvi-sandbox "),
+                               (["--no-such-option"], 2, "no-such-option")):
+        done = subprocess.run([sandbox, *args], capture_output=True, text=True, timeout=20)
+        if done.returncode != code or needle not in done.stdout + done.stderr:
+            fail("zarvi-sandbox %s: exit %d, %r" % (args, done.returncode, (done.stdout + done.stderr)[:300]))
+    print("command line: --help, --version and three refusals with exit code 2; the sandbox's likewise", flush=True)
 
 
 def one_instance(desk):
