@@ -91,6 +91,13 @@ void registerControlRoutes(Sandbox &sandbox)
     http.route("GET", QStringLiteral("/__sandbox/requests"), A::Loopback,
                [&sandbox](HttpRequest &) { return HttpReply::json(sandbox.http().requestLog()); });
 
+    // Signs every operator out on the server's side, as a revocation elsewhere would.
+    http.route("POST", QStringLiteral("/__sandbox/revoke-tokens"), A::Loopback, [&sandbox, ok](HttpRequest &) {
+        for (const QString &token : sandbox.store().issuedTokens())
+            sandbox.store().revokeToken(token);
+        return ok();
+    });
+
     // Every token in force: tests look for them where they must never be (logs).
     http.route("GET", QStringLiteral("/__sandbox/tokens"), A::Loopback, [&sandbox](HttpRequest &) {
         return HttpReply::json(QJsonArray::fromStringList(sandbox.store().issuedTokens()));

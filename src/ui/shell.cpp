@@ -29,6 +29,11 @@ Shell::Shell(QObject *parent) : QObject(parent)
         connect(registry.find<ChatController>(), &ChatController::recordedAudioFailed, this,
                 [this](const QString &message, qint64) { showMessageBar(message, QStringLiteral("#E02424")); });
     }
+    // Shown over the login page the operator was taken to.
+    if (registry.has<UserController>()) {
+        connect(registry.find<UserController>(), &UserController::sessionRevoked, this,
+                [this](const QString &message) { showMessageBar(message, QStringLiteral("#E02424")); });
+    }
     // A tag's answer may come after its dialog has closed.
     if (registry.has<TagsController>()) {
         auto *tags = registry.find<TagsController>();

@@ -120,6 +120,36 @@ Item {
             compare(Chat.hasText, false)
         }
 
+        // The token is revoked on the server (signed out elsewhere): the next call's 401 takes
+        // the operator to the login page with a plain reason, and nothing of theirs stays.
+        function test_aRevokedTokenLeadsBackToTheLogin() {
+            openWindow(1280)
+            logIn("operador@zarvi.dev")
+            openTab("activeTab")
+            tap(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+            // Every call of the opening done (the last is the conversation's channel): the
+            // operator's next step is what meets the refusal.
+            waitFor(function() { return Sandbox.listeners("private-session.101") === 1 }, "the conversation's channel")
+            verify(Sandbox.revokeTokens())
+            tap(row("Ricardo Nunes"))
+            tryVerify(function() { return page() && page().objectName === "loginPage" }, 10000, "back to the login")
+            waitFor(function() { return messageBars.signalArguments.some(function(a) {
+                return a[0] === "Sua sessão foi encerrada. Entre novamente." }) }, "the reason's bar", 5000,
+                function() { return JSON.stringify(messageBars.signalArguments) })
+            verify(named("messageBar").visible, "the reason's bar over the login page")
+            compare(Chat.session.id, 0)
+            compare(ActiveSessions.sessions.count, 0)
+
+            // Signing in again works, and the old token's late answers change nothing.
+            logIn("operador@zarvi.dev")
+            openTab("activeTab")
+            tap(row("Maria Oliveira"))
+            conversationOf("Maria Oliveira")
+            wait(300)
+            verify(page().objectName !== "loginPage")
+        }
+
         // What the client kept of pages the signed-out operator saw is not served to the next
         // sign-in: the link preview is asked for again.
         function test_aNewSignInFetchesLinkPreviewsAgain() {

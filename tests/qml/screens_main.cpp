@@ -183,6 +183,11 @@ public:
     {
         return m_sandbox.post(QStringLiteral("/__sandbox/realtime/start"), QJsonObject()).first == 200;
     }
+    // Every token is revoked on the server's side (a sign-out elsewhere).
+    Q_INVOKABLE bool revokeTokens()
+    {
+        return m_sandbox.post(QStringLiteral("/__sandbox/revoke-tokens"), QJsonObject()).first == 200;
+    }
     // The customer of an active session writes (stored and announced).
     Q_INVOKABLE bool costumerWrites(qint64 sessionId, const QString &text)
     {

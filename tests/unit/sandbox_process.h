@@ -70,6 +70,7 @@ public:
 
     // ---- control API
     bool reset() { return post(QStringLiteral("/__sandbox/reset"), QJsonObject()).first == 200; }
+    bool revokeTokens() { return post(QStringLiteral("/__sandbox/revoke-tokens"), QJsonObject()).first == 200; }
     QJsonArray requests() { return QJsonDocument::fromJson(get(QStringLiteral("/__sandbox/requests"))).array(); }
     bool fault(const QString &path, int status, int count = 1, bool hang = false)
     {

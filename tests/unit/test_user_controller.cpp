@@ -154,6 +154,32 @@ private Q_SLOTS:
         QCOMPARE(controller->user()->id(), 0);
     }
 
+    // Any call refused with 401 signs the operator out here, once, with the reason; a refusal
+    // of a token that is no longer the stored one (an answer from before a new login) does not.
+    void refusedTokenSignsOutOnce()
+    {
+        auto controller = makeController();
+        testsupport::await(controller->refreshUser());
+        QCOMPARE(controller->user()->id(), 7);
+        QSignalSpy revoked(controller.get(), &UserController::sessionRevoked);
+        QSignalSpy signedOut(controller.get(), &UserController::signedOut);
+
+        Q_EMIT registry->find<ApiClient>()->unauthenticated(QStringLiteral("99|an-earlier-token"));
+        QTest::qWait(100);
+        QCOMPARE(revoked.count(), 0);
+
+        QVERIFY(sandbox.revokeTokens());
+        // Two calls refused at once: one sign-out.
+        testsupport::await(registry->find<ApiClient>()->get(QStringLiteral("/app/user")));
+        testsupport::await(registry->find<ApiClient>()->get(QStringLiteral("/app/user")));
+        QTRY_COMPARE(revoked.count(), 1);
+        QCOMPARE(revoked.at(0).at(0).toString(), QStringLiteral("Sua sessão foi encerrada. Entre novamente."));
+        QCOMPARE(signedOut.count(), 1);
+        QCOMPARE(navigator->currentRoute(), QStringLiteral("/login"));
+        QTest::qWait(100);
+        QCOMPARE(revoked.count(), 1);
+    }
+
     void otherReloadFailuresPassOn()
     {
         QVERIFY(sandbox.fault(QStringLiteral("/app/user"), 500));

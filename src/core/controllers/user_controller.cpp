@@ -15,6 +15,7 @@
 #include "utils/phone_numbers.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <memory>
 
 namespace {
@@ -52,6 +53,16 @@ UserController::UserController(ServiceRegistry &registry, QObject *parent)
     : QObject(parent), m_registry(registry), m_api(registry.find<ApiClient>()), m_store(registry.find<SecureStore>()),
       m_provider(*m_api), m_user(User::placeholder())
 {
+    // Queued: the call that was refused reports its own failure first, then the operator is
+    // taken to the login page with the reason.
+    connect(
+        m_api, &ApiClient::unauthenticated, this,
+        [this](const QString &refused) {
+            if (!m_signingOut)
+                runDetached(this, signOutRevoked(refused),
+                            FailureLog(lcAccount(), QStringLiteral("Erro ao encerrar a sessão revogada: ")));
+        },
+        Qt::QueuedConnection);
     m_debounceTimer.setSingleShot(true);
     m_debounceTimer.setInterval(kDebounceMs);
     connect(&m_debounceTimer, &QTimer::timeout, this, [this] {
@@ -105,9 +116,33 @@ QCoro::Task<void> UserController::fetchChannels()
     m_channels.setItems(std::move(permission.channels));
 }
 
+QCoro::Task<void> UserController::signOutRevoked(QString refusedToken)
+{
+    const std::optional<QString> stored = co_await m_api->store()->read(QStringLiteral("token"));
+    // A late answer to a call made with an earlier operator's token, or a second refusal
+    // while the first is handled: nothing to do.
+    if (!stored || *stored != refusedToken || refusedToken == m_refusedToken || m_signingOut)
+        co_return;
+    m_refusedToken = refusedToken;
+    m_signingOut = true;
+    auto done = qScopeGuard([this] { m_signingOut = false; });
+    qCInfo(lcAccount) << "the server refused the token: signing out here";
+    if (m_registry.has<PusherController>())
+        m_registry.find<PusherController>()->disconnectIfConnected();
+    // The token stays, as when the account's reload is refused: the next login replaces it.
+    clearOperatorState(m_registry);
+    Q_EMIT signedOut();
+    Navigator *navigator = m_registry.find<Navigator>();
+    if (navigator->currentRoute() != PageRoute::Login)
+        navigator->clearAndOpen(PageRoute::Login);
+    Q_EMIT sessionRevoked(revokedMessage);
+}
+
 QCoro::Task<void> UserController::logout(bool closeAfter)
 {
     LoadingScope busy([this](bool on) { setLoading(on); });
+    m_signingOut = true;
+    auto done = qScopeGuard([this] { m_signingOut = false; });
     const QString failure = co_await m_provider.logout();
     // Whatever the server answered, realtime stops and the token goes: the server may already
     // have revoked it. The realtime controller belongs to the main page, so it may be absent.
@@ -323,6 +358,7 @@ void UserController::setLoading(bool loading)
 }
 
 const QString UserController::closeFailedMessage = QStringLiteral("Falha ao encerrar a sessão.");
+const QString UserController::revokedMessage = QStringLiteral("Sua sessão foi encerrada. Entre novamente.");
 
 void UserController::confirmClose()
 {

@@ -67,6 +67,7 @@ public:
     // and emits closeFailed with the notice text.
     Q_INVOKABLE void confirmClose();
     static const QString closeFailedMessage; // "Falha ao encerrar a sessão."
+    static const QString revokedMessage;     // "Sua sessão foi encerrada. Entre novamente."
     QCoro::Task<void> fetchChannels();
     // Ends on "/login", or with closeAfter asks the window to close (closeRequested).
     // Before either, everything of the signed-out operator is forgotten, in every controller.
@@ -139,6 +140,9 @@ Q_SIGNALS:
     void selectedChannelIdChanged();
     void countryCodeChanged();
     void selectedTabChanged();
+    // The server refused the operator's token on some call: they were signed out here, and
+    // this is the plain message for the login page.
+    void sessionRevoked(const QString &message);
     // A logout from the close-window confirmation finished: the window destroys itself.
     void closeRequested();
     void closeFailed(const QString &message);
@@ -146,6 +150,7 @@ Q_SIGNALS:
     void signedOut();
 
 private:
+    QCoro::Task<void> signOutRevoked(QString refusedToken);
     void setLoading(bool loading);
     void setStarting(bool starting);
     // The form's notice (the titled bar at the bottom) and the matching signal.
@@ -169,6 +174,8 @@ private:
     QString m_countryCode = QStringLiteral("55");
     int m_selectedTab = 0;
     quint64 m_signOuts = 0;
+    bool m_signingOut = false; // a logout or a revocation is on its way
+    QString m_refusedToken;    // the token whose refusal signed the operator out
     QString m_phoneText;
     QString m_searchText;
     QTimer m_debounceTimer;

@@ -161,6 +161,9 @@ QCoro::Task<ApiResponse> ApiClient::finish(QNetworkReply *rawReply, const QStrin
     response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     response.body = decodeBody(response.rawBody, response.contentType);
     qCDebug(lcApi) << what << "->" << response.status;
+    const QByteArray authorization = reply->request().rawHeader("authorization");
+    if (response.status == 401 && authorization.startsWith("Bearer ") && authorization != "Bearer null")
+        Q_EMIT unauthenticated(QString::fromUtf8(authorization.mid(7)));
     co_return response;
 }
 

@@ -73,6 +73,10 @@ public:
 Q_SIGNALS:
     // How far a multipart upload is, named by its first file: the network's own reports.
     void uploadProgress(const QString &filePath, qint64 sent, qint64 total);
+    // A call made with a token got 401: the server no longer knows that token (revoked, or
+    // signed out elsewhere). Carries the token that was refused, so that an answer to a call
+    // from before a new login is told apart.
+    void unauthenticated(const QString &refusedToken);
 
 private:
     QCoro::Task<QNetworkRequest> buildRequest(const QUrl &url, HeaderSet headers);
