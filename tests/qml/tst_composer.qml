@@ -434,7 +434,7 @@ Item {
         function test_suggestionStates_data() {
             return [
                 { tag: "not understood", fault: 0, text: "   ", box: "notUnderstoodBox", confirm: false },
-                { tag: "refused by the server", fault: 401, text: "oi", box: "apiErrorBox", confirm: false },
+                { tag: "refused by the server", fault: 422, text: "oi", box: "apiErrorBox", confirm: false },
                 { tag: "suggested", fault: 0, text: "oi", box: "suggestionText", confirm: true }
             ]
         }
