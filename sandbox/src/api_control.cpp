@@ -124,7 +124,7 @@ void registerControlRoutes(Sandbox &sandbox)
         return ok();
     });
 
-    // {path, status, body, count}: the next `count` requests to `path` (its query aside) answer
+    // {path, status, body, filler_bytes, count}: the next `count` requests to `path` (its query aside) answer
     // `status` with `body` instead of what the sandbox would. The body goes out under
     // Content-Type application/json: a JSON string as its bare text, unquoted (plain text or
     // malformed JSON on purpose), any other value as compact JSON; no "body" key sends an empty
@@ -144,6 +144,10 @@ void registerControlRoutes(Sandbox &sandbox)
         const QJsonValue answer = body.value(QStringLiteral("body"));
         if (!answer.isUndefined())
             reply.body = rawOrJson(answer);
+        // "filler_bytes": a JSON object of about that size (up to 64 MiB) in place of "body":
+        // an answer too large to send through this endpoint itself.
+        if (const int filler = boundedInt(body, "filler_bytes", 0, 0, 64 * 1024 * 1024); filler > 0)
+            reply.body = "{\"filler\":\"" + QByteArray(filler, 'x') + "\"}";
         sandbox.http().addReply(path, reply, count);
         return ok();
     });

@@ -68,6 +68,13 @@ QByteArray quotedFileName(const QString &name)
 
 } // namespace
 
+QString ApiResponse::bodyForMessage() const
+{
+    constexpr qsizetype kMost = 200;
+    const QString text = body.trimmed();
+    return text.size() <= kMost ? text : text.left(kMost) + QStringLiteral("…");
+}
+
 QJsonDocument ApiResponse::json() const
 {
     QJsonParseError error{};

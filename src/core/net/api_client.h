@@ -23,6 +23,9 @@ struct ApiResponse
     QByteArray contentType;
 
     bool isSuccess() const { return status >= 200 && status < 300; }
+    // The body as a failure text may quote it: at most a few hundred characters, so that an
+    // answer of megabytes never becomes a message on the screen or a line in the log.
+    QString bodyForMessage() const;
     // The body as JSON; throws ZarviError when it is not valid JSON.
     QJsonDocument json() const;
 };

@@ -210,7 +210,7 @@ QSharedPointer<Session> decodeSession(const ApiResponse &response)
 QList<QSharedPointer<TemplateMessage>> decodeTemplates(const ApiResponse &response)
 {
     if (response.status != 200)
-        throw ZarviError(QStringLiteral("Erro ao buscar templates: ") + response.body);
+        throw ZarviError(QStringLiteral("Erro ao buscar templates: ") + response.bodyForMessage());
     const JsonDocument doc = JsonDocument::parse(response.body.toUtf8(), "TemplateMessage");
     return readJsonList<TemplateMessage>(doc.array("TemplateMessage"));
 }

@@ -19,7 +19,7 @@ QJsonObject deleteBody(qint64 messageId)
 void requireDeleted(const ApiResponse &answer)
 {
     if (answer.status != 200)
-        throw ZarviError(DeleteMessageProvider::failedPrefix + answer.body);
+        throw ZarviError(DeleteMessageProvider::failedPrefix + answer.bodyForMessage());
 }
 
 } // namespace

@@ -21,7 +21,7 @@ QJsonObject editBody(qint64 messageId, const QString &text)
 void requireEdited(const ApiResponse &answer)
 {
     if (answer.status != 200)
-        throw ZarviError(EditMessageProvider::failedPrefix + answer.body);
+        throw ZarviError(EditMessageProvider::failedPrefix + answer.bodyForMessage());
 }
 
 } // namespace

@@ -18,7 +18,7 @@ QJsonObject fixedBody(bool fixed)
 bool decodeFixed(const ApiResponse &answer, bool requested)
 {
     if (answer.status != 200)
-        throw ZarviError(QStringLiteral("Falha HTTP %1: ").arg(answer.status) + answer.body);
+        throw ZarviError(QStringLiteral("Falha HTTP %1: ").arg(answer.status) + answer.bodyForMessage());
     const JsonDocument doc = JsonDocument::parse(answer.rawBody, "fixed");
     return FixSessionProvider::settledValue(doc.object("fixed"), requested);
 }

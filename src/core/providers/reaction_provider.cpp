@@ -22,7 +22,7 @@ QJsonObject reactionBody(qint64 messageId, const QString &reaction)
 void requireReacted(const ApiResponse &answer, const QString &failurePrefix)
 {
     if (answer.status != 200)
-        throw ZarviError(failurePrefix + answer.body);
+        throw ZarviError(failurePrefix + answer.bodyForMessage());
 }
 
 } // namespace

@@ -73,7 +73,7 @@ QCoro::Task<void> ScheduleMessageProvider::apiUpdateScheduledMessage(qint64 id, 
 QCoro::Task<void> ScheduleMessageProvider::deleteScheduledMessage(qint64 id)
 {
     const ApiResponse answer = co_await m_api.deleteJson(Routes::deleteScheduledMessage(id), idBody(id));
-    requireStatus(answer, 200, QStringLiteral("Erro ao deletar a mensagem: ") + answer.body);
+    requireStatus(answer, 200, QStringLiteral("Erro ao deletar a mensagem: ") + answer.bodyForMessage());
 }
 
 QCoro::Task<QList<ScheduleMessage>> ScheduleMessageProvider::readList(QString path, QueryItems query, QString failure)

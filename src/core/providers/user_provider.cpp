@@ -36,7 +36,7 @@ QSharedPointer<User> decodeUser(const ApiResponse &answer)
 UserProvider::StartPermission decodePermission(const ApiResponse &answer)
 {
     if (answer.status != 200)
-        throw ZarviError(QStringLiteral("Erro ao buscar canais: ") + answer.body);
+        throw ZarviError(QStringLiteral("Erro ao buscar canais: ") + answer.bodyForMessage());
     const JsonDocument doc = JsonDocument::parse(answer.rawBody, "can-start");
     const JsonReader reader(doc.object("can-start"), "can-start");
     UserProvider::StartPermission permission;
@@ -51,7 +51,7 @@ UserProvider::StartPermission decodePermission(const ApiResponse &answer)
 QList<Contact> decodeContacts(const ApiResponse &answer)
 {
     if (answer.status != 200)
-        throw ZarviError(QStringLiteral("Erro ao buscar contatos: ") + answer.body);
+        throw ZarviError(QStringLiteral("Erro ao buscar contatos: ") + answer.bodyForMessage());
     const JsonDocument doc = JsonDocument::parse(answer.rawBody, "contacts");
     const JsonReader reader(doc.object("contacts"), "contacts");
     const auto data = reader.optArray("data");
@@ -66,13 +66,13 @@ UserProvider::StartedConversation decodeStarted(const ApiResponse &answer)
     UserProvider::StartedConversation started;
     started.session = Session::fromJson(doc.object("Session"));
     if (answer.status != 200)
-        started.failure = QStringLiteral("Erro ao iniciar conversa: ") + answer.body;
+        started.failure = QStringLiteral("Erro ao iniciar conversa: ") + answer.bodyForMessage();
     return started;
 }
 
 QString logoutFailure(const ApiResponse &answer)
 {
-    return answer.status == 200 ? QString() : QStringLiteral("Erro durante o logout ") + answer.body;
+    return answer.status == 200 ? QString() : QStringLiteral("Erro durante o logout ") + answer.bodyForMessage();
 }
 
 } // namespace
