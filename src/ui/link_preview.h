@@ -1,23 +1,12 @@
 #pragma once
 
+#include "utils/link_preview_html.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
-// What a web page says about itself for a link preview: og:title (else <title>),
-// og:description (else the description meta tag) and og:image, as plain text and an absolute
-// http(s) address. Pure, so tables of pages can check it.
-struct LinkPreviewInfo
-{
-    QString title;
-    QString description;
-    QString image;
-
-    bool isEmpty() const { return title.isEmpty() && description.isEmpty() && image.isEmpty(); }
-    static LinkPreviewInfo fromHtml(const QByteArray &html, const QUrl &pageUrl, const QByteArray &contentType = {});
-};
 
 // The preview of the link a view shows. A list reuses its views for other messages, so a new
 // address drops what the old one showed or awaited and fetches its own. Pages are fetched

@@ -60,6 +60,14 @@ private Q_SLOTS:
                                                .object("Message"));
         QCOMPARE(big->id(), 1);
 
+        // What Qt reads but simdjson refuses: an integer past 64 bits below Qt's point where it
+        // writes exponents, and a lone surrogate escape (an emoji cut in two).
+        for (const QByteArray &text :
+             {QByteArray(R"({"n":18446744073709551616,"t":"ok"})"), QByteArray(R"({"t":"ok","cut":"\ud83d"})")}) {
+            const JsonDocument doc = JsonDocument::parse(text, "Frame");
+            QCOMPARE(JsonReader(doc.object("Frame"), "Frame").text("t"), QStringLiteral("ok"));
+        }
+
         // Invalid UTF-8 fails cleanly, as it does for QJsonDocument.
         const QByteArray bad = QByteArray(R"({"t":"a)") + char(0xff) + QByteArray(R"(b"})");
         QVERIFY_THROWS_EXCEPTION(RecordError, JsonDocument::parse(bad));

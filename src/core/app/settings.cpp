@@ -108,6 +108,26 @@ QString validate(const Field &field, QString &value)
     return {};
 }
 
+// Text quoted in a refusal, with its line breaks and other control characters escaped: a
+// refusal is one line, whatever a file, the environment or the command line hold.
+QString oneLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+                 || c.category() == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -125,12 +145,12 @@ QString plainTransportProblem(const Settings &s)
         const QUrl url(*value);
         if (url.scheme().toLower() == QLatin1String("http") && !isLoopbackHost(url.host()))
             return QStringLiteral("%1 \"%2\" is plain http to a host that is not this machine; use https")
-                .arg(QLatin1String(name), *value);
+                .arg(QLatin1String(name), oneLine(*value));
     }
     if (!s.realtimeTls && !isLoopbackHost(s.realtimeHost))
         return QStringLiteral("realtime_host \"%1\" without realtime_tls is plain ws to a host that is not this "
                               "machine; set realtime_tls")
-            .arg(s.realtimeHost);
+            .arg(oneLine(s.realtimeHost));
     return {};
 }
 
@@ -231,7 +251,7 @@ Settings::Result Settings::load(const QStringList &args, const QProcessEnvironme
         parser.addOption(options.last());
     }
     if (!parser.parse(QStringList{QStringLiteral("zarvi")} + args)) {
-        result.error = parser.errorText() + QStringLiteral(" (zarvi --help lists the options)");
+        result.error = oneLine(parser.errorText()) + QStringLiteral(" (zarvi --help lists the options)");
         return result;
     }
     if (parser.isSet(helpOption)) {
@@ -244,7 +264,7 @@ Settings::Result Settings::load(const QStringList &args, const QProcessEnvironme
     }
     if (!parser.positionalArguments().isEmpty()) {
         result.error = QStringLiteral("unexpected argument \"%1\" (zarvi --help lists the options)")
-                           .arg(parser.positionalArguments().constFirst());
+                           .arg(oneLine(parser.positionalArguments().constFirst()));
         return result;
     }
 
@@ -255,7 +275,7 @@ Settings::Result Settings::load(const QStringList &args, const QProcessEnvironme
     if (QFileInfo::exists(configPath)) {
         QSettings ini(configPath, QSettings::IniFormat);
         if (ini.status() != QSettings::NoError) {
-            result.error = QStringLiteral("config file %1 cannot be read").arg(configPath);
+            result.error = QStringLiteral("config file %1 cannot be read").arg(oneLine(configPath));
             return result;
         }
         result.configPath = configPath;
@@ -263,7 +283,8 @@ Settings::Result Settings::load(const QStringList &args, const QProcessEnvironme
         const QStringList known = names();
         for (const QString &key : ini.allKeys()) {
             if (!known.contains(key)) {
-                result.error = QStringLiteral("unknown setting %1 in config file %2").arg(key, configPath);
+                result.error =
+                    QStringLiteral("unknown setting %1 in config file %2").arg(oneLine(key), oneLine(configPath));
                 return result;
             }
         }
@@ -273,7 +294,7 @@ Settings::Result Settings::load(const QStringList &args, const QProcessEnvironme
                 raw.insert(key, {ini.value(key).toString(), QStringLiteral("config file")});
         }
     } else if (explicitConfig) {
-        result.error = QStringLiteral("config file %1 does not exist").arg(configPath);
+        result.error = QStringLiteral("config file %1 does not exist").arg(oneLine(configPath));
         return result;
     }
     for (const Field &f : fields()) {
@@ -295,7 +316,8 @@ Settings::Result Settings::load(const QStringList &args, const QProcessEnvironme
         const QString source = raw.value(key).second;
         const QString problem = validate(f, value);
         if (!problem.isEmpty()) {
-            result.error = QStringLiteral("invalid setting %1 (from %2): \"%3\" %4").arg(key, source, value, problem);
+            result.error =
+                QStringLiteral("invalid setting %1 (from %2): \"%3\" %4").arg(key, source, oneLine(value), problem);
             return result;
         }
         f.assign(result.settings, value);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/pusher_frame.h"
+
 #include <QHash>
 #include <QJsonValue>
 #include <QList>
@@ -7,43 +9,8 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
-class JsonDocument;
-class JsonParserPool;
 class PusherClient;
-
-// An event's data as it arrived, decoded on first use in either of two forms and kept, so the
-// listeners of one event share the work.
-class PusherEventData
-{
-public:
-    // Absent data.
-    PusherEventData() = default;
-    // The frame's data: the JSON text it carried (isText), or the value itself written out as
-    // JSON. document() parses it with a parser of `parsers` when given.
-    PusherEventData(QByteArray raw, bool isText, std::shared_ptr<JsonParserPool> parsers = {});
-    // Data the client makes itself.
-    explicit PusherEventData(const QJsonValue &value);
-
-    // The data as the frame held it: the text, or the value.
-    QJsonValue raw() const;
-    // What a PusherListener receives: the JSON the text holds (an object, array or scalar), the
-    // text itself when it is not JSON, or the value as it came.
-    const QJsonValue &json() const;
-    // The JSON the text holds (or the value) as a simdjson document, several times cheaper than
-    // json() for a handler that builds records from it; null when absent or not JSON.
-    std::shared_ptr<const JsonDocument> document() const;
-
-private:
-    QByteArray m_raw;
-    std::shared_ptr<JsonParserPool> m_parsers;
-    bool m_present = false;
-    bool m_isText = false;
-    mutable std::optional<QJsonValue> m_json;
-    mutable std::optional<std::shared_ptr<const JsonDocument>> m_document;
-};
 
 // Something bound to an event name. It receives the event's data: the JSON the server sent as
 // a text, decoded (an object, array or scalar), the text itself when it is not JSON, or the

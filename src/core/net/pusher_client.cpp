@@ -4,20 +4,14 @@
 #include "app/logging.h"
 #include "app/settings.h"
 #include "net/api_client.h"
-#include "utils/json_reader.h"
+#include "utils/pusher_frame.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringEncoder>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
-
-#include <simdjson.h>
-
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -25,121 +19,6 @@ const char *const kMaxAttemptsReached = "Max reconnection attempts reached";
 const char *const kActivityTimeout = "Activity timeout";
 // A peer that never answers our close frame is cut off after this long.
 constexpr int kCloseGraceMs = 5000;
-
-struct Frame
-{
-    QString event;
-    QString channel; // empty when absent or not a text
-    PusherEventData data;
-};
-
-QByteArray utf8(std::string_view text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The last text read for one field of the frames: a stream of frames repeats the same event
-// and channel names, which then cost no new string.
-class RecentText
-{
-public:
-    QString take(std::string_view utf8Text)
-    {
-        if (m_utf8.size() != static_cast<qsizetype>(utf8Text.size())
-            || std::memcmp(m_utf8.constData(), utf8Text.data(), utf8Text.size()) != 0) {
-            m_utf8 = utf8(utf8Text);
-            m_text = QString::fromUtf8(m_utf8);
-        }
-        return m_text;
-    }
-
-private:
-    QByteArray m_utf8;
-    QString m_text;
-};
-
-} // namespace
-
-struct PusherClient::FrameReader
-{
-    // Reused for every frame; nothing read from it outlives the reading of the frame.
-    simdjson::dom::parser parser;
-    // The frame's text as UTF-8, in a buffer kept from frame to frame and followed by the
-    // padding simdjson reads past the end: no allocation, and no copy by simdjson, per frame.
-    std::vector<char> utf8Buffer;
-    QStringEncoder encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
-    // For the events' data, parsed when a listener asks for it.
-    std::shared_ptr<JsonParserPool> dataParsers = JsonParserPool::create();
-    RecentText event;
-    RecentText channel;
-
-    std::string_view utf8Of(const QString &text)
-    {
-        const size_t most = static_cast<size_t>(encoder.requiredSpace(text.size()));
-        if (utf8Buffer.size() < most + simdjson::SIMDJSON_PADDING)
-            utf8Buffer.resize(most + simdjson::SIMDJSON_PADDING);
-        const char *end = encoder.appendToBuffer(utf8Buffer.data(), text);
-        return {utf8Buffer.data(), static_cast<size_t>(end - utf8Buffer.data())};
-    }
-
-    // Once the frame is read: the buffer of an unusually large frame is not kept.
-    void releaseLargeBuffer()
-    {
-        constexpr size_t kKept = 256 * 1024;
-        if (utf8Buffer.size() > kKept)
-            std::vector<char>().swap(utf8Buffer);
-    }
-
-    // The frame read with simdjson; nullopt when simdjson refuses the text (integers past 64
-    // bits among others), which Qt may still accept. bytes come from utf8Of.
-    std::optional<std::optional<Frame>> readFast(std::string_view bytes)
-    {
-        simdjson::dom::element root;
-        if (parser.parse(bytes.data(), bytes.size(), false).get(root) != simdjson::SUCCESS)
-            return std::nullopt;
-        simdjson::dom::object object;
-        std::string_view eventName;
-        if (root.get_object().get(object) != simdjson::SUCCESS
-            || object["event"].get_string().get(eventName) != simdjson::SUCCESS || eventName.empty())
-            return std::optional<Frame>();
-        Frame frame;
-        frame.event = event.take(eventName);
-        std::string_view channelName;
-        if (object["channel"].get_string().get(channelName) == simdjson::SUCCESS)
-            frame.channel = channel.take(channelName);
-        simdjson::dom::element data;
-        if (object["data"].get(data) == simdjson::SUCCESS) {
-            std::string_view text;
-            if (data.get_string().get(text) == simdjson::SUCCESS)
-                frame.data = PusherEventData(utf8(text), true, dataParsers);
-            else
-                frame.data = PusherEventData(QByteArray::fromStdString(simdjson::minify(data)), false, dataParsers);
-        }
-        return std::optional<Frame>(std::move(frame));
-    }
-};
-
-namespace {
-
-// The frame read with Qt; nullopt when it is not an object with a non-empty event name.
-std::optional<Frame> readQt(const QByteArray &bytes)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    const QJsonObject object = doc.object();
-    const QJsonValue event = object.value(QLatin1String("event"));
-    if (error.error != QJsonParseError::NoError || !doc.isObject() || !event.isString() || event.toString().isEmpty())
-        return std::nullopt;
-    Frame frame;
-    frame.event = event.toString();
-    frame.channel = object.value(QLatin1String("channel")).toString();
-    const QJsonValue data = object.value(QLatin1String("data"));
-    if (data.isString())
-        frame.data = PusherEventData(data.toString().toUtf8(), true);
-    else if (!data.isUndefined())
-        frame.data = PusherEventData(data);
-    return frame;
-}
 
 QJsonObject eventData(const char *firstKey, const QJsonValue &first, const char *secondKey, const QJsonValue &second)
 {
@@ -185,7 +64,7 @@ PusherClient::Options PusherClient::Options::fromSettings(const Settings &settin
 PusherClient::PusherClient(Options options, ApiClient *api, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_api(api), m_activityTimeout(m_options.activityTimeout),
       m_activityTimer(new QTimer(this)), m_pongTimer(new QTimer(this)), m_reconnectTimer(new QTimer(this)),
-      m_reader(std::make_unique<FrameReader>())
+      m_reader(std::make_unique<PusherFrameReader>())
 {
     for (QTimer *timer : {m_activityTimer, m_pongTimer, m_reconnectTimer})
         timer->setSingleShot(true);
@@ -437,10 +316,7 @@ void PusherClient::onText(const QString &message)
     if (m_state == State::Connected)
         noteTraffic(); // any traffic proves the connection alive
 
-    const std::string_view bytes = m_reader->utf8Of(message);
-    std::optional<std::optional<Frame>> fast = m_reader->readFast(bytes);
-    const std::optional<Frame> frame = fast ? std::move(*fast) : readQt(utf8(bytes));
-    m_reader->releaseLargeBuffer();
+    const std::optional<PusherFrame> frame = m_reader->read(message);
     if (!frame) {
         qCWarning(lcRealtime) << "dropped a malformed frame of" << message.size() << "characters";
         return;

@@ -16,6 +16,7 @@
 #include <memory>
 
 class ApiClient;
+class PusherFrameReader;
 class QTimer;
 class QWebSocket;
 struct Settings;
@@ -135,6 +136,5 @@ private:
     QHash<QString, PusherChannel *> m_channels;
     std::chrono::steady_clock::time_point m_lastTraffic;
     // What reads the frames, kept from one frame to the next.
-    struct FrameReader;
-    std::unique_ptr<FrameReader> m_reader;
+    std::unique_ptr<PusherFrameReader> m_reader;
 };

@@ -14,6 +14,65 @@ QString keyText(std::string_view key)
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
+// Whether an integer's digits (no sign, no leading zero) fit in 64 bits as simdjson reads them.
+bool fits64Bits(QByteArrayView digits, bool negative)
+{
+    const QByteArrayView most =
+        negative ? QByteArrayView("9223372036854775808") : QByteArrayView("18446744073709551615");
+    return digits.size() < most.size() || (digits.size() == most.size() && digits.compare(most) <= 0);
+}
+
+// What Qt writes that simdjson still refuses, made readable. A double written as the digits of an
+// integer past 64 bits (Qt writes 2^64 as 18446744073709552000) gets a fraction, so it reads as the
+// double Qt holds. A lone surrogate, which Qt writes as an escape and UTF-8 cannot carry, becomes
+// U+FFFD, as in text decoded from bad UTF-8.
+QByteArray simdjsonReadable(const QByteArray &json)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        out.append(c);
+        if (inString) {
+            // Qt writes \uXXXX only for control characters and lone surrogates (a pair as UTF-8).
+            if (c == '\\' && i + 5 < json.size() && json.at(i + 1) == 'u') {
+                bool ok = false;
+                const uint unit = json.mid(i + 2, 4).toUInt(&ok, 16);
+                if (ok && unit >= 0xD800 && unit <= 0xDFFF) {
+                    out.append("ufffd");
+                    i += 5;
+                    continue;
+                }
+            }
+            if (c == '\\' && i + 1 < json.size())
+                out.append(json.at(++i));
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9'))
+            continue;
+        // A number: its integer digits, then any fraction and exponent.
+        const qsizetype first = c == '-' ? i + 1 : i;
+        qsizetype digitsEnd = first;
+        while (digitsEnd < json.size() && json.at(digitsEnd) >= '0' && json.at(digitsEnd) <= '9')
+            ++digitsEnd;
+        qsizetype end = digitsEnd;
+        while (end < json.size() && std::string_view("0123456789.eE+-").find(json.at(end)) != std::string_view::npos)
+            ++end;
+        out.append(json.constData() + i + 1, end - i - 1);
+        if (end == digitsEnd && !fits64Bits(QByteArrayView(json).sliced(first, digitsEnd - first), c == '-'))
+            out.append(".0");
+        i = end - 1;
+    }
+    return out;
+}
+
 } // namespace
 
 // ---- JsonValueView
@@ -115,13 +174,17 @@ JsonDocument JsonDocument::parse(const QByteArray &bytes, const std::shared_ptr<
     if (doc.m_parser->parse(bytes.constData(), static_cast<size_t>(bytes.size())).get(doc.m_root) == simdjson::SUCCESS)
         return doc;
 
-    // simdjson refuses integers past 64 bits, which QJsonDocument reads as doubles; what Qt
-    // accepts is written out again in a form both read alike.
+    // simdjson refuses integers past 64 bits, which QJsonDocument reads as doubles, and lone
+    // surrogates, which it keeps; what Qt accepts is written out again in a form both read alike.
+    // In brackets, so a scalar reads too, which QJsonDocument alone does not do.
     QJsonParseError error{};
-    const QJsonDocument qt = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument qt = QJsonDocument::fromJson('[' + bytes + ']', &error);
     if (error.error != QJsonParseError::NoError)
         throw RecordError(QStringLiteral("%1: invalid JSON (%2)").arg(QLatin1String(record), error.errorString()));
-    const QByteArray normalised = qt.toJson(QJsonDocument::Compact);
+    if (qt.array().size() != 1)
+        throw RecordError(QStringLiteral("%1: invalid JSON").arg(QLatin1String(record)));
+    const QByteArray array = simdjsonReadable(qt.toJson(QJsonDocument::Compact));
+    const QByteArray normalised = array.mid(1, array.size() - 2);
     if (doc.m_parser->parse(normalised.constData(), static_cast<size_t>(normalised.size())).get(doc.m_root)
         != simdjson::SUCCESS)
         throw RecordError(QStringLiteral("%1: invalid JSON").arg(QLatin1String(record)));
