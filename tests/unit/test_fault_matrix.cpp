@@ -110,8 +110,8 @@ QList<Fault> faults()
         {"not JSON", {{"status", 200}, {"body", "<html><body>Bad Gateway</body></html>"}}, false, false},
         {"wrong shape",
          {{"status", 200},
-          {"body", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "seven"}, {"status", QJsonValue()}}}},
-                               {"message", 42}}}},
+          {"body",
+           QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "seven"}, {"status", QJsonValue()}}}}, {"message", 42}}}},
          false,
          false},
         {"empty body", {{"status", 200}}, false, false},
@@ -135,52 +135,64 @@ class TestFaultMatrix : public QObject
         const qint64 session = 101;
         const QString img = image, aud = audio, doc = document;
         return {
-            {"login", QString(Routes::login), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"login", QString(Routes::login),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  const auto answer = co_await LoginProvider(api).login(
                      QStringLiteral("operador@zarvi.dev"), QStringLiteral("zarvi-demo"), QStringLiteral("test"));
                  co_return answer.kind == LoginProvider::Answer::Kind::Token ? Outcome()
                                                                              : Outcome(QStringLiteral("login refused"));
              },
              false},
-            {"user", QString(Routes::user), value<QSharedPointer<User>>([](ApiClient &api) -> QCoro::Task<QSharedPointer<User>> {
+            {"user", QString(Routes::user),
+             value<QSharedPointer<User>>([](ApiClient &api) -> QCoro::Task<QSharedPointer<User>> {
                  QSharedPointer<User> user = co_await UserProvider(api).getUser();
                  if (!user)
                      throw ZarviError(QStringLiteral("conta recusada"));
                  co_return user;
              })},
-            {"logout", QString(Routes::logout), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"logout", QString(Routes::logout),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  const QString failure = co_await UserProvider(api).logout();
                  co_return failure.isEmpty() ? Outcome() : Outcome(failure);
              }},
             {"can start", QString(Routes::canStartConversation),
-             value<UserProvider::StartPermission>([](ApiClient &api) { return UserProvider(api).canStartConversation(); })},
+             value<UserProvider::StartPermission>(
+                 [](ApiClient &api) { return UserProvider(api).canStartConversation(); })},
             {"filter contacts", QString(Routes::filterContacts), value<QList<Contact>>([](ApiClient &api) {
                  return UserProvider(api).filterContacts(QStringLiteral("Ro"));
              })},
-            {"start conversation", QString(Routes::startConversation), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"start conversation", QString(Routes::startConversation),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  const auto started = co_await UserProvider(api).startConversation(1, QStringLiteral("5511912345678"));
                  co_return started.failure.isEmpty() ? Outcome() : Outcome(started.failure);
              }},
             // No answer is "could not check": the check is quiet, nothing is offered.
-            {"latest version", QString(Routes::latestVersion), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"latest version", QString(Routes::latestVersion),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  const auto version = co_await VersionsProvider(api).getLatestVersion();
                  co_return version ? Outcome() : Outcome(QStringLiteral("sem versão"));
              }},
-            {"suggestion", QString(Routes::suggestionMessage), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"suggestion", QString(Routes::suggestionMessage),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  const auto text = co_await SuggestionMessageProvider(api).sendSuggestionMessage(
                      QStringLiteral("oi, tudo bem?"), QStringLiteral("fix"));
                  co_return text ? Outcome() : Outcome(QStringLiteral("sem sugestão"));
              }},
             {"active sessions", QString(Routes::activeSessions),
-             value<QList<QSharedPointer<Session>>>([](ApiClient &api) { return ActiveSessionsProvider(api).getActiveSessions(); })},
+             value<QList<QSharedPointer<Session>>>(
+                 [](ApiClient &api) { return ActiveSessionsProvider(api).getActiveSessions(); })},
             {"holding sessions", QString(Routes::holdingSessions),
-             value<QList<QSharedPointer<Department>>>([](ApiClient &api) { return HoldingSessionsProvider(api).getHoldingSessions(); })},
-            {"take", QString(Routes::initSession), [](ApiClient &api) -> QCoro::Task<Outcome> {
+             value<QList<QSharedPointer<Department>>>(
+                 [](ApiClient &api) { return HoldingSessionsProvider(api).getHoldingSessions(); })},
+            {"take", QString(Routes::initSession),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  const auto take = co_await HoldingSessionsProvider(api).initSession(201);
-                 co_return take == HoldingSessionsProvider::Take::Taken ? Outcome() : Outcome(QStringLiteral("recusado"));
+                 co_return take == HoldingSessionsProvider::Take::Taken ? Outcome()
+                                                                        : Outcome(QStringLiteral("recusado"));
              }},
-            {"open conversation", QString(Routes::session),
-             value<QSharedPointer<Session>>([session](ApiClient &api) { return ChatProvider(api).getSession(session); })},
+            {"open conversation", QString(Routes::session), value<QSharedPointer<Session>>([session](ApiClient &api) {
+                 return ChatProvider(api).getSession(session);
+             })},
             {"send text", QString(Routes::textMessage), value<qint64>([session](ApiClient &api) {
                  return ChatProvider(api).sendMessage(session, QStringLiteral("Olá da matriz"), std::nullopt);
              })},
@@ -214,20 +226,22 @@ class TestFaultMatrix : public QObject
             {"end", QString(Routes::endSession),
              flag([session](ApiClient &api) { return ChatProvider(api).endSession(session); },
                   QStringLiteral("end refused"))},
-            {"add contact", QString(Routes::addContact), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"add contact", QString(Routes::addContact),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  co_await ChatProvider(api).addAsContact(QStringLiteral("Maria Oliveira"), QStringLiteral("Maria"),
                                                          QStringLiteral("5511987654321"), QString());
                  co_return std::nullopt;
              }},
             {"templates", QString(Routes::messageTemplates),
-             value<QList<QSharedPointer<TemplateMessage>>>([](ApiClient &api) {
-                 return ChatProvider(api).getMessageTemplates(QString());
-             })},
+             value<QList<QSharedPointer<TemplateMessage>>>(
+                 [](ApiClient &api) { return ChatProvider(api).getMessageTemplates(QString()); })},
             {"customer", QString(Routes::costumer), value<QSharedPointer<Costumer>>([](ApiClient &api) {
                  return CostumerProvider(api).getCostumer(QJsonValue(501));
              })},
-            {"tags", QString(Routes::tags), value<QList<Tag>>([](ApiClient &api) { return TagProvider(api).getCompanyTags(); })},
-            {"toggle tag", QString(Routes::toggleTag), [session](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"tags", QString(Routes::tags),
+             value<QList<Tag>>([](ApiClient &api) { return TagProvider(api).getCompanyTags(); })},
+            {"toggle tag", QString(Routes::toggleTag),
+             [session](ApiClient &api) -> QCoro::Task<Outcome> {
                  co_await TagProvider(api).tagToggle(session, 3);
                  co_return std::nullopt;
              }},
@@ -235,35 +249,44 @@ class TestFaultMatrix : public QObject
              flag([](ApiClient &api) { return FixSessionProvider(api).setFixed(true, 102); },
                   QStringLiteral("pin refused"))},
             // On a message just written: only a recent one of the operator's may change.
-            {"edit message", QString(Routes::editMessage), [session](ApiClient &api) -> QCoro::Task<Outcome> {
-                 const qint64 id = co_await ChatProvider(api).sendMessage(session, QStringLiteral("erro"), std::nullopt);
+            {"edit message", QString(Routes::editMessage),
+             [session](ApiClient &api) -> QCoro::Task<Outcome> {
+                 const qint64 id =
+                     co_await ChatProvider(api).sendMessage(session, QStringLiteral("erro"), std::nullopt);
                  co_await EditMessageProvider(api).editMessage(id, QStringLiteral("corrigido"));
                  co_return std::nullopt;
              }},
-            {"delete message", QString(Routes::deleteMessage), [session](ApiClient &api) -> QCoro::Task<Outcome> {
-                 const qint64 id = co_await ChatProvider(api).sendMessage(session, QStringLiteral("engano"), std::nullopt);
+            {"delete message", QString(Routes::deleteMessage),
+             [session](ApiClient &api) -> QCoro::Task<Outcome> {
+                 const qint64 id =
+                     co_await ChatProvider(api).sendMessage(session, QStringLiteral("engano"), std::nullopt);
                  co_await DeleteMessageProvider(api).deleteMessage(id);
                  co_return std::nullopt;
              }},
-            {"react", QString(Routes::reactToMessage), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"react", QString(Routes::reactToMessage),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  co_await ReactionProvider(api).sendReaction(1001, QStringLiteral("👍"));
                  co_return std::nullopt;
              }},
             {"scheduled messages", QString(Routes::scheduledMessages),
-             value<QList<ScheduleMessage>>([](ApiClient &api) { return ScheduleMessageProvider(api).getScheduledMessages(); })},
+             value<QList<ScheduleMessage>>(
+                 [](ApiClient &api) { return ScheduleMessageProvider(api).getScheduledMessages(); })},
             {"customer's scheduled messages", QString(Routes::costumerScheduledMessages),
              value<QList<ScheduleMessage>>([](ApiClient &api) {
                  return ScheduleMessageProvider(api).getScheduledMessagesByCostumer(QStringLiteral("5511987654321"));
              })},
-            {"schedule", QString(Routes::createScheduledMessage), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"schedule", QString(Routes::createScheduledMessage),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  co_await ScheduleMessageProvider(api).createScheduledMessage(scheduleBody());
                  co_return std::nullopt;
              }},
-            {"edit schedule", Routes::editScheduledMessage(1), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"edit schedule", Routes::editScheduledMessage(1),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  co_await ScheduleMessageProvider(api).updateScheduledMessage(1, scheduleEdit());
                  co_return std::nullopt;
              }},
-            {"delete schedule", Routes::deleteScheduledMessage(2), [](ApiClient &api) -> QCoro::Task<Outcome> {
+            {"delete schedule", Routes::deleteScheduledMessage(2),
+             [](ApiClient &api) -> QCoro::Task<Outcome> {
                  co_await ScheduleMessageProvider(api).deleteScheduledMessage(2);
                  co_return std::nullopt;
              }},
@@ -344,11 +367,13 @@ private Q_SLOTS:
 
                 QJsonObject control = fault.control;
                 control.insert(QStringLiteral("path"), call.path);
-                const auto set = sandbox.post(
-                    fault.viaFaults ? QStringLiteral("/__sandbox/faults") : QStringLiteral("/__sandbox/replies"), control);
+                const auto set = sandbox.post(fault.viaFaults ? QStringLiteral("/__sandbox/faults")
+                                                              : QStringLiteral("/__sandbox/replies"),
+                                              control);
                 QVERIFY2(set.first == 200, set.second.constData());
 
-                const QString where = QStringLiteral("%1 × %2").arg(QLatin1String(call.name), QLatin1String(fault.name));
+                const QString where =
+                    QStringLiteral("%1 × %2").arg(QLatin1String(call.name), QLatin1String(fault.name));
                 bool hung = false;
                 const Outcome first = runCall(*api, call, &hung);
                 if (hung) {
@@ -368,10 +393,10 @@ private Q_SLOTS:
                 }
 
                 // The same call right after, with the server well again: the client is usable.
-                QVERIFY(sandbox.post(QStringLiteral("/__sandbox/replies"),
-                                     QJsonObject{{"path", call.path}, {"count", 0}})
-                            .first
-                        == 200);
+                QVERIFY(
+                    sandbox.post(QStringLiteral("/__sandbox/replies"), QJsonObject{{"path", call.path}, {"count", 0}})
+                        .first
+                    == 200);
                 if (QByteArray(fault.name) == "401" && call.authorized) {
                     const QString again = sandbox.login(QStringLiteral("operador@zarvi.dev"));
                     testsupport::await(store->write(QStringLiteral("token"), again));
