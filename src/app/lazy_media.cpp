@@ -38,13 +38,7 @@ QString load(const QString &directory)
     // Every symbol bound now: one the executable fails to export is a loading error here, not
     // a crash on some later, rarer path.
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    const QStringList folders = directory.isEmpty() ? AppPaths::moduleFolders() : QStringList{directory};
-    for (const QString &folder : folders) {
-        library.setFileName(QDir(folder).filePath(QStringLiteral("zarvi_media")));
-        if (library.load())
-            break;
-    }
-    if (!library.isLoaded()) {
+    if (!AppPaths::loadModule(library, QStringLiteral("zarvi_media"), directory)) {
         const QString error = QStringLiteral("Erro ao carregar o módulo de mídia: ") + library.errorString();
         qCWarning(lcMedia) << error;
         return error;

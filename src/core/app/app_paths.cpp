@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibrary>
 #include <QStandardPaths>
 
 namespace AppPaths {
@@ -10,6 +11,17 @@ QStringList moduleFolders()
 {
     const QString own = QCoreApplication::applicationDirPath();
     return {own, QDir::cleanPath(own + QStringLiteral("/../lib/zarvi"))};
+}
+
+bool loadModule(QLibrary &library, const QString &name, const QString &directory)
+{
+    const QStringList folders = directory.isEmpty() ? moduleFolders() : QStringList{directory};
+    for (const QString &folder : folders) {
+        library.setFileName(QDir(folder).filePath(name));
+        if (library.load())
+            return true;
+    }
+    return false;
 }
 
 QString stateDir()

@@ -57,13 +57,7 @@ QString load(const QString &directory)
         return QString();
     // Never unloaded: the countries' text and the checks are used for the rest of the run.
     QLibrary library;
-    const QStringList folders = directory.isEmpty() ? AppPaths::moduleFolders() : QStringList{directory};
-    for (const QString &folder : folders) {
-        library.setFileName(QDir(folder).filePath(QStringLiteral("zarvi_phone_validation")));
-        if (library.load())
-            break;
-    }
-    if (!library.isLoaded()) {
+    if (!AppPaths::loadModule(library, QStringLiteral("zarvi_phone_validation"), directory)) {
         return QStringLiteral("Erro ao carregar a validação de telefone: ") + library.errorString();
     }
     s.countries = reinterpret_cast<CountriesFunction>(library.resolve("zarvi_phone_countries"));
